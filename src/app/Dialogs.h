@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace velmora {
+
+// Every question or message that the window puts to the user, so that tests can answer them.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A plain message box with an OK button.
+    virtual void showMessage(const QString& text) = 0;
+
+    // A question with Yes and No; Yes is the default button and Escape answers No.
+    virtual bool askYesNo(const QString& text) = 0;
+
+    // The application's error box, for an error that ended a handler.
+    virtual void showError(const QString& text) = 0;
+
+    // A modal folder browser; nothing when the user cancels.
+    virtual std::optional<QString> browseFolder(const QString& title) = 0;
+};
+
+// The real dialogs, modal over the given window.
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+    void setOwner(QWidget* owner) { owner_ = owner; }
+
+    void showMessage(const QString& text) override;
+    bool askYesNo(const QString& text) override;
+    void showError(const QString& text) override;
+    std::optional<QString> browseFolder(const QString& title) override;
+
+private:
+    QWidget* owner_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,512 @@
+#include "app/TForm1.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <vector>
+
+#include "app/SpinEdit.h"
+#include "app/UiText.h"
+#include "platform/FileAccess.h"
+#include "storage/IniFile.h"
+#include "storage/Numbers.h"
+#include "storage/SettingsFile.h"
+#include "storage/StoredPassword.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora {
+
+namespace {
+
+using settings::kGameSettings;
+using settings::kProgSettings;
+
+constexpr std::string_view kContactAddress = "velmora.launcher@gmail.com";
+
+// Said before any language is loaded, so in both of the languages the program ships.
+QString SettingsFileMissingText(const fs::path& file) {
+    const QString name = QString::fromStdString(platform::DisplayPath(file));
+    return QStringLiteral("Не найден файл настроек %1\nThe settings file %1 was not found.").arg(name);
+}
+
+QString LanguageFileMissingText(std::string_view languageFile) {
+    return QStringLiteral("Не найден файл языка (language file not found):") + QLatin1Char(' ') +
+           ToUi(languageFile);
+}
+
+QString UnreadablePasswordText() {
+    return QStringLiteral(
+        "Сохранённый пароль не удалось прочитать: он был защищён для другого пользователя или на "
+        "другом компьютере. Введите его заново.\n"
+        "A stored password could not be read: it was protected for another user or on another "
+        "computer. Please type it again.");
+}
+
+// Game mode and weather: 1, 2 or 3 select that item, any other number the first.
+int StoredChoice(const std::string& value) {
+    const int index = StrToInt(value);
+    return index >= 1 && index <= 3 ? index : 0;
+}
+
+}  // namespace
+
+TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent), platform_(platform), dialogs_(dialogs) {
+    setupUi(this);
+
+    QPalette window = palette();
+    window.setColor(QPalette::Window, QColor(215, 228, 242));
+    setPalette(window);
+    QPalette list = lv1->palette();
+    list.setColor(QPalette::Base, window.color(QPalette::Window));
+    lv1->setPalette(list);
+    lv1->setStyleSheet(QStringLiteral(
+        "QTreeView::item { border-right: 1px solid #b8c4d0; border-bottom: 1px solid #b8c4d0; }"));
+    lv1->header()->setSectionsClickable(false);
+    lv1->header()->setSortIndicator(0, Qt::AscendingOrder);
+    const int widths[] = {0, 85, 45, 46, 70, 40, 45, 40, 0};
+    for (int column = 0; column < lv1->columnCount(); ++column) {
+        if (widths[column] > 0) {
+            lv1->header()->setSectionResizeMode(column, QHeaderView::Interactive);
+            lv1->setColumnWidth(column, widths[column]);
+        } else {
+            lv1->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
+    lv1->header()->setStretchLastSection(true);
+    img1->setPixmap(QPixmap(QStringLiteral(":/velmora/banner.jpg")));
+
+    connectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+fs::path TForm1::settingsFile() const { return settings::SettingsFilePath(appFolder_); }
+
+int TForm1::SelectionIndex(const QComboBox& box) {
+    const int current = box.currentIndex();
+    if (current >= 0 && box.itemText(current) == box.currentText()) {
+        return current;
+    }
+    return box.findText(box.currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and shutdown
+
+void TForm1::FormCreate() {
+    appFolder_ = fs::current_path();
+    if (!platform::FileExists(settingsFile())) {
+        dialogs_.showMessage(SettingsFileMissingText(settingsFile()));
+        return;
+    }
+    startingUp_ = true;
+    startupError_ = nullptr;
+    try {
+        if (runLanguageSteps()) {
+            fillControlsFromSettings();
+            applyStartupEnabledStates();
+            loadSelectedMaps();
+            rethrowHandlerError();
+            loadConsoleValues();
+            rethrowHandlerError();
+            loadCreatedFiles();
+            loadFavourites();
+            loadSegments();
+        }
+    } catch (const std::exception& error) {
+        startingUp_ = false;
+        showError(error);
+    }
+    startingUp_ = false;
+    startupError_ = nullptr;
+}
+
+bool TForm1::runLanguageSteps() {
+    const std::string languageFile = IniReadString(settingsFile(), kProgSettings, "LanguageFile", "");
+    if (languageFile.empty() || !platform::FileExists(appFolder_ / platform::PathFromText(languageFile))) {
+        dialogs_.showMessage(LanguageFileMissingText(languageFile));
+        return false;
+    }
+    fillLanguageList();
+    ApplyLanguage();
+    return true;
+}
+
+void TForm1::fillControlsFromSettings() {
+    const auto text = [](QLineEdit* edit) {
+        return [edit](const std::string& value) { edit->setText(ToUi(value)); };
+    };
+    const auto number = [](SpinEdit* spin) {
+        return [spin](const std::string& value) { spin->setValue(StrToInt(value)); };
+    };
+    const auto flag = [](QCheckBox* box) {
+        return [box](const std::string& value) { box->setChecked(value == "1"); };
+    };
+    const auto password = [this](QLineEdit* edit) {
+        return [this, edit](const std::string& value) { showPassword(*edit, value); };
+    };
+    const auto choice = [](QComboBox* box) {
+        return [box](const std::string& value) { box->setCurrentIndex(StoredChoice(value)); };
+    };
+
+    struct Row {
+        std::string_view section;  // empty: not a settings key
+        std::string_view key;
+        std::string_view defaultValue;
+        std::function<void(const std::string&)> show;
+    };
+    const std::vector<Row> rows = {
+        {kProgSettings, "GameDirectory", "", text(edt2)},
+        {kProgSettings, "BatNameServer", "", text(edt9)},
+        {kProgSettings, "BatNameClient", "", text(edt10)},
+        {kGameSettings, "ServerName", "",
+         [this](const std::string& value) {
+             edt1->setText(ToUi(value));
+             activateUdpEndpoint();
+             if (edt1->text().isEmpty()) {
+                 edt1->setText(ToUi(platform_.hostName()));
+             }
+         }},
+        {kProgSettings, "IsFoundByIP", "0",
+         [this](const std::string& value) {
+             (value == "1" ? rb6 : rb7)->setChecked(true);
+             setSearchMode(value == "1");
+         }},
+        {kProgSettings, "UseFoundResults", "1",
+         [this](const std::string& value) {
+             (value == "1" ? rb8 : rb9)->setChecked(true);
+             setConnectMode(value == "1");
+         }},
+        {kGameSettings, "Host", "", text(edt4)},
+        {kGameSettings, "MaxPlayers", "32", number(se1)},
+        {kGameSettings, "SrvPassword", "", password(edt3)},
+        {kGameSettings, "HostClient", "",
+         [this](const std::string& value) {
+             edt5->setText(ToUi(value));
+             edt18->setText(edt5->text());
+         }},
+        {kGameSettings, "ClientName", "", text(edt6)},
+        {kGameSettings, "GameMode", "0",
+         [this](const std::string& value) {
+             cbb1->setCurrentIndex(StoredChoice(value));
+             ApplyGameModeRules(cbb1->currentIndex());
+         }},
+        {kGameSettings, "StartingTime", "0", choice(cbb2)},
+        {kProgSettings, "Namefsgameltx", "", text(edt11)},
+        {kProgSettings, "Nameuserltx", "", text(edt16)},
+        {kGameSettings, "ServerPort", "", text(edt12)},
+        {kGameSettings, "ClientPort", "", text(edt13)},
+        {kGameSettings, "GameServerPort", "", text(edt14)},
+        {kProgSettings, "ServerFolder", "", text(edt15)},
+        {kProgSettings, "SrvPasswordFromClient", "", password(edt7)},
+        {kGameSettings, "AdminName", "", text(edt17)},
+        {kGameSettings, "ETimeF", "0", text(edt8)},
+        {kGameSettings, "FriendlyDamage", "1.00",
+         [this](const std::string& value) {
+             const QString shown = ToUi(value);
+             const int item = cbb3->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive);
+             if (item >= 0) {
+                 cbb3->setCurrentIndex(item);
+             } else {
+                 cbb3->setEditText(shown);
+             }
+         }},
+        {{}, {}, {}, [this](const std::string&) { fillAvailableMaps(); }},
+        {kProgSettings, "IsDelServerFiles", "0", flag(chk10)},
+        {kGameSettings, "Public", "0",
+         [this](const std::string& value) { (value == "1" ? rb2 : rb1)->setChecked(true); }},
+        {kGameSettings, "SpecTeamCam", "1", flag(chk11)},
+        {kGameSettings, "SpecFreeCam", "0", flag(chk12)},
+        {kGameSettings, "SpecFirstPerson", "1", flag(chk13)},
+        {kGameSettings, "SpecThirdPerson", "1", flag(chk14)},
+        {kGameSettings, "SpecFreeLook", "1", flag(chk15)},
+        {kGameSettings, "Anomalies", "1",
+         [this](const std::string& value) { chk16->setChecked(value == "0"); }},
+        {kGameSettings, "PDAHunt", "1", flag(chk5)},
+        {kGameSettings, "Dmbi", "0", flag(chk3)},
+        {kGameSettings, "AllowVoting", "1", flag(chk2)},
+        {kGameSettings, "AutoBalance", "0", flag(chk6)},
+        {kGameSettings, "AutoSwap", "0", flag(chk7)},
+        {kGameSettings, "TeamIcons", "0", flag(chk8)},
+        {kGameSettings, "PlayerNames", "1", flag(chk9)},
+        {kGameSettings, "ActRet", "0", flag(chk4)},
+        {kGameSettings, "ForcedRspwn", "0", number(se4)},
+        {kGameSettings, "ReinforcementTime", "20", number(se5)},
+        {kGameSettings, "DmgBlock", "0", number(se6)},
+        {kGameSettings, "ArtRetTime", "0", number(se7)},
+        {kGameSettings, "FragLimit", "30", number(se9)},
+        {kGameSettings, "TimeLimit", "0", number(se10)},
+        {kGameSettings, "ArtefactsStayTime", "3", number(se11)},
+        {kGameSettings, "ArtefactsCount", "10", number(se12)},
+        {kGameSettings, "ArtefactsRespawnDelta", "30", number(se13)},
+        {kGameSettings, "WarmUpTime", "0", number(se15)},
+        {kGameSettings, "AnomaliesTime", "3", number(se16)},
+    };
+    for (const Row& row : rows) {
+        row.show(row.section.empty()
+                     ? std::string()
+                     : IniReadString(settingsFile(), row.section, row.key, row.defaultValue));
+        rethrowHandlerError();
+    }
+}
+
+void TForm1::applyStartupEnabledStates() {
+    se16->setEnabled(!chk16->isChecked());
+    se3->setEnabled(chk1->isChecked());
+}
+
+void TForm1::FormClose() {
+    deleteOnExit();
+    deactivateUdpEndpoint();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    runGuarded([this] { FormClose(); });
+    event->accept();
+}
+
+// Steps of the languages, the map lists, the console values, the created files, the server
+// search and the favourites. They take their places in the order above and are filled in by
+// those parts of the program.
+void TForm1::fillLanguageList() {}
+void TForm1::ApplyLanguage() {}
+void TForm1::activateUdpEndpoint() {}
+void TForm1::deactivateUdpEndpoint() {}
+void TForm1::ApplyGameModeRules(int /*mode*/) {}
+void TForm1::fillAvailableMaps() {}
+void TForm1::loadSelectedMaps() {}
+void TForm1::loadConsoleValues() {}
+void TForm1::loadCreatedFiles() {}
+void TForm1::loadFavourites() {}
+void TForm1::loadSegments() {}
+void TForm1::deleteOnExit() {}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+
+void TForm1::connectHandlers() {
+    const std::pair<QLineEdit*, void (TForm1::*)()> edits[] = {
+        {edt1, &TForm1::edt1Change},   {edt3, &TForm1::edt3Change},   {edt4, &TForm1::edt4Change},
+        {edt5, &TForm1::edt5Change},   {edt6, &TForm1::edt6Change},   {edt7, &TForm1::edt7Change},
+        {edt8, &TForm1::edt8Change},   {edt9, &TForm1::edt9Change},   {edt10, &TForm1::edt10Change},
+        {edt11, &TForm1::edt11Change}, {edt12, &TForm1::edt12Change}, {edt13, &TForm1::edt13Change},
+        {edt14, &TForm1::edt14Change}, {edt15, &TForm1::edt15Change}, {edt16, &TForm1::edt16Change},
+        {edt17, &TForm1::edt17Change},
+    };
+    for (const auto& [edit, handler] : edits) {
+        bind(edit, &QLineEdit::textChanged, handler);
+    }
+    const std::pair<SpinEdit*, void (TForm1::*)()> spins[] = {
+        {se1, &TForm1::se1Change},   {se4, &TForm1::se4Change},   {se5, &TForm1::se5Change},
+        {se6, &TForm1::se6Change},   {se7, &TForm1::se7Change},   {se9, &TForm1::se9Change},
+        {se10, &TForm1::se10Change}, {se11, &TForm1::se11Change}, {se12, &TForm1::se12Change},
+        {se13, &TForm1::se13Change}, {se15, &TForm1::se15Change}, {se16, &TForm1::se16Change},
+    };
+    for (const auto& [spin, handler] : spins) {
+        bind(spin, &SpinEdit::valueChanged, handler);
+    }
+    const std::pair<QCheckBox*, void (TForm1::*)()> checks[] = {
+        {chk2, &TForm1::chk2Click},   {chk3, &TForm1::chk3Click},   {chk4, &TForm1::chk4Click},
+        {chk5, &TForm1::chk5Click},   {chk6, &TForm1::chk6Click},   {chk7, &TForm1::chk7Click},
+        {chk8, &TForm1::chk8Click},   {chk9, &TForm1::chk9Click},   {chk10, &TForm1::chk10Click},
+        {chk11, &TForm1::chk11Click}, {chk12, &TForm1::chk12Click}, {chk13, &TForm1::chk13Click},
+        {chk14, &TForm1::chk14Click}, {chk15, &TForm1::chk15Click}, {chk16, &TForm1::chk16Click},
+    };
+    for (const auto& [box, handler] : checks) {
+        bind(box, &QCheckBox::toggled, handler);
+    }
+    bindCombo(cbb1, &TForm1::cbb1Change);
+    bindCombo(cbb2, &TForm1::cbb2Change);
+    bindCombo(cbb3, &TForm1::cbb3Change);
+    bindRadio(rb1, &TForm1::rb1Click);
+    bindRadio(rb2, &TForm1::rb2Click);
+    bindRadio(rb6, &TForm1::rb6Click);
+    bindRadio(rb7, &TForm1::rb7Click);
+    bindRadio(rb8, &TForm1::rb8Click);
+    bindRadio(rb9, &TForm1::rb9Click);
+    bind(lbl11, &LinkLabel::clicked, &TForm1::lbl11Click);
+    bind(lbl23, &LinkLabel::clicked, &TForm1::lbl23Click);
+}
+
+template <typename Sender, typename Signal>
+void TForm1::bind(Sender* sender, Signal signal, void (TForm1::*handler)()) {
+    connect(sender, signal, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+}
+
+// Only the user's pick or typing counts as a change of a combo box; the program sets them
+// without running a handler.
+void TForm1::bindCombo(QComboBox* box, void (TForm1::*handler)()) {
+    bind(box, &QComboBox::activated, handler);
+    bind(box->lineEdit(), &QLineEdit::textEdited, handler);
+}
+
+// A radio button's handler runs when it becomes checked.
+void TForm1::bindRadio(QRadioButton* button, void (TForm1::*handler)()) {
+    connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
+        if (checked) {
+            runGuarded([this, handler] { (this->*handler)(); });
+        }
+    });
+}
+
+void TForm1::runGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        if (startingUp_) {
+            if (!startupError_) {
+                startupError_ = std::current_exception();
+            }
+        } else {
+            showError(error);
+        }
+    }
+}
+
+void TForm1::rethrowHandlerError() {
+    if (startupError_) {
+        std::rethrow_exception(std::exchange(startupError_, nullptr));
+    }
+}
+
+void TForm1::showError(const std::exception& error) { dialogs_.showError(ErrorToUi(error.what())); }
+
+void TForm1::writeSetting(std::string_view section, std::string_view key, std::string_view value) {
+    IniWriteString(settingsFile(), section, key, value);
+}
+
+void TForm1::storeText(std::string_view section, std::string_view key, const QLineEdit& edit) {
+    writeSetting(section, key, FromUi(edit.text()));
+}
+
+void TForm1::storePassword(std::string_view section, std::string_view key, const QLineEdit& edit) {
+    writeSetting(section, key, ProtectPassword(platform_, FromUi(edit.text())));
+}
+
+void TForm1::storeNumber(std::string_view key, const SpinEdit& spin) {
+    writeSetting(kGameSettings, key, IntToStr(spin.value()));
+}
+
+void TForm1::storeFlag(std::string_view section, std::string_view key, const QCheckBox& box) {
+    writeSetting(section, key, box.isChecked() ? "1" : "0");
+}
+
+void TForm1::showPassword(QLineEdit& edit, std::string_view stored) {
+    const ReadPassword password = UnprotectPassword(platform_, stored);
+    if (password.unreadable && !toldUnreadablePassword_) {
+        toldUnreadablePassword_ = true;
+        dialogs_.showMessage(UnreadablePasswordText());
+    }
+    edit.setText(ToUi(password.text));
+}
+
+void TForm1::setSearchMode(bool byAddress) {
+    edt18->setEnabled(byAddress);
+    for (QWidget* segments : {static_cast<QWidget*>(lst4), static_cast<QWidget*>(btn10),
+                              static_cast<QWidget*>(btn11), static_cast<QWidget*>(edt19)}) {
+        segments->setEnabled(!byAddress);
+    }
+}
+
+void TForm1::setConnectMode(bool useFoundResults) {
+    btn9->setEnabled(useFoundResults);
+    edt5->setEnabled(!useFoundResults);
+}
+
+void TForm1::edt1Change() { storeText(kGameSettings, "ServerName", *edt1); }
+void TForm1::edt3Change() { storePassword(kGameSettings, "SrvPassword", *edt3); }
+void TForm1::edt4Change() { storeText(kGameSettings, "Host", *edt4); }
+void TForm1::edt5Change() { storeText(kGameSettings, "HostClient", *edt5); }
+void TForm1::edt6Change() { storeText(kGameSettings, "ClientName", *edt6); }
+void TForm1::edt7Change() { storePassword(kProgSettings, "SrvPasswordFromClient", *edt7); }
+void TForm1::edt8Change() { storeText(kGameSettings, "ETimeF", *edt8); }
+void TForm1::edt9Change() { storeText(kProgSettings, "BatNameServer", *edt9); }
+void TForm1::edt10Change() { storeText(kProgSettings, "BatNameClient", *edt10); }
+void TForm1::edt11Change() { storeText(kProgSettings, "Namefsgameltx", *edt11); }
+void TForm1::edt12Change() { storeText(kGameSettings, "ServerPort", *edt12); }
+void TForm1::edt13Change() { storeText(kGameSettings, "ClientPort", *edt13); }
+void TForm1::edt14Change() { storeText(kGameSettings, "GameServerPort", *edt14); }
+void TForm1::edt15Change() { storeText(kProgSettings, "ServerFolder", *edt15); }
+void TForm1::edt16Change() { storeText(kProgSettings, "Nameuserltx", *edt16); }
+void TForm1::edt17Change() { storeText(kGameSettings, "AdminName", *edt17); }
+
+void TForm1::se1Change() { storeNumber("MaxPlayers", *se1); }
+void TForm1::se4Change() { storeNumber("ForcedRspwn", *se4); }
+void TForm1::se5Change() { storeNumber("ReinforcementTime", *se5); }
+void TForm1::se6Change() { storeNumber("DmgBlock", *se6); }
+void TForm1::se7Change() { storeNumber("ArtRetTime", *se7); }
+void TForm1::se9Change() { storeNumber("FragLimit", *se9); }
+void TForm1::se10Change() { storeNumber("TimeLimit", *se10); }
+void TForm1::se11Change() { storeNumber("ArtefactsStayTime", *se11); }
+void TForm1::se12Change() { storeNumber("ArtefactsCount", *se12); }
+void TForm1::se13Change() { storeNumber("ArtefactsRespawnDelta", *se13); }
+void TForm1::se15Change() { storeNumber("WarmUpTime", *se15); }
+void TForm1::se16Change() { storeNumber("AnomaliesTime", *se16); }
+
+void TForm1::cbb1Change() {
+    writeSetting(kGameSettings, "GameMode", IntToStr(SelectionIndex(*cbb1)));
+    ApplyGameModeRules(SelectionIndex(*cbb1));
+}
+void TForm1::cbb2Change() { writeSetting(kGameSettings, "StartingTime", IntToStr(SelectionIndex(*cbb2))); }
+void TForm1::cbb3Change() { writeSetting(kGameSettings, "FriendlyDamage", FromUi(cbb3->currentText())); }
+
+void TForm1::chk2Click() { storeFlag(kGameSettings, "AllowVoting", *chk2); }
+void TForm1::chk3Click() { storeFlag(kGameSettings, "Dmbi", *chk3); }
+void TForm1::chk4Click() { storeFlag(kGameSettings, "ActRet", *chk4); }
+void TForm1::chk5Click() { storeFlag(kGameSettings, "PDAHunt", *chk5); }
+void TForm1::chk6Click() { storeFlag(kGameSettings, "AutoBalance", *chk6); }
+void TForm1::chk7Click() { storeFlag(kGameSettings, "AutoSwap", *chk7); }
+void TForm1::chk8Click() { storeFlag(kGameSettings, "TeamIcons", *chk8); }
+void TForm1::chk9Click() { storeFlag(kGameSettings, "PlayerNames", *chk9); }
+void TForm1::chk10Click() { storeFlag(kProgSettings, "IsDelServerFiles", *chk10); }
+void TForm1::chk11Click() { storeFlag(kGameSettings, "SpecTeamCam", *chk11); }
+void TForm1::chk12Click() { storeFlag(kGameSettings, "SpecFreeCam", *chk12); }
+void TForm1::chk13Click() { storeFlag(kGameSettings, "SpecFirstPerson", *chk13); }
+void TForm1::chk14Click() { storeFlag(kGameSettings, "SpecThirdPerson", *chk14); }
+void TForm1::chk15Click() { storeFlag(kGameSettings, "SpecFreeLook", *chk15); }
+
+// "Без аномалий" is the opposite of the stored flag, and the anomaly period only counts with
+// anomalies on.
+void TForm1::chk16Click() {
+    se16->setEnabled(!chk16->isChecked());
+    writeSetting(kGameSettings, "Anomalies", chk16->isChecked() ? "0" : "1");
+}
+
+void TForm1::rb1Click() { writeSetting(kGameSettings, "Public", "0"); }
+void TForm1::rb2Click() { writeSetting(kGameSettings, "Public", "1"); }
+
+void TForm1::rb6Click() {
+    setSearchMode(true);
+    writeSetting(kProgSettings, "IsFoundByIP", "1");
+}
+
+void TForm1::rb7Click() {
+    setSearchMode(false);
+    writeSetting(kProgSettings, "IsFoundByIP", "0");
+}
+
+void TForm1::rb8Click() {
+    setConnectMode(true);
+    writeSetting(kProgSettings, "UseFoundResults", "1");
+}
+
+void TForm1::rb9Click() {
+    setConnectMode(false);
+    writeSetting(kProgSettings, "UseFoundResults", "0");
+}
+
+void TForm1::lbl11Click() {
+    platform_.shellOpen({appFolder_ / "help.chm", appFolder_, false});
+}
+
+void TForm1::lbl23Click() {
+    platform_.shellOpen({"mailto:" + std::string(kContactAddress), {}, false});
+}
+
+}  // namespace velmora

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QWidget>
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/Dialogs.h"
+#include "platform/Platform.h"
+#include "ui_TForm1.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace velmora {
+
+// The launcher's one window. Its controls are the working state: each stores its value in the
+// settings file the moment it changes, and start-up brings the stored values back in a fixed
+// order. Every handler runs guarded: an error ends that handler and shows its text in the
+// application's error box.
+class TForm1 : public QWidget, public Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    // Creating the window runs FormCreate, with the folder that is current now as AppFolder.
+    TForm1(platform::Platform& platform, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    const std::filesystem::path& appFolder() const { return appFolder_; }
+    std::filesystem::path settingsFile() const;
+
+    // The selection index of an editable combo box: the item whose text the box shows, or -1
+    // when the user typed a text that is none of the items.
+    static int SelectionIndex(const QComboBox& box);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Start-up and shutdown.
+    void FormCreate();
+    void FormClose();
+    bool runLanguageSteps();
+    void fillControlsFromSettings();
+    void applyStartupEnabledStates();
+
+    // Steps that belong to other parts of the program; each has its place in the order.
+    void fillLanguageList();
+    void ApplyLanguage();
+    void activateUdpEndpoint();
+    void deactivateUdpEndpoint();
+    void ApplyGameModeRules(int mode);
+    void fillAvailableMaps();
+    void loadSelectedMaps();
+    void loadConsoleValues();
+    void loadCreatedFiles();
+    void loadFavourites();
+    void loadSegments();
+    void deleteOnExit();
+
+    // Store handlers.
+    void edt1Change();
+    void edt3Change();
+    void edt4Change();
+    void edt5Change();
+    void edt6Change();
+    void edt7Change();
+    void edt8Change();
+    void edt9Change();
+    void edt10Change();
+    void edt11Change();
+    void edt12Change();
+    void edt13Change();
+    void edt14Change();
+    void edt15Change();
+    void edt16Change();
+    void edt17Change();
+    void se1Change();
+    void se4Change();
+    void se5Change();
+    void se6Change();
+    void se7Change();
+    void se9Change();
+    void se10Change();
+    void se11Change();
+    void se12Change();
+    void se13Change();
+    void se15Change();
+    void se16Change();
+    void cbb1Change();
+    void cbb2Change();
+    void cbb3Change();
+    void chk2Click();
+    void chk3Click();
+    void chk4Click();
+    void chk5Click();
+    void chk6Click();
+    void chk7Click();
+    void chk8Click();
+    void chk9Click();
+    void chk10Click();
+    void chk11Click();
+    void chk12Click();
+    void chk13Click();
+    void chk14Click();
+    void chk15Click();
+    void chk16Click();
+    void rb1Click();
+    void rb2Click();
+    void rb6Click();
+    void rb7Click();
+    void rb8Click();
+    void rb9Click();
+    void lbl11Click();
+    void lbl23Click();
+
+    void connectHandlers();
+    template <typename Sender, typename Signal>
+    void bind(Sender* sender, Signal signal, void (TForm1::*handler)());
+    void bindCombo(QComboBox* box, void (TForm1::*handler)());
+    void bindRadio(class QRadioButton* button, void (TForm1::*handler)());
+
+    // Runs a handler so that no error escapes into the event loop. While start-up runs, the
+    // first error is kept for start-up to stop at; otherwise it is shown in the error box.
+    void runGuarded(const std::function<void()>& handler);
+    void rethrowHandlerError();
+    void showError(const std::exception& error);
+
+    void writeSetting(std::string_view section, std::string_view key, std::string_view value);
+    void storeText(std::string_view section, std::string_view key, const QLineEdit& edit);
+    void storePassword(std::string_view section, std::string_view key, const QLineEdit& edit);
+    void storeNumber(std::string_view key, const class SpinEdit& spin);
+    void storeFlag(std::string_view section, std::string_view key, const QCheckBox& box);
+    void showPassword(QLineEdit& edit, std::string_view stored);
+    void setSearchMode(bool byAddress);
+    void setConnectMode(bool useFoundResults);
+
+    platform::Platform& platform_;
+    Dialogs& dialogs_;
+    std::filesystem::path appFolder_;
+    bool startingUp_ = false;
+    std::exception_ptr startupError_;
+    bool toldUnreadablePassword_ = false;
+};
+
+}  // namespace velmora

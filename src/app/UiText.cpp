@@ -1,0 +1,14 @@
+#include "app/UiText.h"
+
+#include "platform/Cp1251.h"
+#include "platform/FileAccess.h"
+
+namespace velmora {
+
+QString ToUi(std::string_view text) { return QString::fromStdString(platform::Cp1251ToUtf8(text)); }
+
+std::string FromUi(const QString& text) { return platform::Utf8ToCp1251(text.toStdString()); }
+
+std::filesystem::path PathFromUi(const QString& text) { return platform::PathFromText(FromUi(text)); }
+
+}  // namespace velmora

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// The one place where the program's texts (code page 1251 bytes) meet the window's Unicode.
+QString ToUi(std::string_view text);
+std::string FromUi(const QString& text);
+
+// A path typed or shown in the window.
+std::filesystem::path PathFromUi(const QString& text);
+
+// Error texts are UTF-8 already.
+inline QString ErrorToUi(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace velmora

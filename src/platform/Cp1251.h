@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora::platform {
+
+// The program's texts are bytes in the Windows Cyrillic code page (1251). These convert them
+// where they have to meet Unicode: the window's controls and the file system's names.
+
+// Every byte maps to one character; 0x98, which the code page leaves unassigned, maps to
+// U+0098 so that any byte sequence survives a round trip.
+std::string Cp1251ToUtf8(std::string_view bytes);
+
+// Characters the code page cannot represent become '?'. Malformed UTF-8 bytes also become '?'.
+std::string Utf8ToCp1251(std::string_view utf8);
+
+// Lower-case form of one byte for Latin and Cyrillic letters; other bytes are returned as they are.
+unsigned char Cp1251ToLower(unsigned char byte);
+
+}  // namespace velmora::platform

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora::platform {
+
+// What the shell is asked to open: a file with a working folder, or a link such as "mailto:".
+struct ShellOpenRequest {
+    std::filesystem::path target;
+    std::filesystem::path workingFolder;  // empty: none
+    bool hidden = false;                  // run without showing a window, where the system can
+};
+
+// Marks a stored secret as protected; a stored value without it is an old plain one.
+inline constexpr std::string_view kProtectedSecretMarker = "{protected}";
+
+inline bool IsProtectedSecret(std::string_view stored) {
+    return stored.substr(0, kProtectedSecretMarker.size()) == kProtectedSecretMarker;
+}
+
+// What stands in for the operating system and the shell. One implementation per system; tests
+// give their own.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Asks the shell to open the target. Returns whether the request could be handed over; the
+    // callers that the program has do not act on it.
+    virtual bool shellOpen(const ShellOpenRequest& request) = 0;
+
+    // The computer's host name as the network stack reports it.
+    virtual std::string hostName() = 0;
+
+    // The secret in a form that only this user on this machine can turn back, starting with
+    // kProtectedSecretMarker. Throws std::runtime_error when protection is not possible.
+    virtual std::string protectSecret(std::string_view plain) = 0;
+
+    // The secret behind a protected value, or nothing when this user on this machine cannot
+    // read it (another user's or another machine's value, a damaged value).
+    virtual std::optional<std::string> unprotectSecret(std::string_view stored) = 0;
+};
+
+}  // namespace velmora::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/Platform.h"
+
+namespace velmora::platform {
+
+// The platform of the system the program was built for: Windows, or POSIX with Wine running
+// the game's scripts.
+class SystemPlatform : public Platform {
+public:
+    // `secretKeyFile` names the per-user key on POSIX systems; empty means the usual place in
+    // the user's configuration folder. Windows keeps its keys itself and ignores it.
+    explicit SystemPlatform(std::filesystem::path secretKeyFile = {});
+
+    bool shellOpen(const ShellOpenRequest& request) override;
+    std::string hostName() override;
+    std::string protectSecret(std::string_view plain) override;
+    std::optional<std::string> unprotectSecret(std::string_view stored) override;
+
+    const std::filesystem::path& secretKeyFile() const { return secretKeyFile_; }
+
+private:
+    std::filesystem::path secretKeyFile_;
+};
+
+}  // namespace velmora::platform

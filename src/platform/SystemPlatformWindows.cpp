@@ -1,0 +1,107 @@
+#include <windows.h>
+#include <dpapi.h>
+#include <shellapi.h>
+#include <wincrypt.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "platform/SystemPlatform.h"
+
+namespace velmora::platform {
+
+namespace {
+
+std::string Base64(const BYTE* data, DWORD size) {
+    DWORD length = 0;
+    const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
+    if (!CryptBinaryToStringA(data, size, flags, nullptr, &length)) {
+        throw std::runtime_error("The protected password could not be encoded.");
+    }
+    std::string text(length, '\0');
+    if (!CryptBinaryToStringA(data, size, flags, text.data(), &length)) {
+        throw std::runtime_error("The protected password could not be encoded.");
+    }
+    text.resize(length);
+    return text;
+}
+
+std::optional<std::vector<BYTE>> FromBase64(std::string_view text) {
+    DWORD length = 0;
+    if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64,
+                              nullptr, &length, nullptr, nullptr)) {
+        return std::nullopt;
+    }
+    std::vector<BYTE> bytes(length);
+    if (!CryptStringToBinaryA(text.data(), static_cast<DWORD>(text.size()), CRYPT_STRING_BASE64,
+                              bytes.data(), &length, nullptr, nullptr)) {
+        return std::nullopt;
+    }
+    bytes.resize(length);
+    return bytes;
+}
+
+}  // namespace
+
+SystemPlatform::SystemPlatform(std::filesystem::path secretKeyFile)
+    : secretKeyFile_(std::move(secretKeyFile)) {}
+
+bool SystemPlatform::shellOpen(const ShellOpenRequest& request) {
+    const std::wstring target = request.target.wstring();
+    const std::wstring folder = request.workingFolder.wstring();
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(GetActiveWindow(), L"open", target.c_str(), nullptr,
+                      folder.empty() ? nullptr : folder.c_str(),
+                      request.hidden ? SW_HIDE : SW_SHOWNORMAL));
+    return result > 32;
+}
+
+std::string SystemPlatform::hostName() {
+    char name[256] = {};
+    DWORD size = sizeof name;
+    if (!GetComputerNameExA(ComputerNameDnsHostname, name, &size)) {
+        return {};
+    }
+    return std::string(name, size);
+}
+
+std::string SystemPlatform::protectSecret(std::string_view plain) {
+    DATA_BLOB in{static_cast<DWORD>(plain.size()),
+                 reinterpret_cast<BYTE*>(const_cast<char*>(plain.data()))};
+    DATA_BLOB out{};
+    if (!CryptProtectData(&in, L"Velmora", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                          &out)) {
+        throw std::runtime_error("The password could not be protected for this user.");
+    }
+    std::string text;
+    try {
+        text = Base64(out.pbData, out.cbData);
+    } catch (...) {
+        LocalFree(out.pbData);
+        throw;
+    }
+    LocalFree(out.pbData);
+    return std::string(kProtectedSecretMarker) + text;
+}
+
+std::optional<std::string> SystemPlatform::unprotectSecret(std::string_view stored) {
+    if (!IsProtectedSecret(stored)) {
+        return std::nullopt;
+    }
+    auto bytes = FromBase64(stored.substr(kProtectedSecretMarker.size()));
+    if (!bytes) {
+        return std::nullopt;
+    }
+    DATA_BLOB in{static_cast<DWORD>(bytes->size()), bytes->data()};
+    DATA_BLOB out{};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &out)) {
+        return std::nullopt;
+    }
+    std::string plain(reinterpret_cast<const char*>(out.pbData), out.cbData);
+    SecureZeroMemory(out.pbData, out.cbData);
+    LocalFree(out.pbData);
+    return plain;
+}
+
+}  // namespace velmora::platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "storage/TextFile.h"
+
+namespace velmora {
+
+// Ini files as the system's profile routines keep them: "[Section]" lines and "Key=Value"
+// lines. Section and key names match without regard to letter case; a value is the text after
+// the first "=", blanks around it dropped and one pair of matching quotes removed; the first of
+// duplicate sections or keys wins; ";" lines are comments. Each call opens and closes the file.
+// Bytes pass through unchanged, and a write touches only the line it writes.
+
+// The value, or `defaultValue` when the file, the section or the key is absent. Never fails.
+std::string IniReadString(const std::filesystem::path& file, std::string_view section,
+                          std::string_view key, std::string_view defaultValue);
+
+// Replaces the key's value where it stands, or adds the key at the end of its section, or the
+// section at the end of the file; creates the file when it is missing. A refused write raises
+// IniWriteError and leaves the file as it was.
+void IniWriteString(const std::filesystem::path& file, std::string_view section,
+                    std::string_view key, std::string_view value);
+
+// Empties the list, then fills it with the section's key names in file order.
+void IniReadSection(const std::filesystem::path& file, std::string_view section, Lines& keys);
+
+// Empties the list, then fills it with one "key=value" line for each key of the section.
+void IniReadSectionValues(const std::filesystem::path& file, std::string_view section,
+                          Lines& values);
+
+// True when the section holds at least one key; a header alone counts as absent.
+bool IniSectionExists(const std::filesystem::path& file, std::string_view section);
+
+// Removes the key's line. A refused write raises IniWriteError.
+void IniDeleteKey(const std::filesystem::path& file, std::string_view section,
+                  std::string_view key);
+
+}  // namespace velmora

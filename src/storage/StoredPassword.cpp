@@ -1,0 +1,19 @@
+#include "storage/StoredPassword.h"
+
+namespace velmora {
+
+std::string ProtectPassword(platform::Platform& platform, std::string_view plain) {
+    return plain.empty() ? std::string() : platform.protectSecret(plain);
+}
+
+ReadPassword UnprotectPassword(platform::Platform& platform, std::string_view stored) {
+    if (!platform::IsProtectedSecret(stored)) {
+        return {std::string(stored), false};
+    }
+    if (auto plain = platform.unprotectSecret(stored)) {
+        return {std::move(*plain), false};
+    }
+    return {{}, true};
+}
+
+}  // namespace velmora
