@@ -99,33 +99,22 @@ TEST(IniFileTest, WritesTouchOnlyTheLineTheyWrite) {
     using namespace std::string_literals;
     const WriteCase cases[] = {
         {"replaced where it stands, other line ends and bytes kept",
-         "; keep me\n[A]\nx=1\r\nKey=old\rz=\xFF\x00\xC0\n"s,
-         "a", "KEY", "new",
+         "; keep me\n[A]\nx=1\r\nKey=old\rz=\xFF\x00\xC0\n"s, "a", "KEY", "new",
          "; keep me\n[A]\nx=1\r\nKEY=new\rz=\xFF\x00\xC0\n"s},
         {"added after the last entry of its section, before blank lines",
-         "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n",
-         "A", "New", "v",
+         "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "New", "v",
          "[A]\r\nx=1\r\nNew=v\r\n\r\n[B]\r\ny=2\r\n"},
-        {"added right after a header with no entries",
-         "[A]\r\n[B]\r\n",
-         "A", "k", "v",
+        {"added right after a header with no entries", "[A]\r\n[B]\r\n", "A", "k", "v",
          "[A]\r\nk=v\r\n[B]\r\n"},
-        {"new section at the end with no blank line before it",
-         "[A]\r\nx=1",
-         "B", "k", "v",
+        {"new section at the end with no blank line before it", "[A]\r\nx=1", "B", "k", "v",
          "[A]\r\nx=1\r\n[B]\r\nk=v\r\n"},
         {"first of duplicate keys and sections is the one written",
-         "[A]\r\nk=1\r\nk=2\r\n[a]\r\nk=3\r\n",
-         "A", "k", "9",
+         "[A]\r\nk=1\r\nk=2\r\n[a]\r\nk=3\r\n", "A", "k", "9",
          "[A]\r\nk=9\r\nk=2\r\n[a]\r\nk=3\r\n"},
-        {"an empty value is written as an empty value",
-         "[A]\r\nk=1\r\n",
-         "A", "k", "",
+        {"an empty value is written as an empty value", "[A]\r\nk=1\r\n", "A", "k", "",
          "[A]\r\nk=\r\n"},
-        {"line breaks in a value cannot plant other keys",
-         "[A]\r\n",
-         "A", "k", "x\r\nLanguageFile=evil",
-         "[A]\r\nk=x  LanguageFile=evil\r\n"},
+        {"line breaks in a value cannot plant other keys", "[A]\r\n", "A", "k",
+         "x\r\nLanguageFile=evil", "[A]\r\nk=x  LanguageFile=evil\r\n"},
     };
     for (const auto& c : cases) {
         TestFolder folder;
@@ -139,7 +128,8 @@ TEST(IniFileTest, WritingCreatesAMissingFileAndReadsBack) {
     TestFolder folder;
     const auto file = folder / "velmora.ini";
     IniWriteString(file, "GameSettings", "ServerName", "\xCC\xEE\xE9 \xF1\xE5\xF0\xE2\xE5\xF0");
-    EXPECT_EQ(ReadBytes(file), "[GameSettings]\r\nServerName=\xCC\xEE\xE9 \xF1\xE5\xF0\xE2\xE5\xF0\r\n");
+    EXPECT_EQ(ReadBytes(file),
+              "[GameSettings]\r\nServerName=\xCC\xEE\xE9 \xF1\xE5\xF0\xE2\xE5\xF0\r\n");
     IniWriteString(file, "GameSettings", "Host", "1.2.3.4");
     IniWriteString(file, "ProgSettings", "GameDirectory", "");
     EXPECT_EQ(IniReadString(file, "GameSettings", "Host", ""), "1.2.3.4");

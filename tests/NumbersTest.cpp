@@ -9,8 +9,13 @@ namespace {
 
 TEST(NumbersTest, ReadsDecimalIntegersOnly) {
     const std::pair<const char*, std::int32_t> good[] = {
-        {"0", 0}, {"32", 32}, {"-1", -1}, {"+7", 7}, {"05445", 5445},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+        {"0", 0},
+        {"32", 32},
+        {"-1", -1},
+        {"+7", 7},
+        {"05445", 5445},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
     };
     for (const auto& [text, value] : good) {
         EXPECT_EQ(StrToInt(text), value) << text;

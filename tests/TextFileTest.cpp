@@ -30,8 +30,8 @@ TEST(TextFileTest, SplitsAtEveryKindOfLineBreakAndStopsAtZeroByte) {
         {"one\r\ntwo\r\n", {"one", "two"}},
         {"one\ntwo\rthree\r\nfour", {"one", "two", "three", "four"}},
         {"\r\n\r\n", {"", ""}},
-        {"a\n\rb", {"a", "", "b"}},                        // LF then a lone CR: two breaks
-        {std::string("ab\0cd\r\nef", 9), {"ab"}},          // a zero byte ends the text
+        {"a\n\rb", {"a", "", "b"}},                // LF then a lone CR: two breaks
+        {std::string("ab\0cd\r\nef", 9), {"ab"}},  // a zero byte ends the text
         {"\xCA\xE0\xF0\xF2\xE0=\xC0\r\n", {"\xCA\xE0\xF0\xF2\xE0=\xC0"}},  // 1251 bytes untouched
     };
     for (const auto& c : cases) {
@@ -69,7 +69,8 @@ TEST(TextFileTest, CountCharIgnoresTextsOfBlanksOnly) {
 
 TEST(TextFileTest, FindLineContainingReturnsTheLastMatchCaseSensitively) {
     TestFolder folder;
-    const auto file = folder.write("log.txt", "a\r\nC:\\G\\x.bat\r\nfoo\r\nbar\r\nC:\\G\\x.bat.old\r\nz");
+    const auto file =
+        folder.write("log.txt", "a\r\nC:\\G\\x.bat\r\nfoo\r\nbar\r\nC:\\G\\x.bat.old\r\nz");
     EXPECT_EQ(FindLineContaining(file, "C:\\G\\x.bat"), 4);
     EXPECT_EQ(FindLineContaining(file, "foo"), 2);
     EXPECT_EQ(FindLineContaining(file, "c:\\g\\x.bat"), -1);
@@ -79,8 +80,8 @@ TEST(TextFileTest, FindLineContainingReturnsTheLastMatchCaseSensitively) {
 
 TEST(TextFileTest, FindValueInFileTakesTheLastLineWithTheMarker) {
     TestFolder folder;
-    const auto file = folder.write("sv_user.ltx",
-                                   "sv_max_ping_limit 500\r\nother 1\r\n;sv_max_ping_limit 300\r\n");
+    const auto file = folder.write(
+        "sv_user.ltx", "sv_max_ping_limit 500\r\nother 1\r\n;sv_max_ping_limit 300\r\n");
     EXPECT_EQ(FindValueInFile(file, "sv_max_ping_limit "), "300");
     EXPECT_EQ(FindValueInFile(file, "mm_net_con_spectator "), "");
 }
@@ -129,12 +130,9 @@ TEST(TextFileTest, AMissingFileFailsWithItsNameAndIsNeverCreated) {
     const auto missing = folder / "missing.txt";
     Lines lines;
     const std::function<void()> operations[] = {
-        [&] { AppendLine(missing, "x"); },
-        [&] { LoadLines(missing, lines); },
-        [&] { FindValueInFile(missing, "x"); },
-        [&] { FindLineContaining(missing, "x"); },
-        [&] { ReplaceLine(missing, "x", 0); },
-        [&] { DeleteLine(missing, 0); },
+        [&] { AppendLine(missing, "x"); },      [&] { LoadLines(missing, lines); },
+        [&] { FindValueInFile(missing, "x"); }, [&] { FindLineContaining(missing, "x"); },
+        [&] { ReplaceLine(missing, "x", 0); },  [&] { DeleteLine(missing, 0); },
     };
     for (const auto& operation : operations) {
         try {
@@ -183,8 +181,8 @@ TEST(TextFileTest, CopyFileKeepDateCopiesBytesAndTheEvenSecond) {
     TestFolder folder;
     const std::string source_bytes("ab\0\xFF\r\n", 6);
     const auto source = folder.write("fsgame.ltx", source_bytes);
-    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(30) +
-                       std::chrono::milliseconds(1700);
+    const auto stamp =
+        fs::file_time_type::clock::now() - std::chrono::hours(30) + std::chrono::milliseconds(1700);
     fs::last_write_time(source, stamp);
     const auto destination = folder.write("copy.ltx", "a much longer destination that was here");
 

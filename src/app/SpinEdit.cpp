@@ -44,11 +44,11 @@ void SpinEdit::stepBy(int steps) {
 QSize SpinEdit::sizeHint() const {
     // Room for the widest number the field can hold, plus the arrows.
     const QFontMetrics metrics(font());
-    const QString widest = hasLimits()
-                               ? (QString::number(minimum_).size() > QString::number(maximum_).size()
-                                      ? QString::number(minimum_)
-                                      : QString::number(maximum_))
-                               : QStringLiteral("-00000");
+    const QString widest =
+        hasLimits() ? (QString::number(minimum_).size() > QString::number(maximum_).size()
+                           ? QString::number(minimum_)
+                           : QString::number(maximum_))
+                    : QStringLiteral("-00000");
     QStyleOptionSpinBox option;
     initStyleOption(&option);
     const QSize text(metrics.horizontalAdvance(widest + QLatin1Char(' ')) + 4,
@@ -56,7 +56,9 @@ QSize SpinEdit::sizeHint() const {
     return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
 }
 
-QSize SpinEdit::minimumSizeHint() const { return sizeHint(); }
+QSize SpinEdit::minimumSizeHint() const {
+    return sizeHint();
+}
 
 QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const {
     if (!hasLimits()) {
@@ -97,10 +99,12 @@ int SpinEdit::clamped(qint64 value) const {
         value = std::clamp<qint64>(value, minimum_, maximum_);
     }
     return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+                                               std::numeric_limits<int>::max()));
 }
 
-void SpinEdit::showValue() { lineEdit()->setText(QString::number(value_)); }
+void SpinEdit::showValue() {
+    lineEdit()->setText(QString::number(value_));
+}
 
 void SpinEdit::changeValue(int value) {
     if (value == value_) {

@@ -24,6 +24,9 @@ public:
     void setMaximum(int maximum);
     bool hasLimits() const { return minimum_ != 0 || maximum_ != 0; }
 
+    // The text field, for tests that type into it.
+    using QAbstractSpinBox::lineEdit;
+
     int value() const { return value_; }
     void setValue(int value);
 

@@ -18,6 +18,12 @@
 
 namespace fs = std::filesystem;
 
+// The pictures are compiled into the window's static library, whose resources have to be asked
+// for by name; this cannot stand inside a namespace.
+static void InitPictures() {
+    Q_INIT_RESOURCE(velmora);
+}
+
 namespace velmora {
 
 namespace {
@@ -30,7 +36,8 @@ constexpr std::string_view kContactAddress = "velmora.launcher@gmail.com";
 // Said before any language is loaded, so in both of the languages the program ships.
 QString SettingsFileMissingText(const fs::path& file) {
     const QString name = QString::fromStdString(platform::DisplayPath(file));
-    return QStringLiteral("Не найден файл настроек %1\nThe settings file %1 was not found.").arg(name);
+    return QStringLiteral("Не найден файл настроек %1\nThe settings file %1 was not found.")
+        .arg(name);
 }
 
 QString LanguageFileMissingText(std::string_view languageFile) {
@@ -56,6 +63,7 @@ int StoredChoice(const std::string& value) {
 
 TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), platform_(platform), dialogs_(dialogs) {
+    InitPictures();
     setupUi(this);
 
     QPalette window = palette();
@@ -86,7 +94,9 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-fs::path TForm1::settingsFile() const { return settings::SettingsFilePath(appFolder_); }
+fs::path TForm1::settingsFile() const {
+    return settings::SettingsFilePath(appFolder_);
+}
 
 int TForm1::SelectionIndex(const QComboBox& box) {
     const int current = box.currentIndex();
@@ -128,8 +138,10 @@ void TForm1::FormCreate() {
 }
 
 bool TForm1::runLanguageSteps() {
-    const std::string languageFile = IniReadString(settingsFile(), kProgSettings, "LanguageFile", "");
-    if (languageFile.empty() || !platform::FileExists(appFolder_ / platform::PathFromText(languageFile))) {
+    const std::string languageFile =
+        IniReadString(settingsFile(), kProgSettings, "LanguageFile", "");
+    if (languageFile.empty() ||
+        !platform::FileExists(appFolder_ / platform::PathFromText(languageFile))) {
         dialogs_.showMessage(LanguageFileMissingText(languageFile));
         return false;
     }
@@ -336,7 +348,8 @@ void TForm1::connectHandlers() {
 
 template <typename Sender, typename Signal>
 void TForm1::bind(Sender* sender, Signal signal, void (TForm1::*handler)()) {
-    connect(sender, signal, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this,
+            [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
 }
 
 // Only the user's pick or typing counts as a change of a combo box; the program sets them
@@ -375,7 +388,9 @@ void TForm1::rethrowHandlerError() {
     }
 }
 
-void TForm1::showError(const std::exception& error) { dialogs_.showError(ErrorToUi(error.what())); }
+void TForm1::showError(const std::exception& error) {
+    dialogs_.showError(ErrorToUi(error.what()));
+}
 
 void TForm1::writeSetting(std::string_view section, std::string_view key, std::string_view value) {
     IniWriteString(settingsFile(), section, key, value);
@@ -419,57 +434,145 @@ void TForm1::setConnectMode(bool useFoundResults) {
     edt5->setEnabled(!useFoundResults);
 }
 
-void TForm1::edt1Change() { storeText(kGameSettings, "ServerName", *edt1); }
-void TForm1::edt3Change() { storePassword(kGameSettings, "SrvPassword", *edt3); }
-void TForm1::edt4Change() { storeText(kGameSettings, "Host", *edt4); }
-void TForm1::edt5Change() { storeText(kGameSettings, "HostClient", *edt5); }
-void TForm1::edt6Change() { storeText(kGameSettings, "ClientName", *edt6); }
-void TForm1::edt7Change() { storePassword(kProgSettings, "SrvPasswordFromClient", *edt7); }
-void TForm1::edt8Change() { storeText(kGameSettings, "ETimeF", *edt8); }
-void TForm1::edt9Change() { storeText(kProgSettings, "BatNameServer", *edt9); }
-void TForm1::edt10Change() { storeText(kProgSettings, "BatNameClient", *edt10); }
-void TForm1::edt11Change() { storeText(kProgSettings, "Namefsgameltx", *edt11); }
-void TForm1::edt12Change() { storeText(kGameSettings, "ServerPort", *edt12); }
-void TForm1::edt13Change() { storeText(kGameSettings, "ClientPort", *edt13); }
-void TForm1::edt14Change() { storeText(kGameSettings, "GameServerPort", *edt14); }
-void TForm1::edt15Change() { storeText(kProgSettings, "ServerFolder", *edt15); }
-void TForm1::edt16Change() { storeText(kProgSettings, "Nameuserltx", *edt16); }
-void TForm1::edt17Change() { storeText(kGameSettings, "AdminName", *edt17); }
+void TForm1::edt1Change() {
+    storeText(kGameSettings, "ServerName", *edt1);
+}
+void TForm1::edt3Change() {
+    storePassword(kGameSettings, "SrvPassword", *edt3);
+}
+void TForm1::edt4Change() {
+    storeText(kGameSettings, "Host", *edt4);
+}
+void TForm1::edt5Change() {
+    storeText(kGameSettings, "HostClient", *edt5);
+}
+void TForm1::edt6Change() {
+    storeText(kGameSettings, "ClientName", *edt6);
+}
+void TForm1::edt7Change() {
+    storePassword(kProgSettings, "SrvPasswordFromClient", *edt7);
+}
+void TForm1::edt8Change() {
+    storeText(kGameSettings, "ETimeF", *edt8);
+}
+void TForm1::edt9Change() {
+    storeText(kProgSettings, "BatNameServer", *edt9);
+}
+void TForm1::edt10Change() {
+    storeText(kProgSettings, "BatNameClient", *edt10);
+}
+void TForm1::edt11Change() {
+    storeText(kProgSettings, "Namefsgameltx", *edt11);
+}
+void TForm1::edt12Change() {
+    storeText(kGameSettings, "ServerPort", *edt12);
+}
+void TForm1::edt13Change() {
+    storeText(kGameSettings, "ClientPort", *edt13);
+}
+void TForm1::edt14Change() {
+    storeText(kGameSettings, "GameServerPort", *edt14);
+}
+void TForm1::edt15Change() {
+    storeText(kProgSettings, "ServerFolder", *edt15);
+}
+void TForm1::edt16Change() {
+    storeText(kProgSettings, "Nameuserltx", *edt16);
+}
+void TForm1::edt17Change() {
+    storeText(kGameSettings, "AdminName", *edt17);
+}
 
-void TForm1::se1Change() { storeNumber("MaxPlayers", *se1); }
-void TForm1::se4Change() { storeNumber("ForcedRspwn", *se4); }
-void TForm1::se5Change() { storeNumber("ReinforcementTime", *se5); }
-void TForm1::se6Change() { storeNumber("DmgBlock", *se6); }
-void TForm1::se7Change() { storeNumber("ArtRetTime", *se7); }
-void TForm1::se9Change() { storeNumber("FragLimit", *se9); }
-void TForm1::se10Change() { storeNumber("TimeLimit", *se10); }
-void TForm1::se11Change() { storeNumber("ArtefactsStayTime", *se11); }
-void TForm1::se12Change() { storeNumber("ArtefactsCount", *se12); }
-void TForm1::se13Change() { storeNumber("ArtefactsRespawnDelta", *se13); }
-void TForm1::se15Change() { storeNumber("WarmUpTime", *se15); }
-void TForm1::se16Change() { storeNumber("AnomaliesTime", *se16); }
+void TForm1::se1Change() {
+    storeNumber("MaxPlayers", *se1);
+}
+void TForm1::se4Change() {
+    storeNumber("ForcedRspwn", *se4);
+}
+void TForm1::se5Change() {
+    storeNumber("ReinforcementTime", *se5);
+}
+void TForm1::se6Change() {
+    storeNumber("DmgBlock", *se6);
+}
+void TForm1::se7Change() {
+    storeNumber("ArtRetTime", *se7);
+}
+void TForm1::se9Change() {
+    storeNumber("FragLimit", *se9);
+}
+void TForm1::se10Change() {
+    storeNumber("TimeLimit", *se10);
+}
+void TForm1::se11Change() {
+    storeNumber("ArtefactsStayTime", *se11);
+}
+void TForm1::se12Change() {
+    storeNumber("ArtefactsCount", *se12);
+}
+void TForm1::se13Change() {
+    storeNumber("ArtefactsRespawnDelta", *se13);
+}
+void TForm1::se15Change() {
+    storeNumber("WarmUpTime", *se15);
+}
+void TForm1::se16Change() {
+    storeNumber("AnomaliesTime", *se16);
+}
 
 void TForm1::cbb1Change() {
     writeSetting(kGameSettings, "GameMode", IntToStr(SelectionIndex(*cbb1)));
     ApplyGameModeRules(SelectionIndex(*cbb1));
 }
-void TForm1::cbb2Change() { writeSetting(kGameSettings, "StartingTime", IntToStr(SelectionIndex(*cbb2))); }
-void TForm1::cbb3Change() { writeSetting(kGameSettings, "FriendlyDamage", FromUi(cbb3->currentText())); }
+void TForm1::cbb2Change() {
+    writeSetting(kGameSettings, "StartingTime", IntToStr(SelectionIndex(*cbb2)));
+}
+void TForm1::cbb3Change() {
+    writeSetting(kGameSettings, "FriendlyDamage", FromUi(cbb3->currentText()));
+}
 
-void TForm1::chk2Click() { storeFlag(kGameSettings, "AllowVoting", *chk2); }
-void TForm1::chk3Click() { storeFlag(kGameSettings, "Dmbi", *chk3); }
-void TForm1::chk4Click() { storeFlag(kGameSettings, "ActRet", *chk4); }
-void TForm1::chk5Click() { storeFlag(kGameSettings, "PDAHunt", *chk5); }
-void TForm1::chk6Click() { storeFlag(kGameSettings, "AutoBalance", *chk6); }
-void TForm1::chk7Click() { storeFlag(kGameSettings, "AutoSwap", *chk7); }
-void TForm1::chk8Click() { storeFlag(kGameSettings, "TeamIcons", *chk8); }
-void TForm1::chk9Click() { storeFlag(kGameSettings, "PlayerNames", *chk9); }
-void TForm1::chk10Click() { storeFlag(kProgSettings, "IsDelServerFiles", *chk10); }
-void TForm1::chk11Click() { storeFlag(kGameSettings, "SpecTeamCam", *chk11); }
-void TForm1::chk12Click() { storeFlag(kGameSettings, "SpecFreeCam", *chk12); }
-void TForm1::chk13Click() { storeFlag(kGameSettings, "SpecFirstPerson", *chk13); }
-void TForm1::chk14Click() { storeFlag(kGameSettings, "SpecThirdPerson", *chk14); }
-void TForm1::chk15Click() { storeFlag(kGameSettings, "SpecFreeLook", *chk15); }
+void TForm1::chk2Click() {
+    storeFlag(kGameSettings, "AllowVoting", *chk2);
+}
+void TForm1::chk3Click() {
+    storeFlag(kGameSettings, "Dmbi", *chk3);
+}
+void TForm1::chk4Click() {
+    storeFlag(kGameSettings, "ActRet", *chk4);
+}
+void TForm1::chk5Click() {
+    storeFlag(kGameSettings, "PDAHunt", *chk5);
+}
+void TForm1::chk6Click() {
+    storeFlag(kGameSettings, "AutoBalance", *chk6);
+}
+void TForm1::chk7Click() {
+    storeFlag(kGameSettings, "AutoSwap", *chk7);
+}
+void TForm1::chk8Click() {
+    storeFlag(kGameSettings, "TeamIcons", *chk8);
+}
+void TForm1::chk9Click() {
+    storeFlag(kGameSettings, "PlayerNames", *chk9);
+}
+void TForm1::chk10Click() {
+    storeFlag(kProgSettings, "IsDelServerFiles", *chk10);
+}
+void TForm1::chk11Click() {
+    storeFlag(kGameSettings, "SpecTeamCam", *chk11);
+}
+void TForm1::chk12Click() {
+    storeFlag(kGameSettings, "SpecFreeCam", *chk12);
+}
+void TForm1::chk13Click() {
+    storeFlag(kGameSettings, "SpecFirstPerson", *chk13);
+}
+void TForm1::chk14Click() {
+    storeFlag(kGameSettings, "SpecThirdPerson", *chk14);
+}
+void TForm1::chk15Click() {
+    storeFlag(kGameSettings, "SpecFreeLook", *chk15);
+}
 
 // "Без аномалий" is the opposite of the stored flag, and the anomaly period only counts with
 // anomalies on.
@@ -478,8 +581,12 @@ void TForm1::chk16Click() {
     writeSetting(kGameSettings, "Anomalies", chk16->isChecked() ? "0" : "1");
 }
 
-void TForm1::rb1Click() { writeSetting(kGameSettings, "Public", "0"); }
-void TForm1::rb2Click() { writeSetting(kGameSettings, "Public", "1"); }
+void TForm1::rb1Click() {
+    writeSetting(kGameSettings, "Public", "0");
+}
+void TForm1::rb2Click() {
+    writeSetting(kGameSettings, "Public", "1");
+}
 
 void TForm1::rb6Click() {
     setSearchMode(true);

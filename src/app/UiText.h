@@ -16,6 +16,8 @@ std::string FromUi(const QString& text);
 std::filesystem::path PathFromUi(const QString& text);
 
 // Error texts are UTF-8 already.
-inline QString ErrorToUi(const char* text) { return QString::fromUtf8(text); }
+inline QString ErrorToUi(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 }  // namespace velmora

@@ -29,7 +29,8 @@ bool IsMarkedReadOnly(const fs::path& file) {
     if (ec || !fs::exists(status)) {
         return false;
     }
-    constexpr auto anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    constexpr auto anyWrite =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     return (status.permissions() & anyWrite) == fs::perms::none;
 }
 
@@ -48,9 +49,9 @@ fs::path TemporarySibling(const fs::path& file) {
 
 std::error_code WriteAndSync(const fs::path& file, std::string_view bytes, bool exclusive) {
 #ifdef _WIN32
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr,
-                                exclusive ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE handle =
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, exclusive ? CREATE_NEW : CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return {static_cast<int>(GetLastError()), std::system_category()};
     }

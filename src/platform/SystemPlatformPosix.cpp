@@ -56,7 +56,8 @@ std::optional<SecretKey> ReadKey(const fs::path& file) {
     struct stat info {};
     std::optional<SecretKey> key;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-        (info.st_mode & 077) == 0 && info.st_size == static_cast<off_t>(crypto_secretbox_KEYBYTES)) {
+        (info.st_mode & 077) == 0 &&
+        info.st_size == static_cast<off_t>(crypto_secretbox_KEYBYTES)) {
         SecretKey bytes{};
         if (::read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
             key = bytes;
@@ -91,8 +92,8 @@ SecretKey ReadOrCreateKey(const fs::path& file) {
     }
     SecretKey key{};
     crypto_secretbox_keygen(key.data());
-    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) {
         ::unlink(file.c_str());
@@ -193,7 +194,8 @@ std::string SystemPlatform::protectSecret(std::string_view plain) {
                           sealed.data(), key.data());
     sodium_memzero(key.data(), key.size());
 
-    std::string text(sodium_base64_encoded_len(sealed.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    std::string text(sodium_base64_encoded_len(sealed.size(), sodium_base64_VARIANT_ORIGINAL),
+                     '\0');
     sodium_bin2base64(text.data(), text.size(), sealed.data(), sealed.size(),
                       sodium_base64_VARIANT_ORIGINAL);
     text.resize(std::char_traits<char>::length(text.c_str()));

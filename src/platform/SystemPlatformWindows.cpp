@@ -1,7 +1,7 @@
-#include <windows.h>
 #include <dpapi.h>
 #include <shellapi.h>
 #include <wincrypt.h>
+#include <windows.h>
 
 #include <stdexcept>
 #include <vector>
@@ -49,10 +49,9 @@ SystemPlatform::SystemPlatform(std::filesystem::path secretKeyFile)
 bool SystemPlatform::shellOpen(const ShellOpenRequest& request) {
     const std::wstring target = request.target.wstring();
     const std::wstring folder = request.workingFolder.wstring();
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(GetActiveWindow(), L"open", target.c_str(), nullptr,
-                      folder.empty() ? nullptr : folder.c_str(),
-                      request.hidden ? SW_HIDE : SW_SHOWNORMAL));
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
+        GetActiveWindow(), L"open", target.c_str(), nullptr,
+        folder.empty() ? nullptr : folder.c_str(), request.hidden ? SW_HIDE : SW_SHOWNORMAL));
     return result > 32;
 }
 

@@ -26,8 +26,7 @@ std::string_view Trim(std::string_view text) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return platform::Cp1251ToLower(static_cast<unsigned char>(x)) ==
                       platform::Cp1251ToLower(static_cast<unsigned char>(y));
            });
@@ -235,7 +234,8 @@ std::optional<IniDocument> ReadDocument(const fs::path& file) {
 // Line breaks inside a value or a name would split its line and could plant other keys.
 std::string OneLine(std::string_view text) {
     std::string line(text);
-    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return line;
 }
 

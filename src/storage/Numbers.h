@@ -10,6 +10,8 @@ namespace velmora {
 // Anything else raises ConvertError.
 std::int32_t StrToInt(std::string_view text);
 
-inline std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+inline std::string IntToStr(std::int64_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace velmora

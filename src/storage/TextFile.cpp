@@ -25,7 +25,9 @@ std::string ReadOrThrow(const fs::path& file) {
     return std::move(*bytes);
 }
 
-Lines ReadLines(const fs::path& file) { return SplitLines(ReadOrThrow(file)); }
+Lines ReadLines(const fs::path& file) {
+    return SplitLines(ReadOrThrow(file));
+}
 
 void WriteLines(const fs::path& file, const Lines& lines) {
     if (auto error = platform::ReplaceFileBytes(file, JoinLines(lines))) {
@@ -98,7 +100,8 @@ std::string TextBefore(std::string_view marker, std::string_view text) {
 
 std::string TextAfter(std::string_view marker, std::string_view text) {
     const std::size_t at = marker.empty() ? std::string_view::npos : text.find(marker);
-    return at == std::string_view::npos ? std::string() : std::string(text.substr(at + marker.size()));
+    return at == std::string_view::npos ? std::string()
+                                        : std::string(text.substr(at + marker.size()));
 }
 
 std::string FindValueInFile(const fs::path& file, std::string_view marker) {
@@ -149,8 +152,7 @@ void CopyFileKeepDate(const fs::path& source, const fs::path& destination) {
     // The packed date and time of the file system keeps even seconds only.
     using namespace std::chrono;
     const auto since = floor<seconds>(file_clock::to_sys(modified)).time_since_epoch().count();
-    const auto packed =
-        file_clock::from_sys(sys_seconds(seconds(since - (((since % 2) + 2) % 2))));
+    const auto packed = file_clock::from_sys(sys_seconds(seconds(since - (((since % 2) + 2) % 2))));
     fs::last_write_time(destination, packed, error);
 }
 

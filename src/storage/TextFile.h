@@ -51,7 +51,8 @@ void DeleteLine(const std::filesystem::path& file, std::int32_t index);
 
 // Copies the bytes into the destination (created, or emptied first) and gives it the source's
 // modification time, to the two seconds that the packed date of the file system keeps.
-void CopyFileKeepDate(const std::filesystem::path& source, const std::filesystem::path& destination);
+void CopyFileKeepDate(const std::filesystem::path& source,
+                      const std::filesystem::path& destination);
 
 // 0 when the text is nothing but characters of code 32 or lower; otherwise how often the
 // character occurs in the whole text.

@@ -1,0 +1,66 @@
+#include "FakePlatform.h"
+
+namespace velmora::test {
+
+namespace {
+
+constexpr std::string_view kFake = "fake:";
+
+std::string Hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+bool FakePlatform::shellOpen(const platform::ShellOpenRequest& request) {
+    opened.push_back(request);
+    return true;
+}
+
+std::string FakePlatform::Protected(std::string_view plain) {
+    return std::string(platform::kProtectedSecretMarker) + std::string(kFake) + Hex(plain);
+}
+
+std::string FakePlatform::protectSecret(std::string_view plain) {
+    return Protected(plain);
+}
+
+std::optional<std::string> FakePlatform::unprotectSecret(std::string_view stored) {
+    std::string_view rest = stored.substr(platform::kProtectedSecretMarker.size());
+    if (rest.substr(0, kFake.size()) != kFake) {
+        return std::nullopt;
+    }
+    rest.remove_prefix(kFake.size());
+    std::string plain;
+    for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
+        plain += static_cast<char>(std::stoi(std::string(rest.substr(i, 2)), nullptr, 16));
+    }
+    return plain;
+}
+
+bool FakeDialogs::askYesNo(const QString& text) {
+    questions << text;
+    if (answers.empty()) {
+        return false;
+    }
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> FakeDialogs::browseFolder(const QString& title) {
+    browseTitles << title;
+    const QString folder = folders.isEmpty() ? QString() : folders.takeFirst();
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+}  // namespace velmora::test

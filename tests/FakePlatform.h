@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "app/Dialogs.h"
+#include "platform/Platform.h"
+
+namespace velmora::test {
+
+// Records what the window asks of the system. Its protection is a readable stand-in: the
+// marker, "fake:" and the secret in hex, so that tests can tell a protected value apart and
+// foreign values are those without "fake:".
+class FakePlatform : public platform::Platform {
+public:
+    bool shellOpen(const platform::ShellOpenRequest& request) override;
+    std::string hostName() override { return hostNameToReport; }
+    std::string protectSecret(std::string_view plain) override;
+    std::optional<std::string> unprotectSecret(std::string_view stored) override;
+
+    static std::string Protected(std::string_view plain);
+
+    std::string hostNameToReport = "test-host";
+    std::vector<platform::ShellOpenRequest> opened;
+};
+
+// Answers every dialog without a person and remembers what was shown.
+class FakeDialogs : public Dialogs {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    bool askYesNo(const QString& text) override;
+    void showError(const QString& text) override { errors << text; }
+    std::optional<QString> browseFolder(const QString& title) override;
+
+    QStringList messages;
+    QStringList errors;
+    QStringList questions;
+    QStringList browseTitles;
+    std::deque<bool> answers;  // empty: No
+    QStringList folders;       // empty, or an empty entry: cancelled
+};
+
+}  // namespace velmora::test

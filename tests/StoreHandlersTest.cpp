@@ -1,0 +1,234 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+
+#include "WindowFixture.h"
+#include "app/ServerListItem.h"
+#include "app/SpinEdit.h"
+
+namespace velmora::test {
+namespace {
+
+class StoreHandlersTest : public WindowFixture {
+protected:
+    TForm1& started() {
+        writeSettings("");
+        TForm1& w = start();
+        EXPECT_TRUE(dialogs.errors.isEmpty());
+        return w;
+    }
+};
+
+TEST_F(StoreHandlersTest, EveryEditStoresItsTextAsTyped) {
+    TForm1& w = started();
+    struct Case {
+        QLineEdit* edit;
+        const char* section;
+        const char* key;
+        bool password;
+    };
+    const Case cases[] = {
+        {w.edt1, "GameSettings", "ServerName", false},
+        {w.edt3, "GameSettings", "SrvPassword", true},
+        {w.edt4, "GameSettings", "Host", false},
+        {w.edt5, "GameSettings", "HostClient", false},
+        {w.edt6, "GameSettings", "ClientName", false},
+        {w.edt7, "ProgSettings", "SrvPasswordFromClient", true},
+        {w.edt8, "GameSettings", "ETimeF", false},
+        {w.edt9, "ProgSettings", "BatNameServer", false},
+        {w.edt10, "ProgSettings", "BatNameClient", false},
+        {w.edt11, "ProgSettings", "Namefsgameltx", false},
+        {w.edt12, "GameSettings", "ServerPort", false},
+        {w.edt13, "GameSettings", "ClientPort", false},
+        {w.edt14, "GameSettings", "GameServerPort", false},
+        {w.edt15, "ProgSettings", "ServerFolder", false},
+        {w.edt16, "ProgSettings", "Nameuserltx", false},
+        {w.edt17, "GameSettings", "AdminName", false},
+    };
+    for (const auto& c : cases) {
+        c.edit->setEnabled(true);
+        c.edit->clear();
+        QTest::keyClicks(c.edit, "a b");
+        EXPECT_EQ(read(c.section, c.key), c.password ? FakePlatform::Protected("a b") : "a b")
+            << c.key;
+        c.edit->clear();
+        EXPECT_EQ(read(c.section, c.key), "") << "an empty text is stored as empty: " << c.key;
+    }
+}
+
+TEST_F(StoreHandlersTest, CyrillicIsStoredInTheProgramsCodePage) {
+    TForm1& w = started();
+    w.edt6->clear();
+    TypeText(w.edt6, QStringLiteral("Сталкер"));
+    EXPECT_EQ(w.edt6->text(), "Сталкер");
+    EXPECT_EQ(read("GameSettings", "ClientName"), "\xD1\xF2\xE0\xEB\xEA\xE5\xF0");
+}
+
+TEST_F(StoreHandlersTest, FieldsWithoutAKeyStoreNothing) {
+    TForm1& w = started();
+    const std::string before = ReadBytes(settings());
+    for (QLineEdit* edit : {w.edt2, w.edt18, w.edt19}) {
+        edit->setEnabled(true);
+        QTest::keyClicks(edit, "typed");
+    }
+    EXPECT_EQ(ReadBytes(settings()), before);
+}
+
+TEST_F(StoreHandlersTest, EverySpinEditStoresItsValue) {
+    TForm1& w = started();
+    const std::pair<SpinEdit*, const char*> cases[] = {
+        {w.se1, "MaxPlayers"},        {w.se4, "ForcedRspwn"},
+        {w.se5, "ReinforcementTime"}, {w.se6, "DmgBlock"},
+        {w.se7, "ArtRetTime"},        {w.se9, "FragLimit"},
+        {w.se10, "TimeLimit"},        {w.se11, "ArtefactsStayTime"},
+        {w.se12, "ArtefactsCount"},   {w.se13, "ArtefactsRespawnDelta"},
+        {w.se15, "WarmUpTime"},       {w.se16, "AnomaliesTime"},
+    };
+    for (const auto& [spin, key] : cases) {
+        spin->setValue(17);
+        EXPECT_EQ(read("GameSettings", key), "17") << key;
+        spin->lineEdit()->selectAll();
+        QTest::keyClicks(spin->lineEdit(), "9");
+        EXPECT_EQ(read("GameSettings", key), "9") << key;
+    }
+}
+
+TEST_F(StoreHandlersTest, EveryCheckBoxStoresItsOwnState) {
+    TForm1& w = started();
+    const std::pair<QCheckBox*, const char*> cases[] = {
+        {w.chk2, "AllowVoting"},      {w.chk3, "Dmbi"},
+        {w.chk4, "ActRet"},           {w.chk5, "PDAHunt"},
+        {w.chk6, "AutoBalance"},      {w.chk7, "AutoSwap"},
+        {w.chk8, "TeamIcons"},        {w.chk9, "PlayerNames"},
+        {w.chk11, "SpecTeamCam"},     {w.chk12, "SpecFreeCam"},
+        {w.chk13, "SpecFirstPerson"}, {w.chk14, "SpecThirdPerson"},
+        {w.chk15, "SpecFreeLook"},
+    };
+    for (const auto& [box, key] : cases) {
+        const std::string teamCam = read("GameSettings", "SpecTeamCam");
+        box->click();
+        EXPECT_EQ(read("GameSettings", key), box->isChecked() ? "1" : "0") << key;
+        box->click();
+        EXPECT_EQ(read("GameSettings", key), box->isChecked() ? "1" : "0") << key;
+        if (box != w.chk11) {
+            EXPECT_EQ(read("GameSettings", "SpecTeamCam"), teamCam) << key;
+        }
+    }
+    w.chk10->click();
+    EXPECT_EQ(read("ProgSettings", "IsDelServerFiles"), "1");
+}
+
+TEST_F(StoreHandlersTest, NoAnomaliesIsTheOppositeOfTheFlagAndGovernsTheAnomalyTime) {
+    TForm1& w = started();
+    w.show();
+    w.pgc1->setCurrentWidget(w.ts3);
+    QTest::mouseClick(w.chk16, Qt::LeftButton);
+    EXPECT_TRUE(w.chk16->isChecked());
+    EXPECT_EQ(read("GameSettings", "Anomalies"), "0");
+    EXPECT_FALSE(w.se16->isEnabled());
+    QTest::mouseClick(w.chk16, Qt::LeftButton);
+    EXPECT_EQ(read("GameSettings", "Anomalies"), "1");
+    EXPECT_TRUE(w.se16->isEnabled());
+}
+
+TEST_F(StoreHandlersTest, RadioButtonsStoreTheirChoiceAndSetWhatIsEnabled) {
+    TForm1& w = started();
+    w.rb2->click();
+    EXPECT_EQ(read("GameSettings", "Public"), "1");
+    w.rb1->click();
+    EXPECT_EQ(read("GameSettings", "Public"), "0");
+
+    w.rb6->click();
+    EXPECT_EQ(read("ProgSettings", "IsFoundByIP"), "1");
+    EXPECT_TRUE(w.edt18->isEnabled());
+    EXPECT_FALSE(w.lst4->isEnabled() || w.btn10->isEnabled() || w.btn11->isEnabled() ||
+                 w.edt19->isEnabled());
+    w.rb7->click();
+    EXPECT_EQ(read("ProgSettings", "IsFoundByIP"), "0");
+    EXPECT_FALSE(w.edt18->isEnabled());
+    EXPECT_TRUE(w.lst4->isEnabled() && w.btn10->isEnabled() && w.btn11->isEnabled() &&
+                w.edt19->isEnabled());
+
+    w.rb9->click();
+    EXPECT_EQ(read("ProgSettings", "UseFoundResults"), "0");
+    EXPECT_TRUE(w.edt5->isEnabled());
+    EXPECT_FALSE(w.btn9->isEnabled());
+    w.rb8->click();
+    EXPECT_EQ(read("ProgSettings", "UseFoundResults"), "1");
+    EXPECT_FALSE(w.edt5->isEnabled());
+    EXPECT_TRUE(w.btn9->isEnabled());
+}
+
+TEST_F(StoreHandlersTest, CombosStoreOnlyWhatTheUserPicksOrTypes) {
+    TForm1& w = started();
+    const std::string before = ReadBytes(settings());
+    w.cbb1->setCurrentIndex(2);
+    w.cbb2->setCurrentIndex(3);
+    w.cbb3->setCurrentIndex(5);
+    w.cbb3->setEditText("1.23");
+    EXPECT_EQ(ReadBytes(settings()), before) << "a selection made by the program writes nothing";
+
+    QTest::keyClick(w.cbb2, Qt::Key_Up);  // the user picks the item above
+    EXPECT_EQ(read("GameSettings", "StartingTime"), "2");
+    QTest::keyClick(w.cbb1, Qt::Key_Down);
+    EXPECT_EQ(read("GameSettings", "GameMode"), "3");
+
+    w.cbb2->lineEdit()->selectAll();
+    QTest::keyClicks(w.cbb2->lineEdit(), "Fog");
+    EXPECT_EQ(read("GameSettings", "StartingTime"), "-1") << "typed text that is no item";
+    w.cbb2->lineEdit()->selectAll();
+    TypeText(w.cbb2->lineEdit(), QStringLiteral("Ночь"));
+    EXPECT_EQ(read("GameSettings", "StartingTime"), "2") << "typed text of an item";
+
+    w.cbb3->lineEdit()->selectAll();
+    QTest::keyClicks(w.cbb3->lineEdit(), "7.5x");
+    EXPECT_EQ(read("GameSettings", "FriendlyDamage"), "7.5x") << "stored as typed";
+    w.cbb3->setCurrentIndex(0);
+    QTest::keyClick(w.cbb3, Qt::Key_Down);
+    EXPECT_EQ(read("GameSettings", "FriendlyDamage"), "0.05");
+}
+
+TEST_F(StoreHandlersTest, ARefusedWriteIsShownAndTheControlKeepsItsValue) {
+    TForm1& w = started();
+    MakeReadOnly(settings());
+    const std::string before = ReadBytes(settings());
+    w.edt4->setText("new host");
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.errors[0],
+              QString::fromStdString("Unable to write to " + settings().string()));
+    EXPECT_EQ(w.edt4->text(), "new host");
+    EXPECT_EQ(ReadBytes(settings()), before);
+}
+
+TEST_F(StoreHandlersTest, LinksAskTheShellToOpenHelpAndMail) {
+    TForm1& w = started();
+    w.show();
+    w.pgc1->setCurrentWidget(w.ts4);
+    QTest::mouseClick(w.lbl11, Qt::LeftButton);
+    QTest::mouseClick(w.lbl23, Qt::LeftButton);
+    ASSERT_EQ(platform.opened.size(), 2u);
+    EXPECT_EQ(platform.opened[0].target, folder / "help.chm");
+    EXPECT_EQ(platform.opened[0].workingFolder, folder.path());
+    EXPECT_FALSE(platform.opened[0].hidden);
+    EXPECT_EQ(platform.opened[1].target.string().rfind("mailto:", 0), 0u);
+    EXPECT_EQ(platform.opened[1].target.string().substr(7), w.lbl23->text().toStdString());
+}
+
+TEST_F(StoreHandlersTest, TheServerListStaysSortedByHost) {
+    TForm1& w = started();
+    for (const char* host : {"mike", "Alpha", "zulu", "bravo"}) {
+        new ServerListItem(w.lv1, QStringList{host});
+    }
+    QStringList hosts;
+    for (int i = 0; i < w.lv1->topLevelItemCount(); ++i) {
+        hosts << w.lv1->topLevelItem(i)->text(0);
+    }
+    EXPECT_EQ(hosts, (QStringList{"Alpha", "bravo", "mike", "zulu"}));
+}
+
+}  // namespace
+}  // namespace velmora::test

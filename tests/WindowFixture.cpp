@@ -1,0 +1,19 @@
+#include "WindowFixture.h"
+
+#include <QTest>
+
+#include "storage/IniFile.h"
+
+namespace velmora::test {
+
+void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+std::string WindowFixture::read(const char* section, const char* key) const {
+    return IniReadString(settings(), section, key, "<absent>");
+}
+
+}  // namespace velmora::test

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "FakePlatform.h"
+#include "TestFolder.h"
+#include "app/TForm1.h"
+
+namespace velmora::test {
+
+// Types the text into the widget one character at a time, as a keyboard would; unlike
+// QTest::keyClicks it also takes characters outside Latin-1.
+void TypeText(QWidget* widget, const QString& text);
+
+// A program folder in a temporary folder, made current while the window starts in it.
+class WindowFixture : public ::testing::Test {
+protected:
+    WindowFixture() : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder.path());
+    }
+    ~WindowFixture() override {
+        form.reset();
+        std::filesystem::current_path(previous_);
+    }
+
+    std::filesystem::path settings() const { return folder / "velmora.ini"; }
+
+    // A settings file naming a language file that is there.
+    void writeSettings(const std::string& body) {
+        folder.write("test.lang", "");
+        folder.write("velmora.ini", "[ProgSettings]\r\nLanguageFile=test.lang\r\n" + body);
+    }
+
+    TForm1& start() {
+        form = std::make_unique<TForm1>(platform, dialogs);
+        return *form;
+    }
+
+    std::string read(const char* section, const char* key) const;
+
+    TestFolder folder;
+    FakePlatform platform;
+    FakeDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+
+private:
+    std::filesystem::path previous_;
+};
+
+}  // namespace velmora::test
