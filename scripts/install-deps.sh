@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core iproute2
+    libsodium-dev libgtest-dev
+    fonts-dejavu-core
 )
 
 missing=()
