@@ -131,7 +131,7 @@ TEST_F(StartupTest, AbsentKeysAreWrittenInRowOrderWhereTheDefaultDiffersFromTheD
     EXPECT_EQ(w.edt1->text(), "test-host");
     EXPECT_EQ(ReadBytes(settings()),
               "[ProgSettings]\r\n"
-              "LanguageFile=test.lang\r\n"
+              "LanguageFile=russian.lang\r\n"
               "IsFoundByIP=0\r\n"
               "UseFoundResults=1\r\n"
               "[GameSettings]\r\n"

@@ -29,10 +29,15 @@ protected:
 
     std::filesystem::path settings() const { return folder / "velmora.ini"; }
 
-    // A settings file naming a language file that is there.
+    // A settings file naming the shipped Russian language file, which is copied beside it.
     void writeSettings(const std::string& body) {
-        folder.write("test.lang", "");
-        folder.write("velmora.ini", "[ProgSettings]\r\nLanguageFile=test.lang\r\n" + body);
+        copyShipped("russian.lang");
+        folder.write("velmora.ini", "[ProgSettings]\r\nLanguageFile=russian.lang\r\n" + body);
+    }
+
+    void copyShipped(const char* name) {
+        std::filesystem::copy_file(std::filesystem::path(VELMORA_DATA_DIR) / name, folder / name,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 
     TForm1& start() {

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -10,6 +11,8 @@
 
 #include "app/SpinEdit.h"
 #include "app/UiText.h"
+#include "i18n/LanguageFiles.h"
+#include "i18n/LanguageLines.h"
 #include "platform/FileAccess.h"
 #include "storage/IniFile.h"
 #include "storage/Numbers.h"
@@ -43,6 +46,14 @@ QString SettingsFileMissingText(const fs::path& file) {
 QString LanguageFileMissingText(std::string_view languageFile) {
     return QStringLiteral("Не найден файл языка (language file not found):") + QLatin1Char(' ') +
            ToUi(languageFile);
+}
+
+QString LanguageGoneText(std::string_view language) {
+    return QStringLiteral(
+               "Файл языка «%1» больше не найден в папке программы; язык не изменён.\n"
+               "The language file of \"%1\" is no longer in the program folder; the language stays "
+               "as it was.")
+        .arg(ToUi(language));
 }
 
 QString UnreadablePasswordText() {
@@ -283,15 +294,92 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// Steps of the languages, the map lists, the console values, the created files, the server
-// search and the favourites. They take their places in the order above and are filled in by
-// those parts of the program.
-void TForm1::fillLanguageList() {}
-void TForm1::ApplyLanguage() {}
+// The languages found in the program folder, with the current one selected.
+void TForm1::fillLanguageList() {
+    Lines names;
+    i18n::ListLanguages(appFolder_, i18n::kLanguagePattern, names);
+    cbb4->clear();
+    for (const auto& name : names) {
+        cbb4->addItem(ToUi(name));
+    }
+    cbb4->setCurrentIndex(i18n::CurrentLanguageIndex(appFolder_, names));
+}
+
+// Puts the texts of the current language file into the window and the message table, line by
+// line. A file that ends early stops here with everything before the missing line applied.
+void TForm1::ApplyLanguage() {
+    Lines lines;
+    LoadLines(i18n::CurrentLanguageFile(appFolder_), lines);
+    for (const i18n::LanguageLine& entry : i18n::kLanguageLines) {
+        if (entry.target == i18n::LineTarget::Message && messages_.size() != i18n::kMessageCount) {
+            messages_.resize(i18n::kMessageCount);
+        }
+        if (entry.target == i18n::LineTarget::Mode && entry.index == 0) {
+            cbb1->clear();
+        }
+        if (entry.target == i18n::LineTarget::Weather && entry.index == 0) {
+            cbb2->clear();
+        }
+        std::string text = i18n::PositionedText(lines, entry.line, entry.key);
+        switch (entry.target) {
+            case i18n::LineTarget::Control:
+                setCaption(entry.control, ToUi(text));
+                break;
+            case i18n::LineTarget::Message:
+                messages_[static_cast<std::size_t>(entry.index)] = std::move(text);
+                break;
+            case i18n::LineTarget::Mode:
+                cbb1->addItem(ToUi(text));
+                cbb1->setCurrentIndex(0);
+                break;
+            case i18n::LineTarget::Weather:
+                cbb2->addItem(ToUi(text));
+                cbb2->setCurrentIndex(0);
+                break;
+        }
+        if (entry.control == "btn11") {
+            // The favourites' buttons have no lines of their own.
+            btn12->setText(btn10->text());
+            btn13->setText(btn11->text());
+        }
+    }
+}
+
+void TForm1::setCaption(std::string_view control, const QString& text) {
+    const QString name =
+        QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
+    if (name == objectName()) {
+        setWindowTitle(text);
+        return;
+    }
+    QWidget* widget = findChild<QWidget*>(name);
+    if (const int tab = pgc1->indexOf(widget); tab >= 0) {
+        pgc1->setTabText(tab, text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(text);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(text);
+    }
+}
+
+// The available maps are the display names of the current language, in its file's order.
+void TForm1::fillAvailableMaps() {
+    Lines names;
+    IniReadSection(i18n::CurrentLanguageFile(appFolder_), i18n::kMapNameLang, names);
+    lst1->clear();
+    for (const auto& name : names) {
+        lst1->addItem(ToUi(name));
+    }
+}
+
+// Steps of the map lists, the console values, the created files, the server search and the
+// favourites. They take their places in the order above and are filled in by those parts of the
+// program.
 void TForm1::activateUdpEndpoint() {}
 void TForm1::deactivateUdpEndpoint() {}
 void TForm1::ApplyGameModeRules(int /*mode*/) {}
-void TForm1::fillAvailableMaps() {}
 void TForm1::loadSelectedMaps() {}
 void TForm1::loadConsoleValues() {}
 void TForm1::loadCreatedFiles() {}
@@ -336,6 +424,7 @@ void TForm1::connectHandlers() {
     bindCombo(cbb1, &TForm1::cbb1Change);
     bindCombo(cbb2, &TForm1::cbb2Change);
     bindCombo(cbb3, &TForm1::cbb3Change);
+    bindCombo(cbb4, &TForm1::cbb4Change);
     bindRadio(rb1, &TForm1::rb1Click);
     bindRadio(rb2, &TForm1::rb2Click);
     bindRadio(rb6, &TForm1::rb6Click);
@@ -529,6 +618,32 @@ void TForm1::cbb2Change() {
 }
 void TForm1::cbb3Change() {
     writeSetting(kGameSettings, "FriendlyDamage", FromUi(cbb3->currentText()));
+}
+
+// Switching the language: the picked language becomes the stored one, the map lists follow it,
+// then its texts are applied. The mode and weather lists go back to their first entries; the
+// stored choices stay until the user picks again.
+void TForm1::cbb4Change() {
+    const int picked = SelectionIndex(*cbb4);
+    if (picked < 0) {
+        return;
+    }
+    const std::string language = FromUi(cbb4->itemText(picked));
+    std::string fileName;
+    i18n::FindLanguageFile(appFolder_, i18n::kLanguagePattern, language, fileName);
+    if (fileName.empty()) {
+        // Its file has gone since start-up: storing an empty name would stop the next start.
+        Lines names;
+        for (int i = 0; i < cbb4->count(); ++i) {
+            names.push_back(FromUi(cbb4->itemText(i)));
+        }
+        cbb4->setCurrentIndex(i18n::CurrentLanguageIndex(appFolder_, names));
+        dialogs_.showMessage(LanguageGoneText(language));
+        return;
+    }
+    writeSetting(kProgSettings, "LanguageFile", fileName);
+    fillAvailableMaps();
+    ApplyLanguage();
 }
 
 void TForm1::chk2Click() {

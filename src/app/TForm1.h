@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/Dialogs.h"
+#include "i18n/Messages.h"
 #include "platform/Platform.h"
 #include "ui_TForm1.h"
 
@@ -32,6 +33,9 @@ public:
 
     const std::filesystem::path& appFolder() const { return appFolder_; }
     std::filesystem::path settingsFile() const;
+
+    // The message texts of the current language; empty until a language has been applied.
+    const i18n::Messages& messages() const { return messages_; }
 
     // The selection index of an editable combo box: the item whose text the box shows, or -1
     // when the user typed a text that is none of the items.
@@ -94,6 +98,7 @@ private:
     void cbb1Change();
     void cbb2Change();
     void cbb3Change();
+    void cbb4Change();
     void chk2Click();
     void chk3Click();
     void chk4Click();
@@ -136,6 +141,7 @@ private:
     void storeNumber(std::string_view key, const class SpinEdit& spin);
     void storeFlag(std::string_view section, std::string_view key, const QCheckBox& box);
     void showPassword(QLineEdit& edit, std::string_view stored);
+    void setCaption(std::string_view control, const QString& text);
     void setSearchMode(bool byAddress);
     void setConnectMode(bool useFoundResults);
 
@@ -145,6 +151,7 @@ private:
     bool startingUp_ = false;
     std::exception_ptr startupError_;
     bool toldUnreadablePassword_ = false;
+    i18n::Messages messages_;
 };
 
 }  // namespace velmora

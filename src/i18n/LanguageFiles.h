@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "storage/TextFile.h"
+
+namespace velmora::i18n {
+
+// Language files lie in the program folder and match "*.lang". Section LanguageData names the
+// language (key LangID); lines 2 to 111 hold the positioned texts; sections MapNameDB (map id =
+// display name) and MapNameLang (display name = map id) translate the maps.
+
+inline constexpr std::string_view kLanguagePattern = "*.lang";
+inline constexpr std::string_view kLanguageData = "LanguageData";
+inline constexpr std::string_view kMapNameDB = "MapNameDB";
+inline constexpr std::string_view kMapNameLang = "MapNameLang";
+
+// Appends the language name of every entry of the folder that matches the pattern, folders and
+// hidden entries included, in the order of the directory listing. An entry without a name, or one
+// that cannot be read, is listed with an empty name.
+void ListLanguages(const std::filesystem::path& folder, std::string_view pattern, Lines& names);
+
+// The position in the list of the language that the settings name as current: the last entry
+// equal to its name, or -1.
+int CurrentLanguageIndex(const std::filesystem::path& appFolder, const Lines& names);
+
+// Sets `fileName` to the name (without folder) of the file whose language name is `name`, the
+// last in listing order; leaves it unchanged when no file carries the name.
+void FindLanguageFile(const std::filesystem::path& folder, std::string_view pattern,
+                      std::string_view name, std::string& fileName);
+
+// The value of LanguageFile in the settings: the current language file's name, or empty.
+std::string CurrentLanguageFileName(const std::filesystem::path& appFolder);
+
+// The language file that the settings name as current.
+std::filesystem::path CurrentLanguageFile(const std::filesystem::path& appFolder);
+
+// The text of a positioned line: what follows "Key=" in the line, not trimmed. A line without
+// its marker gives the empty text; a line the file does not have raises ListIndexError.
+std::string PositionedText(const Lines& lines, int line, std::string_view key);
+
+}  // namespace velmora::i18n

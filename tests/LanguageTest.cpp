@@ -1,0 +1,197 @@
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTest>
+
+#include <map>
+
+#include "WindowFixture.h"
+#include "app/UiText.h"
+#include "i18n/LanguageLines.h"
+#include "storage/IniFile.h"
+#include "storage/TextFile.h"
+
+namespace velmora::test {
+namespace {
+
+// Every caption that a language sets, by the name of its control, plus the list entries.
+std::map<QString, QString> Captions(TForm1& w) {
+    std::map<QString, QString> captions;
+    captions["Form1"] = w.windowTitle();
+    for (int tab = 0; tab < w.pgc1->count(); ++tab) {
+        captions[w.pgc1->widget(tab)->objectName()] = w.pgc1->tabText(tab);
+    }
+    for (QGroupBox* box : w.findChildren<QGroupBox*>()) {
+        captions[box->objectName()] = box->title();
+    }
+    for (QLabel* label : w.findChildren<QLabel*>()) {
+        captions[label->objectName()] = label->text();
+    }
+    for (QAbstractButton* button : w.findChildren<QAbstractButton*>()) {
+        captions[button->objectName()] = button->text();
+    }
+    for (QComboBox* box : {w.cbb1, w.cbb2}) {
+        for (int i = 0; i < box->count(); ++i) {
+            captions[box->objectName() + QString::number(i)] = box->itemText(i);
+        }
+    }
+    captions.erase(QString());  // the parts of controls that Qt makes itself
+    return captions;
+}
+
+QStringList Items(const QListWidget& list) {
+    QStringList items;
+    for (int i = 0; i < list.count(); ++i) {
+        items << list.item(i)->text();
+    }
+    return items;
+}
+
+class LanguageTest : public WindowFixture {
+protected:
+    LanguageTest() { copyShipped("english.lang"); }
+
+    // Picks the entry of the language list as the user would, with the arrow keys.
+    void pick(const QString& language) {
+        const int target = form->cbb4->findText(language);
+        ASSERT_GE(target, 0) << language.toStdString();
+        for (int step = 0; step < 10 && form->cbb4->currentIndex() != target; ++step) {
+            QTest::keyClick(form->cbb4,
+                            form->cbb4->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+        }
+        ASSERT_EQ(form->cbb4->currentIndex(), target) << language.toStdString();
+    }
+};
+
+TEST_F(LanguageTest, TheRussianFileReproducesTheDesignedWindow) {
+    start();  // no settings file: the design captions
+    const auto designed = Captions(*form);
+    writeSettings("");
+    TForm1& w = start();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(Captions(w), designed);
+    EXPECT_EQ(w.messages().size(), 18u);
+    for (const auto& text : w.messages()) {
+        EXPECT_FALSE(text.empty());
+    }
+    EXPECT_EQ(w.cbb4->count(), 2);
+    EXPECT_EQ(w.cbb4->currentText(), "Русский");
+    EXPECT_EQ(Items(*w.lst1).size(), 11);
+    EXPECT_EQ(Items(*w.lst1).first(), "Агропром");
+}
+
+TEST_F(LanguageTest, StartUpAppliesTheStoredLanguageToEveryControlOfTheTable) {
+    writeSettings("[GameSettings]\r\nGameMode=2\r\nStartingTime=1\r\n");
+    IniWriteString(settings(), "ProgSettings", "LanguageFile", "english.lang");
+    TForm1& w = start();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+
+    Lines lines;
+    LoadLines(folder / "english.lang", lines);
+    auto captions = Captions(w);
+    for (const auto& entry : i18n::kLanguageLines) {
+        if (entry.target == i18n::LineTarget::Control) {
+            const QString control = QString::fromLatin1(entry.control.data(), entry.control.size());
+            EXPECT_EQ(captions[control], ToUi(lines[entry.line].substr(entry.key.size() + 1)))
+                << entry.key;
+        }
+    }
+    EXPECT_EQ(w.btn12->text(), "Add");
+    EXPECT_EQ(w.btn13->text(), "Delete");
+    EXPECT_EQ(w.lbl34->text(), "(0.0 - 100.0)") << "not taken from a language file";
+    EXPECT_EQ(w.lv1->headerItem()->text(0), "Host");
+    EXPECT_EQ(w.cbb1->itemText(3), "Capture the artefact");
+    EXPECT_EQ(w.cbb1->currentIndex(), 2) << "the stored mode is shown after the language";
+    EXPECT_EQ(w.cbb2->currentIndex(), 1);
+    EXPECT_EQ(w.cbb4->currentText(), "English");
+    EXPECT_EQ(Items(*w.lst1).last(), "Workshop");
+    EXPECT_EQ(ToUi(w.messages()[i18n::MessageIsDeleteScripts]),
+              "Delete all created files from the game folder?");
+}
+
+TEST_F(LanguageTest, ASwitchWritesOnlyTheLanguageAndResetsModeAndWeather) {
+    writeSettings("[GameSettings]\r\nGameMode=2\r\nStartingTime=3\r\nHost=h\r\n");
+    TForm1& w = start();
+    const std::string before = ReadBytes(settings());
+    w.lst1->clear();
+
+    pick("English");
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(w.windowTitle(), "Velmora v.1.0");
+    EXPECT_EQ(w.pgc1->tabText(3), "Program settings");
+    EXPECT_EQ(w.btn12->text(), w.btn10->text());
+    EXPECT_EQ(w.cbb1->currentIndex(), 0);
+    EXPECT_EQ(w.cbb1->currentText(), "Deathmatch");
+    EXPECT_EQ(w.cbb2->currentIndex(), 0);
+    EXPECT_EQ(Items(*w.lst1).first(), "Agroprom");
+    EXPECT_EQ(Items(*w.lst1).size(), 11);
+    std::string expected = before;
+    expected.replace(expected.find("russian.lang"), 12, "english.lang");
+    EXPECT_EQ(ReadBytes(settings()), expected) << "GameMode and StartingTime stay as stored";
+
+    pick("Русский");
+    EXPECT_EQ(w.pgc1->tabText(3), "Настройки программы");
+    EXPECT_EQ(read("ProgSettings", "LanguageFile"), "russian.lang");
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(LanguageTest, AShortFileStopsAtItsFirstMissingLine) {
+    Lines lines;
+    LoadLines(folder / "english.lang", lines);
+    lines.resize(95);  // ends after the first weather entry
+    lines[1] = "LangID=Short";
+    lines[7] = "ClientGroupCaption has lost its marker";
+    folder.write("short.lang", JoinLines(lines));
+
+    writeSettings("[GameSettings]\r\nHost=h\r\n");
+    IniWriteString(settings(), "ProgSettings", "LanguageFile", "short.lang");
+    TForm1& w = start();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.errors[0], "List index out of bounds (95)");
+    EXPECT_EQ(w.cbb4->count(), 3) << "the language list is already filled";
+    EXPECT_EQ(w.cbb4->currentText(), "Short");
+    EXPECT_EQ(w.lbl1->text(), "Choose the game folder (for example D:\\Games\\Duskreach):");
+    EXPECT_TRUE(w.grp9->title().isEmpty()) << "a line without its marker empties its caption";
+    EXPECT_EQ(w.cbb1->count(), 4);
+    EXPECT_EQ(w.cbb2->count(), 1) << "the list being filled holds what was added";
+    EXPECT_EQ(w.lbl11->text(), "Справка") << "later lines keep what they showed";
+    EXPECT_TRUE(w.edt4->text().isEmpty()) << "start-up ends at the language step";
+
+    // Back to a whole language, then the short one again, by switching.
+    pick("English");
+    EXPECT_EQ(w.lbl11->text(), "Help");
+    dialogs.errors.clear();
+    pick("Short");
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(read("ProgSettings", "LanguageFile"), "short.lang");
+    EXPECT_EQ(w.lbl11->text(), "Help");
+}
+
+TEST_F(LanguageTest, ALanguageWhoseFileHasGoneIsRefused) {
+    writeSettings("");
+    TForm1& w = start();
+    const std::string before = ReadBytes(settings());
+    std::filesystem::remove(folder / "english.lang");
+    const int english = w.cbb4->findText("English");
+    QTest::keyClick(w.cbb4, english < w.cbb4->currentIndex() ? Qt::Key_Up : Qt::Key_Down);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("English"));
+    EXPECT_EQ(w.cbb4->currentText(), "Русский");
+    EXPECT_EQ(w.pgc1->tabText(0), "Клиент");
+    EXPECT_EQ(ReadBytes(settings()), before);
+}
+
+TEST_F(LanguageTest, TypedTextInTheLanguageListSwitchesNothing) {
+    writeSettings("");
+    TForm1& w = start();
+    const std::string before = ReadBytes(settings());
+    w.cbb4->lineEdit()->selectAll();
+    QTest::keyClicks(w.cbb4->lineEdit(), "Engl");
+    EXPECT_EQ(ReadBytes(settings()), before);
+    EXPECT_EQ(w.pgc1->tabText(0), "Клиент");
+}
+
+}  // namespace
+}  // namespace velmora::test
