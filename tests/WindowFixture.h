@@ -29,9 +29,12 @@ protected:
 
     std::filesystem::path settings() const { return folder / "velmora.ini"; }
 
-    // A settings file naming the shipped Russian language file, which is copied beside it.
+    // A program folder like the shipped one: a settings file naming the Russian language file,
+    // which is copied beside it with the server template, and an empty list of created files.
     void writeSettings(const std::string& body) {
         copyShipped("russian.lang");
+        copyShipped("sv_user.ltx");
+        folder.write("log.txt", "");
         folder.write("velmora.ini", "[ProgSettings]\r\nLanguageFile=russian.lang\r\n" + body);
     }
 

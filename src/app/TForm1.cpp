@@ -11,6 +11,10 @@
 
 #include "app/SpinEdit.h"
 #include "app/UiText.h"
+#include "gamefiles/ConsoleSettings.h"
+#include "gamefiles/CreatedFiles.h"
+#include "gamefiles/GameInstallation.h"
+#include "gamefiles/ServerFiles.h"
 #include "i18n/LanguageFiles.h"
 #include "i18n/LanguageLines.h"
 #include "platform/FileAccess.h"
@@ -54,6 +58,15 @@ QString LanguageGoneText(std::string_view language) {
                "The language file of \"%1\" is no longer in the program folder; the language stays "
                "as it was.")
         .arg(ToUi(language));
+}
+
+QString GameConfigNameText() {
+    return QStringLiteral(
+        "Имя копии fsgame.ltx должно отличаться от fsgame.ltx: иначе программа перепишет, а затем "
+        "удалит собственный файл игры. Укажите другое имя на вкладке «Настройки программы».\n"
+        "The copy of fsgame.ltx needs a name other than fsgame.ltx; otherwise the launcher would "
+        "rewrite, and later delete, the game's own file. Enter another name on the Program "
+        "settings tab.");
 }
 
 QString UnreadablePasswordText() {
@@ -289,9 +302,14 @@ void TForm1::FormClose() {
     deactivateUdpEndpoint();
 }
 
+// An error while deleting the created files on the way out keeps the window open, so that
+// nothing is lost silently.
 void TForm1::closeEvent(QCloseEvent* event) {
-    runGuarded([this] { FormClose(); });
-    event->accept();
+    if (runGuarded([this] { FormClose(); })) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 // The languages found in the program folder, with the current one selected.
@@ -381,11 +399,131 @@ void TForm1::activateUdpEndpoint() {}
 void TForm1::deactivateUdpEndpoint() {}
 void TForm1::ApplyGameModeRules(int /*mode*/) {}
 void TForm1::loadSelectedMaps() {}
-void TForm1::loadConsoleValues() {}
-void TForm1::loadCreatedFiles() {}
 void TForm1::loadFavourites() {}
 void TForm1::loadSegments() {}
-void TForm1::deleteOnExit() {}
+
+// ---------------------------------------------------------------------------------------------
+// Game folder, created files, console settings
+
+fs::path TForm1::gameFolder() const {
+    return PathFromUi(edt2->text());
+}
+
+fs::path TForm1::serverUserFile() const {
+    return gamefiles::ServerUserFilePath(gameFolder(), FromUi(edt15->text()),
+                                         FromUi(edt16->text()));
+}
+
+fs::path TForm1::createdFilesLog() const {
+    return gamefiles::CreatedFilesLog(appFolder_);
+}
+
+QString TForm1::message(i18n::MessageId id) const {
+    return ToUi(i18n::MessageText(messages_, id));
+}
+
+// Choosing the game folder: checked, remembered, and given the server's files.
+void TForm1::btn1Click() {
+    const std::string copyName = FromUi(edt11->text());
+    const std::string serverFolderName = FromUi(edt15->text());
+    const std::string userFileName = FromUi(edt16->text());
+    if (gamefiles::IsGameConfigName(copyName)) {
+        dialogs_.showMessage(GameConfigNameText());
+        return;
+    }
+    const std::optional<QString> chosen =
+        dialogs_.browseFolder(message(i18n::MessageBrouseTitleName));
+    const fs::path folder = chosen ? PathFromUi(*chosen) : fs::path();
+    // A cancelled browser leaves no folder to test: it counts as one without the game.
+    std::optional<i18n::MessageId> refusal;
+    if (!chosen || !platform::FileExists(gamefiles::GameConfigFile(folder))) {
+        refusal = i18n::MessageIsFsgameFound;
+    } else if (!platform::FileExists(gamefiles::GameEngineFile(folder))) {
+        refusal = i18n::MessageIsxrEngineFound;
+    }
+    if (refusal) {
+        edt2->clear();
+        writeSetting(kProgSettings, "GameDirectory", "");
+        dialogs_.showMessage(message(*refusal));
+        return;
+    }
+    writeSetting(kProgSettings, "GameDirectory", FromUi(*chosen));
+    edt2->setText(*chosen);
+    gamefiles::PrepareServerFiles(folder, {copyName, serverFolderName, userFileName},
+                                  appFolder_ / "sv_user.ltx", createdFilesLog());
+    refreshCreatedFiles();
+}
+
+// Delete all: every recorded file goes, and with them the remembered game folder.
+void TForm1::btn8Click() {
+    if (!dialogs_.askYesNo(message(i18n::MessageIsDeleteScripts))) {
+        return;
+    }
+    gamefiles::DeleteCreatedFiles(createdFilesLog());
+    refreshCreatedFiles();
+    edt2->clear();
+    writeSetting(kProgSettings, "GameDirectory", "");
+}
+
+void TForm1::refreshCreatedFiles() {
+    lst3->clear();
+    loadCreatedFiles();
+}
+
+void TForm1::loadCreatedFiles() {
+    Lines files;
+    LoadLines(createdFilesLog(), files);
+    for (const auto& file : files) {
+        lst3->addItem(ToUi(file));
+    }
+}
+
+void TForm1::deleteOnExit() {
+    if (chk10->isChecked()) {
+        btn8Click();
+    }
+}
+
+// The three console values live in the server's user configuration, not in the settings file.
+void TForm1::loadConsoleValues() {
+    const fs::path file = serverUserFile();
+    if (!platform::FileExists(file)) {
+        se2->setValue(2000);
+        se3->setValue(20);
+        chk1->setChecked(false);
+        return;
+    }
+    se2->setValue(StrToInt(gamefiles::ReadConsoleValue(file, gamefiles::kMaxPingLine)));
+    rethrowHandlerError();
+    se3->setValue(StrToInt(gamefiles::ReadConsoleValue(file, gamefiles::kSpectatorCountLine)));
+    rethrowHandlerError();
+    chk1->setChecked(gamefiles::ReadConsoleValue(file, gamefiles::kSpectatorSwitchLine) == "on");
+}
+
+void TForm1::storeConsoleNumber(const gamefiles::ConsoleLine& line, const SpinEdit& spin) {
+    const fs::path file = serverUserFile();
+    if (platform::FileExists(file)) {
+        gamefiles::WriteConsoleValue(file, line, IntToStr(spin.value()));
+    }
+}
+
+void TForm1::se2Change() {
+    storeConsoleNumber(gamefiles::kMaxPingLine, *se2);
+}
+void TForm1::se3Change() {
+    storeConsoleNumber(gamefiles::kSpectatorCountLine, *se3);
+}
+
+void TForm1::chk1Click() {
+    const fs::path file = serverUserFile();
+    if (!platform::FileExists(file)) {
+        return;
+    }
+    const bool on = chk1->isChecked();
+    se3->setEnabled(on);
+    writeSetting(kGameSettings, "AllowSpec", on ? "1" : "0");
+    gamefiles::WriteConsoleValue(file, gamefiles::kSpectatorSwitchLine, on ? "on" : "off");
+}
 
 // ---------------------------------------------------------------------------------------------
 // Handlers
@@ -403,20 +541,22 @@ void TForm1::connectHandlers() {
         bind(edit, &QLineEdit::textChanged, handler);
     }
     const std::pair<SpinEdit*, void (TForm1::*)()> spins[] = {
-        {se1, &TForm1::se1Change},   {se4, &TForm1::se4Change},   {se5, &TForm1::se5Change},
-        {se6, &TForm1::se6Change},   {se7, &TForm1::se7Change},   {se9, &TForm1::se9Change},
-        {se10, &TForm1::se10Change}, {se11, &TForm1::se11Change}, {se12, &TForm1::se12Change},
-        {se13, &TForm1::se13Change}, {se15, &TForm1::se15Change}, {se16, &TForm1::se16Change},
+        {se1, &TForm1::se1Change},   {se2, &TForm1::se2Change},   {se3, &TForm1::se3Change},
+        {se4, &TForm1::se4Change},   {se5, &TForm1::se5Change},   {se6, &TForm1::se6Change},
+        {se7, &TForm1::se7Change},   {se9, &TForm1::se9Change},   {se10, &TForm1::se10Change},
+        {se11, &TForm1::se11Change}, {se12, &TForm1::se12Change}, {se13, &TForm1::se13Change},
+        {se15, &TForm1::se15Change}, {se16, &TForm1::se16Change},
     };
     for (const auto& [spin, handler] : spins) {
         bind(spin, &SpinEdit::valueChanged, handler);
     }
     const std::pair<QCheckBox*, void (TForm1::*)()> checks[] = {
-        {chk2, &TForm1::chk2Click},   {chk3, &TForm1::chk3Click},   {chk4, &TForm1::chk4Click},
-        {chk5, &TForm1::chk5Click},   {chk6, &TForm1::chk6Click},   {chk7, &TForm1::chk7Click},
-        {chk8, &TForm1::chk8Click},   {chk9, &TForm1::chk9Click},   {chk10, &TForm1::chk10Click},
-        {chk11, &TForm1::chk11Click}, {chk12, &TForm1::chk12Click}, {chk13, &TForm1::chk13Click},
-        {chk14, &TForm1::chk14Click}, {chk15, &TForm1::chk15Click}, {chk16, &TForm1::chk16Click},
+        {chk1, &TForm1::chk1Click},   {chk2, &TForm1::chk2Click},   {chk3, &TForm1::chk3Click},
+        {chk4, &TForm1::chk4Click},   {chk5, &TForm1::chk5Click},   {chk6, &TForm1::chk6Click},
+        {chk7, &TForm1::chk7Click},   {chk8, &TForm1::chk8Click},   {chk9, &TForm1::chk9Click},
+        {chk10, &TForm1::chk10Click}, {chk11, &TForm1::chk11Click}, {chk12, &TForm1::chk12Click},
+        {chk13, &TForm1::chk13Click}, {chk14, &TForm1::chk14Click}, {chk15, &TForm1::chk15Click},
+        {chk16, &TForm1::chk16Click},
     };
     for (const auto& [box, handler] : checks) {
         bind(box, &QCheckBox::toggled, handler);
@@ -431,6 +571,8 @@ void TForm1::connectHandlers() {
     bindRadio(rb7, &TForm1::rb7Click);
     bindRadio(rb8, &TForm1::rb8Click);
     bindRadio(rb9, &TForm1::rb9Click);
+    bind(btn1, &QPushButton::clicked, &TForm1::btn1Click);
+    bind(btn8, &QPushButton::clicked, &TForm1::btn8Click);
     bind(lbl11, &LinkLabel::clicked, &TForm1::lbl11Click);
     bind(lbl23, &LinkLabel::clicked, &TForm1::lbl23Click);
 }
@@ -457,9 +599,10 @@ void TForm1::bindRadio(QRadioButton* button, void (TForm1::*handler)()) {
     });
 }
 
-void TForm1::runGuarded(const std::function<void()>& handler) {
+bool TForm1::runGuarded(const std::function<void()>& handler) {
     try {
         handler();
+        return true;
     } catch (const std::exception& error) {
         if (startingUp_) {
             if (!startupError_) {
@@ -468,6 +611,7 @@ void TForm1::runGuarded(const std::function<void()>& handler) {
         } else {
             showError(error);
         }
+        return false;
     }
 }
 

@@ -19,6 +19,10 @@ class QLineEdit;
 
 namespace velmora {
 
+namespace gamefiles {
+struct ConsoleLine;
+}
+
 // The launcher's one window. Its controls are the working state: each stores its value in the
 // settings file the moment it changes, and start-up brings the stored values back in a fixed
 // order. Every handler runs guarded: an error ends that handler and shows its text in the
@@ -65,6 +69,18 @@ private:
     void loadFavourites();
     void loadSegments();
     void deleteOnExit();
+    void refreshCreatedFiles();
+
+    // Game folder, created files and the server's console settings.
+    void btn1Click();
+    void btn8Click();
+    void se2Change();
+    void se3Change();
+    void chk1Click();
+    std::filesystem::path gameFolder() const;
+    std::filesystem::path serverUserFile() const;
+    std::filesystem::path createdFilesLog() const;
+    QString message(i18n::MessageId id) const;
 
     // Store handlers.
     void edt1Change();
@@ -131,7 +147,7 @@ private:
 
     // Runs a handler so that no error escapes into the event loop. While start-up runs, the
     // first error is kept for start-up to stop at; otherwise it is shown in the error box.
-    void runGuarded(const std::function<void()>& handler);
+    bool runGuarded(const std::function<void()>& handler);
     void rethrowHandlerError();
     void showError(const std::exception& error);
 
@@ -139,6 +155,7 @@ private:
     void storeText(std::string_view section, std::string_view key, const QLineEdit& edit);
     void storePassword(std::string_view section, std::string_view key, const QLineEdit& edit);
     void storeNumber(std::string_view key, const class SpinEdit& spin);
+    void storeConsoleNumber(const struct gamefiles::ConsoleLine& line, const SpinEdit& spin);
     void storeFlag(std::string_view section, std::string_view key, const QCheckBox& box);
     void showPassword(QLineEdit& edit, std::string_view stored);
     void setCaption(std::string_view control, const QString& text);

@@ -33,3 +33,10 @@ inline constexpr int kMessageCount = 18;
 using Messages = std::vector<std::string>;
 
 }  // namespace velmora::i18n
+
+namespace velmora::i18n {
+
+// The entry of the table, or, while no language has been applied, a built-in English text.
+std::string MessageText(const Messages& messages, MessageId id);
+
+}  // namespace velmora::i18n

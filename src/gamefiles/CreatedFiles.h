@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace velmora::gamefiles {
+
+// The registry of the files that the launcher created in the game folder: one full path a line
+// in the program folder's log.txt, in the order they were first recorded.
+
+std::filesystem::path CreatedFilesLog(const std::filesystem::path& appFolder);
+
+// Adds the path unless a line already contains it (case-sensitive, anywhere in the line).
+void RecordCreatedFile(const std::filesystem::path& log, const std::filesystem::path& file);
+
+// Removes the last line that contains the path, if any.
+void ForgetCreatedFile(const std::filesystem::path& log, const std::filesystem::path& file);
+
+// Deletes every listed file that exists as a file, passing over those that cannot be deleted,
+// then empties the registry. A missing registry fails before anything is deleted.
+void DeleteCreatedFiles(const std::filesystem::path& log);
+
+}  // namespace velmora::gamefiles

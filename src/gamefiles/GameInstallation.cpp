@@ -1,0 +1,62 @@
+#include "gamefiles/GameInstallation.h"
+
+#include "platform/Cp1251.h"
+#include "platform/FileAccess.h"
+#include "platform/WinePath.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora::gamefiles {
+
+namespace {
+
+constexpr std::string_view kGameConfigName = "fsgame.ltx";
+constexpr std::string_view kDataRootPrefix = "$app_data_root$         = true | false | ";
+
+}  // namespace
+
+fs::path GameConfigFile(const fs::path& gameFolder) {
+    return gameFolder / kGameConfigName;
+}
+
+fs::path GameEngineFile(const fs::path& gameFolder) {
+    return gameFolder / "bin" / "xrEngine.exe";
+}
+
+fs::path ServerFolderPath(const fs::path& gameFolder, std::string_view serverFolderName) {
+    return gameFolder / "bin" / platform::PathFromText(serverFolderName);
+}
+
+fs::path FsgameCopyPath(const fs::path& gameFolder, std::string_view copyName) {
+    return gameFolder / platform::PathFromText(copyName);
+}
+
+fs::path ServerUserFilePath(const fs::path& gameFolder, std::string_view serverFolderName,
+                            std::string_view userFileName) {
+    return ServerFolderPath(gameFolder, serverFolderName) / platform::PathFromText(userFileName);
+}
+
+std::string DataRootLine(const fs::path& serverFolder) {
+    return std::string(kDataRootPrefix) + platform::WinePathText(serverFolder) + "\\";
+}
+
+bool IsGameConfigName(std::string_view copyName) {
+    // Windows ignores blanks and dots at the end of a name, and letter case.
+    const std::size_t end = copyName.find_last_not_of(" .");
+    copyName = end == std::string_view::npos ? std::string_view() : copyName.substr(0, end + 1);
+    while (copyName.substr(0, 2) == ".\\" || copyName.substr(0, 2) == "./") {
+        copyName.remove_prefix(2);
+    }
+    if (copyName.size() != kGameConfigName.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < copyName.size(); ++i) {
+        if (platform::Cp1251ToLower(static_cast<unsigned char>(copyName[i])) !=
+            kGameConfigName[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace velmora::gamefiles

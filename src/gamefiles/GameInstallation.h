@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace velmora::gamefiles {
+
+// What the launcher knows of an installed game and of the files it keeps for the server in the
+// game folder. Names come from the settings as texts of the program's code page.
+
+// The game's file-system configuration, which a game folder must hold.
+std::filesystem::path GameConfigFile(const std::filesystem::path& gameFolder);
+
+// The engine, which a game folder must hold.
+std::filesystem::path GameEngineFile(const std::filesystem::path& gameFolder);
+
+// The server's own folder under the game's bin folder.
+std::filesystem::path ServerFolderPath(const std::filesystem::path& gameFolder,
+                                       std::string_view serverFolderName);
+
+// The copy of the game's configuration that the server is started with.
+std::filesystem::path FsgameCopyPath(const std::filesystem::path& gameFolder,
+                                     std::string_view copyName);
+
+// The server's user configuration, in the server's folder.
+std::filesystem::path ServerUserFilePath(const std::filesystem::path& gameFolder,
+                                         std::string_view serverFolderName,
+                                         std::string_view userFileName);
+
+// The line that points the copy's data root at the server's folder, as the game reads it.
+std::string DataRootLine(const std::filesystem::path& serverFolder);
+
+// True when a copy of that name would be the game's own configuration file, which the launcher
+// must never rewrite or delete.
+bool IsGameConfigName(std::string_view copyName);
+
+}  // namespace velmora::gamefiles

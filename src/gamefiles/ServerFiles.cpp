@@ -1,0 +1,33 @@
+#include "gamefiles/ServerFiles.h"
+
+#include "gamefiles/CreatedFiles.h"
+#include "gamefiles/GameInstallation.h"
+#include "platform/FileAccess.h"
+#include "storage/TextFile.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora::gamefiles {
+
+void PrepareServerFiles(const fs::path& gameFolder, const ServerFileNames& names,
+                        const fs::path& templateFile, const fs::path& createdFilesLog) {
+    const fs::path copy = FsgameCopyPath(gameFolder, names.fsgameCopy);
+    if (!platform::FileExists(copy)) {
+        CopyFileKeepDate(GameConfigFile(gameFolder), copy);
+    }
+    RecordCreatedFile(createdFilesLog, copy);
+    const fs::path serverFolder = ServerFolderPath(gameFolder, names.serverFolder);
+    ReplaceLine(copy, DataRootLine(serverFolder), 1);
+
+    const fs::path userFile = ServerUserFilePath(gameFolder, names.serverFolder, names.userFile);
+    if (!platform::FileExists(userFile)) {
+        if (!platform::FolderExists(serverFolder)) {
+            std::error_code notReported;  // a folder that could not be made fails the copy below
+            fs::create_directory(serverFolder, notReported);
+        }
+        CopyFileKeepDate(templateFile, userFile);
+        RecordCreatedFile(createdFilesLog, userFile);
+    }
+}
+
+}  // namespace velmora::gamefiles

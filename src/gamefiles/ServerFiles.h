@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace velmora::gamefiles {
+
+// What choosing the game folder prepares for the server, once the folder has passed its checks.
+struct ServerFileNames {
+    std::string_view fsgameCopy;    // name of the copy of the game's configuration
+    std::string_view serverFolder;  // name of the server's folder under bin
+    std::string_view userFile;      // name of the server's user configuration
+};
+
+// Makes the copy of the game's configuration unless it exists, records it, points its data root
+// at the server's folder, and makes the server's user configuration from the template unless it
+// exists (creating the server's folder first), recording it. Stops at the first error, with what
+// was done before kept.
+void PrepareServerFiles(const std::filesystem::path& gameFolder, const ServerFileNames& names,
+                        const std::filesystem::path& templateFile,
+                        const std::filesystem::path& createdFilesLog);
+
+}  // namespace velmora::gamefiles
