@@ -1,7 +1,10 @@
+// windows.h comes first: the other system headers rely on it.
+#include <windows.h>
+
+#include <wincrypt.h>
+
 #include <dpapi.h>
 #include <shellapi.h>
-#include <wincrypt.h>
-#include <windows.h>
 
 #include <stdexcept>
 #include <vector>
