@@ -42,7 +42,7 @@ constexpr std::string_view kContactAddress = "velmora.launcher@gmail.com";
 
 // Said before any language is loaded, so in both of the languages the program ships.
 QString SettingsFileMissingText(const fs::path& file) {
-    const QString name = QString::fromStdString(platform::DisplayPath(file));
+    const QString name = PathToUi(file);
     return QStringLiteral("Не найден файл настроек %1\nThe settings file %1 was not found.")
         .arg(name);
 }

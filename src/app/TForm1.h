@@ -16,12 +16,14 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QRadioButton;
 
 namespace velmora {
 
 namespace gamefiles {
 struct ConsoleLine;
 }
+class SpinEdit;
 
 // The launcher's one window. Its controls are the working state: each stores its value in the
 // settings file the moment it changes, and start-up brings the stored values back in a fixed
@@ -143,7 +145,7 @@ private:
     template <typename Sender, typename Signal>
     void bind(Sender* sender, Signal signal, void (TForm1::*handler)());
     void bindCombo(QComboBox* box, void (TForm1::*handler)());
-    void bindRadio(class QRadioButton* button, void (TForm1::*handler)());
+    void bindRadio(QRadioButton* button, void (TForm1::*handler)());
 
     // Runs a handler so that no error escapes into the event loop. While start-up runs, the
     // first error is kept for start-up to stop at; otherwise it is shown in the error box.
@@ -154,8 +156,8 @@ private:
     void writeSetting(std::string_view section, std::string_view key, std::string_view value);
     void storeText(std::string_view section, std::string_view key, const QLineEdit& edit);
     void storePassword(std::string_view section, std::string_view key, const QLineEdit& edit);
-    void storeNumber(std::string_view key, const class SpinEdit& spin);
-    void storeConsoleNumber(const struct gamefiles::ConsoleLine& line, const SpinEdit& spin);
+    void storeNumber(std::string_view key, const SpinEdit& spin);
+    void storeConsoleNumber(const gamefiles::ConsoleLine& line, const SpinEdit& spin);
     void storeFlag(std::string_view section, std::string_view key, const QCheckBox& box);
     void showPassword(QLineEdit& edit, std::string_view stored);
     void setCaption(std::string_view control, const QString& text);

@@ -17,4 +17,8 @@ std::filesystem::path PathFromUi(const QString& text) {
     return platform::PathFromText(FromUi(text));
 }
 
+QString PathToUi(const std::filesystem::path& path) {
+    return QString::fromStdString(platform::DisplayPath(path));
+}
+
 }  // namespace velmora

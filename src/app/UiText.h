@@ -14,6 +14,7 @@ std::string FromUi(const QString& text);
 
 // A path typed or shown in the window.
 std::filesystem::path PathFromUi(const QString& text);
+QString PathToUi(const std::filesystem::path& path);
 
 // Error texts are UTF-8 already.
 inline QString ErrorToUi(const char* text) {
