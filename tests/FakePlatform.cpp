@@ -27,9 +27,7 @@ std::string FakePlatform::Protected(std::string_view plain) {
     return std::string(platform::kProtectedSecretMarker) + std::string(kFake) + Hex(plain);
 }
 
-std::string FakePlatform::protectSecret(std::string_view plain) {
-    return Protected(plain);
-}
+std::string FakePlatform::protectSecret(std::string_view plain) { return Protected(plain); }
 
 std::optional<std::string> FakePlatform::unprotectSecret(std::string_view stored) {
     std::string_view rest = stored.substr(platform::kProtectedSecretMarker.size());

@@ -24,9 +24,7 @@ QStringList Items(const QListWidget& list) {
     return items;
 }
 
-QString Ui(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
+QString Ui(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 // A program folder like the shipped one beside a small fake game folder.
 class GameFolderTest : public WindowFixture {

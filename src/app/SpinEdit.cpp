@@ -56,9 +56,7 @@ QSize SpinEdit::sizeHint() const {
     return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
 }
 
-QSize SpinEdit::minimumSizeHint() const {
-    return sizeHint();
-}
+QSize SpinEdit::minimumSizeHint() const { return sizeHint(); }
 
 QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const {
     if (!hasLimits()) {
@@ -102,9 +100,7 @@ int SpinEdit::clamped(qint64 value) const {
                                                std::numeric_limits<int>::max()));
 }
 
-void SpinEdit::showValue() {
-    lineEdit()->setText(QString::number(value_));
-}
+void SpinEdit::showValue() { lineEdit()->setText(QString::number(value_)); }
 
 void SpinEdit::changeValue(int value) {
     if (value == value_) {

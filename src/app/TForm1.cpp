@@ -27,9 +27,7 @@ namespace fs = std::filesystem;
 
 // The pictures are compiled into the window's static library, whose resources have to be asked
 // for by name; this cannot stand inside a namespace.
-static void InitPictures() {
-    Q_INIT_RESOURCE(velmora);
-}
+static void InitPictures() { Q_INIT_RESOURCE(velmora); }
 
 namespace velmora {
 
@@ -118,9 +116,7 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-fs::path TForm1::settingsFile() const {
-    return settings::SettingsFilePath(appFolder_);
-}
+fs::path TForm1::settingsFile() const { return settings::SettingsFilePath(appFolder_); }
 
 int TForm1::SelectionIndex(const QComboBox& box) {
     const int current = box.currentIndex();
@@ -154,7 +150,6 @@ void TForm1::FormCreate() {
             loadSegments();
         }
     } catch (const std::exception& error) {
-        startingUp_ = false;
         showError(error);
     }
     startingUp_ = false;
@@ -392,9 +387,8 @@ void TForm1::fillAvailableMaps() {
     }
 }
 
-// Steps of the map lists, the console values, the created files, the server search and the
-// favourites. They take their places in the order above and are filled in by those parts of the
-// program.
+// Steps of the selected maps, the game-mode rules, the server search and the favourites. They
+// take their places in the order above and are filled in by those parts of the program.
 void TForm1::activateUdpEndpoint() {}
 void TForm1::deactivateUdpEndpoint() {}
 void TForm1::ApplyGameModeRules(int /*mode*/) {}
@@ -405,22 +399,16 @@ void TForm1::loadSegments() {}
 // ---------------------------------------------------------------------------------------------
 // Game folder, created files, console settings
 
-fs::path TForm1::gameFolder() const {
-    return PathFromUi(edt2->text());
-}
+fs::path TForm1::gameFolder() const { return PathFromUi(edt2->text()); }
 
 fs::path TForm1::serverUserFile() const {
     return gamefiles::ServerUserFilePath(gameFolder(), FromUi(edt15->text()),
                                          FromUi(edt16->text()));
 }
 
-fs::path TForm1::createdFilesLog() const {
-    return gamefiles::CreatedFilesLog(appFolder_);
-}
+fs::path TForm1::createdFilesLog() const { return gamefiles::CreatedFilesLog(appFolder_); }
 
-QString TForm1::message(i18n::MessageId id) const {
-    return ToUi(i18n::MessageText(messages_, id));
-}
+QString TForm1::message(i18n::MessageId id) const { return ToUi(i18n::MessageText(messages_, id)); }
 
 // Choosing the game folder: checked, remembered, and given the server's files.
 void TForm1::btn1Click() {
@@ -507,12 +495,8 @@ void TForm1::storeConsoleNumber(const gamefiles::ConsoleLine& line, const SpinEd
     }
 }
 
-void TForm1::se2Change() {
-    storeConsoleNumber(gamefiles::kMaxPingLine, *se2);
-}
-void TForm1::se3Change() {
-    storeConsoleNumber(gamefiles::kSpectatorCountLine, *se3);
-}
+void TForm1::se2Change() { storeConsoleNumber(gamefiles::kMaxPingLine, *se2); }
+void TForm1::se3Change() { storeConsoleNumber(gamefiles::kSpectatorCountLine, *se3); }
 
 void TForm1::chk1Click() {
     const fs::path file = serverUserFile();
@@ -621,9 +605,7 @@ void TForm1::rethrowHandlerError() {
     }
 }
 
-void TForm1::showError(const std::exception& error) {
-    dialogs_.showError(ErrorToUi(error.what()));
-}
+void TForm1::showError(const std::exception& error) { dialogs_.showError(ErrorToUi(error.what())); }
 
 void TForm1::writeSetting(std::string_view section, std::string_view key, std::string_view value) {
     IniWriteString(settingsFile(), section, key, value);
@@ -667,91 +649,35 @@ void TForm1::setConnectMode(bool useFoundResults) {
     edt5->setEnabled(!useFoundResults);
 }
 
-void TForm1::edt1Change() {
-    storeText(kGameSettings, "ServerName", *edt1);
-}
-void TForm1::edt3Change() {
-    storePassword(kGameSettings, "SrvPassword", *edt3);
-}
-void TForm1::edt4Change() {
-    storeText(kGameSettings, "Host", *edt4);
-}
-void TForm1::edt5Change() {
-    storeText(kGameSettings, "HostClient", *edt5);
-}
-void TForm1::edt6Change() {
-    storeText(kGameSettings, "ClientName", *edt6);
-}
-void TForm1::edt7Change() {
-    storePassword(kProgSettings, "SrvPasswordFromClient", *edt7);
-}
-void TForm1::edt8Change() {
-    storeText(kGameSettings, "ETimeF", *edt8);
-}
-void TForm1::edt9Change() {
-    storeText(kProgSettings, "BatNameServer", *edt9);
-}
-void TForm1::edt10Change() {
-    storeText(kProgSettings, "BatNameClient", *edt10);
-}
-void TForm1::edt11Change() {
-    storeText(kProgSettings, "Namefsgameltx", *edt11);
-}
-void TForm1::edt12Change() {
-    storeText(kGameSettings, "ServerPort", *edt12);
-}
-void TForm1::edt13Change() {
-    storeText(kGameSettings, "ClientPort", *edt13);
-}
-void TForm1::edt14Change() {
-    storeText(kGameSettings, "GameServerPort", *edt14);
-}
-void TForm1::edt15Change() {
-    storeText(kProgSettings, "ServerFolder", *edt15);
-}
-void TForm1::edt16Change() {
-    storeText(kProgSettings, "Nameuserltx", *edt16);
-}
-void TForm1::edt17Change() {
-    storeText(kGameSettings, "AdminName", *edt17);
-}
+void TForm1::edt1Change() { storeText(kGameSettings, "ServerName", *edt1); }
+void TForm1::edt3Change() { storePassword(kGameSettings, "SrvPassword", *edt3); }
+void TForm1::edt4Change() { storeText(kGameSettings, "Host", *edt4); }
+void TForm1::edt5Change() { storeText(kGameSettings, "HostClient", *edt5); }
+void TForm1::edt6Change() { storeText(kGameSettings, "ClientName", *edt6); }
+void TForm1::edt7Change() { storePassword(kProgSettings, "SrvPasswordFromClient", *edt7); }
+void TForm1::edt8Change() { storeText(kGameSettings, "ETimeF", *edt8); }
+void TForm1::edt9Change() { storeText(kProgSettings, "BatNameServer", *edt9); }
+void TForm1::edt10Change() { storeText(kProgSettings, "BatNameClient", *edt10); }
+void TForm1::edt11Change() { storeText(kProgSettings, "Namefsgameltx", *edt11); }
+void TForm1::edt12Change() { storeText(kGameSettings, "ServerPort", *edt12); }
+void TForm1::edt13Change() { storeText(kGameSettings, "ClientPort", *edt13); }
+void TForm1::edt14Change() { storeText(kGameSettings, "GameServerPort", *edt14); }
+void TForm1::edt15Change() { storeText(kProgSettings, "ServerFolder", *edt15); }
+void TForm1::edt16Change() { storeText(kProgSettings, "Nameuserltx", *edt16); }
+void TForm1::edt17Change() { storeText(kGameSettings, "AdminName", *edt17); }
 
-void TForm1::se1Change() {
-    storeNumber("MaxPlayers", *se1);
-}
-void TForm1::se4Change() {
-    storeNumber("ForcedRspwn", *se4);
-}
-void TForm1::se5Change() {
-    storeNumber("ReinforcementTime", *se5);
-}
-void TForm1::se6Change() {
-    storeNumber("DmgBlock", *se6);
-}
-void TForm1::se7Change() {
-    storeNumber("ArtRetTime", *se7);
-}
-void TForm1::se9Change() {
-    storeNumber("FragLimit", *se9);
-}
-void TForm1::se10Change() {
-    storeNumber("TimeLimit", *se10);
-}
-void TForm1::se11Change() {
-    storeNumber("ArtefactsStayTime", *se11);
-}
-void TForm1::se12Change() {
-    storeNumber("ArtefactsCount", *se12);
-}
-void TForm1::se13Change() {
-    storeNumber("ArtefactsRespawnDelta", *se13);
-}
-void TForm1::se15Change() {
-    storeNumber("WarmUpTime", *se15);
-}
-void TForm1::se16Change() {
-    storeNumber("AnomaliesTime", *se16);
-}
+void TForm1::se1Change() { storeNumber("MaxPlayers", *se1); }
+void TForm1::se4Change() { storeNumber("ForcedRspwn", *se4); }
+void TForm1::se5Change() { storeNumber("ReinforcementTime", *se5); }
+void TForm1::se6Change() { storeNumber("DmgBlock", *se6); }
+void TForm1::se7Change() { storeNumber("ArtRetTime", *se7); }
+void TForm1::se9Change() { storeNumber("FragLimit", *se9); }
+void TForm1::se10Change() { storeNumber("TimeLimit", *se10); }
+void TForm1::se11Change() { storeNumber("ArtefactsStayTime", *se11); }
+void TForm1::se12Change() { storeNumber("ArtefactsCount", *se12); }
+void TForm1::se13Change() { storeNumber("ArtefactsRespawnDelta", *se13); }
+void TForm1::se15Change() { storeNumber("WarmUpTime", *se15); }
+void TForm1::se16Change() { storeNumber("AnomaliesTime", *se16); }
 
 void TForm1::cbb1Change() {
     writeSetting(kGameSettings, "GameMode", IntToStr(SelectionIndex(*cbb1)));
@@ -790,48 +716,20 @@ void TForm1::cbb4Change() {
     ApplyLanguage();
 }
 
-void TForm1::chk2Click() {
-    storeFlag(kGameSettings, "AllowVoting", *chk2);
-}
-void TForm1::chk3Click() {
-    storeFlag(kGameSettings, "Dmbi", *chk3);
-}
-void TForm1::chk4Click() {
-    storeFlag(kGameSettings, "ActRet", *chk4);
-}
-void TForm1::chk5Click() {
-    storeFlag(kGameSettings, "PDAHunt", *chk5);
-}
-void TForm1::chk6Click() {
-    storeFlag(kGameSettings, "AutoBalance", *chk6);
-}
-void TForm1::chk7Click() {
-    storeFlag(kGameSettings, "AutoSwap", *chk7);
-}
-void TForm1::chk8Click() {
-    storeFlag(kGameSettings, "TeamIcons", *chk8);
-}
-void TForm1::chk9Click() {
-    storeFlag(kGameSettings, "PlayerNames", *chk9);
-}
-void TForm1::chk10Click() {
-    storeFlag(kProgSettings, "IsDelServerFiles", *chk10);
-}
-void TForm1::chk11Click() {
-    storeFlag(kGameSettings, "SpecTeamCam", *chk11);
-}
-void TForm1::chk12Click() {
-    storeFlag(kGameSettings, "SpecFreeCam", *chk12);
-}
-void TForm1::chk13Click() {
-    storeFlag(kGameSettings, "SpecFirstPerson", *chk13);
-}
-void TForm1::chk14Click() {
-    storeFlag(kGameSettings, "SpecThirdPerson", *chk14);
-}
-void TForm1::chk15Click() {
-    storeFlag(kGameSettings, "SpecFreeLook", *chk15);
-}
+void TForm1::chk2Click() { storeFlag(kGameSettings, "AllowVoting", *chk2); }
+void TForm1::chk3Click() { storeFlag(kGameSettings, "Dmbi", *chk3); }
+void TForm1::chk4Click() { storeFlag(kGameSettings, "ActRet", *chk4); }
+void TForm1::chk5Click() { storeFlag(kGameSettings, "PDAHunt", *chk5); }
+void TForm1::chk6Click() { storeFlag(kGameSettings, "AutoBalance", *chk6); }
+void TForm1::chk7Click() { storeFlag(kGameSettings, "AutoSwap", *chk7); }
+void TForm1::chk8Click() { storeFlag(kGameSettings, "TeamIcons", *chk8); }
+void TForm1::chk9Click() { storeFlag(kGameSettings, "PlayerNames", *chk9); }
+void TForm1::chk10Click() { storeFlag(kProgSettings, "IsDelServerFiles", *chk10); }
+void TForm1::chk11Click() { storeFlag(kGameSettings, "SpecTeamCam", *chk11); }
+void TForm1::chk12Click() { storeFlag(kGameSettings, "SpecFreeCam", *chk12); }
+void TForm1::chk13Click() { storeFlag(kGameSettings, "SpecFirstPerson", *chk13); }
+void TForm1::chk14Click() { storeFlag(kGameSettings, "SpecThirdPerson", *chk14); }
+void TForm1::chk15Click() { storeFlag(kGameSettings, "SpecFreeLook", *chk15); }
 
 // "Без аномалий" is the opposite of the stored flag, and the anomaly period only counts with
 // anomalies on.
@@ -840,12 +738,8 @@ void TForm1::chk16Click() {
     writeSetting(kGameSettings, "Anomalies", chk16->isChecked() ? "0" : "1");
 }
 
-void TForm1::rb1Click() {
-    writeSetting(kGameSettings, "Public", "0");
-}
-void TForm1::rb2Click() {
-    writeSetting(kGameSettings, "Public", "1");
-}
+void TForm1::rb1Click() { writeSetting(kGameSettings, "Public", "0"); }
+void TForm1::rb2Click() { writeSetting(kGameSettings, "Public", "1"); }
 
 void TForm1::rb6Click() {
     setSearchMode(true);
@@ -867,9 +761,7 @@ void TForm1::rb9Click() {
     writeSetting(kProgSettings, "UseFoundResults", "0");
 }
 
-void TForm1::lbl11Click() {
-    platform_.shellOpen({appFolder_ / "help.chm", appFolder_, false});
-}
+void TForm1::lbl11Click() { platform_.shellOpen({appFolder_ / "help.chm", appFolder_, false}); }
 
 void TForm1::lbl23Click() {
     platform_.shellOpen({"mailto:" + std::string(kContactAddress), {}, false});

@@ -5,13 +5,9 @@
 
 namespace velmora {
 
-QString ToUi(std::string_view text) {
-    return QString::fromStdString(platform::Cp1251ToUtf8(text));
-}
+QString ToUi(std::string_view text) { return QString::fromStdString(platform::Cp1251ToUtf8(text)); }
 
-std::string FromUi(const QString& text) {
-    return platform::Utf8ToCp1251(text.toStdString());
-}
+std::string FromUi(const QString& text) { return platform::Utf8ToCp1251(text.toStdString()); }
 
 std::filesystem::path PathFromUi(const QString& text) {
     return platform::PathFromText(FromUi(text));

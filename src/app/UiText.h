@@ -17,8 +17,6 @@ std::filesystem::path PathFromUi(const QString& text);
 QString PathToUi(const std::filesystem::path& path);
 
 // Error texts are UTF-8 already.
-inline QString ErrorToUi(const char* text) {
-    return QString::fromUtf8(text);
-}
+inline QString ErrorToUi(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace velmora

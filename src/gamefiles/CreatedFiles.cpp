@@ -8,9 +8,7 @@ namespace fs = std::filesystem;
 
 namespace velmora::gamefiles {
 
-fs::path CreatedFilesLog(const fs::path& appFolder) {
-    return appFolder / "log.txt";
-}
+fs::path CreatedFilesLog(const fs::path& appFolder) { return appFolder / "log.txt"; }
 
 void RecordCreatedFile(const fs::path& log, const fs::path& file) {
     const std::string line = platform::TextFromPath(file);

@@ -15,13 +15,9 @@ constexpr std::string_view kDataRootPrefix = "$app_data_root$         = true | f
 
 }  // namespace
 
-fs::path GameConfigFile(const fs::path& gameFolder) {
-    return gameFolder / kGameConfigName;
-}
+fs::path GameConfigFile(const fs::path& gameFolder) { return gameFolder / kGameConfigName; }
 
-fs::path GameEngineFile(const fs::path& gameFolder) {
-    return gameFolder / "bin" / "xrEngine.exe";
-}
+fs::path GameEngineFile(const fs::path& gameFolder) { return gameFolder / "bin" / "xrEngine.exe"; }
 
 fs::path ServerFolderPath(const fs::path& gameFolder, std::string_view serverFolderName) {
     return gameFolder / "bin" / platform::PathFromText(serverFolderName);

@@ -172,9 +172,7 @@ fs::path PathFromText(std::string_view text) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string TextFromPath(const fs::path& path) {
-    return Utf8ToCp1251(DisplayPath(path));
-}
+std::string TextFromPath(const fs::path& path) { return Utf8ToCp1251(DisplayPath(path)); }
 
 std::string DisplayPath(const fs::path& path) {
     const std::u8string utf8 = path.u8string();

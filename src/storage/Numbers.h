@@ -10,8 +10,6 @@ namespace velmora {
 // Anything else raises ConvertError.
 std::int32_t StrToInt(std::string_view text);
 
-inline std::string IntToStr(std::int64_t value) {
-    return std::to_string(value);
-}
+inline std::string IntToStr(std::int64_t value) { return std::to_string(value); }
 
 }  // namespace velmora

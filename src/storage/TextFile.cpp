@@ -25,9 +25,7 @@ std::string ReadOrThrow(const fs::path& file) {
     return std::move(*bytes);
 }
 
-Lines ReadLines(const fs::path& file) {
-    return SplitLines(ReadOrThrow(file));
-}
+Lines ReadLines(const fs::path& file) { return SplitLines(ReadOrThrow(file)); }
 
 void WriteLines(const fs::path& file, const Lines& lines) {
     if (auto error = platform::ReplaceFileBytes(file, JoinLines(lines))) {
