@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12, the packages that building and testing Velmora need.
-# Safe to run again: it asks apt only for what is missing.
+# Installs, on Debian 12, the packages that building Velmora needs; with "test", also those
+# that its tests need. Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
 
 packages=(
@@ -9,6 +9,10 @@ packages=(
     libsodium-dev libgtest-dev
     fonts-dejavu-core
 )
+if [ "${1:-}" = test ]; then
+    # The behaviour library is also built for Windows and its tests run under Wine.
+    packages+=(g++-mingw-w64-x86-64-posix wine64)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,10 @@
 #include "storage/StoredPassword.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "TestFolder.h"
 #include "platform/SystemPlatform.h"
@@ -30,6 +33,8 @@ TEST(StoredPasswordTest, RoundTripsProtectedAndNeverStoresThePlainText) {
     EXPECT_EQ(ProtectPassword(platform, ""), "");
 }
 
+#ifndef _WIN32
+// The key file is the POSIX side's own; Windows keeps its keys itself.
 TEST(StoredPasswordTest, TheKeyFileIsReadableByItsOwnerOnly) {
     TestFolder folder;
     const fs::path key = folder / "config" / "velmora" / "secret.key";
@@ -49,10 +54,24 @@ TEST(StoredPasswordTest, TheKeyFileIsReadableByItsOwnerOnly) {
     EXPECT_THROW(ProtectPassword(platform, "y"), std::runtime_error);
 }
 
-TEST(StoredPasswordTest, PlainOldValuesAreReadAndForeignOnesAreReportedUnreadable) {
+TEST(StoredPasswordTest, AValueProtectedWithAnotherKeyIsUnreadable) {
     TestFolder folder;
     platform::SystemPlatform mine(folder / "mine.key");
     platform::SystemPlatform theirs(folder / "theirs.key");
+    ProtectPassword(mine, "make my key");
+    const ReadPassword read = UnprotectPassword(mine, ProtectPassword(theirs, "secret"));
+    EXPECT_TRUE(read.unreadable);
+    EXPECT_EQ(read.text, "");
+
+    platform::SystemPlatform noKeyYet(folder / "none.key");
+    EXPECT_TRUE(UnprotectPassword(noKeyYet, ProtectPassword(mine, "x")).unreadable);
+    EXPECT_FALSE(fs::exists(folder / "none.key")) << "reading never makes a key";
+}
+#endif
+
+TEST(StoredPasswordTest, PlainOldValuesAreReadAndDamagedOnesAreReportedUnreadable) {
+    TestFolder folder;
+    platform::SystemPlatform mine(folder / "mine.key");
 
     const ReadPassword old = UnprotectPassword(mine, "plain old password");
     EXPECT_FALSE(old.unreadable);
@@ -62,7 +81,6 @@ TEST(StoredPasswordTest, PlainOldValuesAreReadAndForeignOnesAreReportedUnreadabl
         const char* name;
         std::string stored;
     } unreadable[] = {
-        {"another user's key", ProtectPassword(theirs, "secret")},
         {"not base64", std::string(platform::kProtectedSecretMarker) + "!!!"},
         {"too short", std::string(platform::kProtectedSecretMarker) + "AAAA"},
     };
@@ -72,9 +90,6 @@ TEST(StoredPasswordTest, PlainOldValuesAreReadAndForeignOnesAreReportedUnreadabl
         EXPECT_TRUE(read.unreadable) << c.name;
         EXPECT_EQ(read.text, "") << c.name;
     }
-    platform::SystemPlatform noKeyYet(folder / "none.key");
-    EXPECT_TRUE(UnprotectPassword(noKeyYet, ProtectPassword(mine, "x")).unreadable);
-    EXPECT_FALSE(fs::exists(folder / "none.key")) << "reading never makes a key";
 }
 
 }  // namespace
