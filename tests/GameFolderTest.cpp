@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 namespace velmora::test {
 namespace {
 
-QStringList Items(const QListWidget& list) {
-    QStringList items;
-    for (int i = 0; i < list.count(); ++i) {
-        items << list.item(i)->text();
-    }
-    return items;
-}
-
 QString Ui(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 // A program folder like the shipped one beside a small fake game folder.

@@ -41,14 +41,6 @@ std::map<QString, QString> Captions(TForm1& w) {
     return captions;
 }
 
-QStringList Items(const QListWidget& list) {
-    QStringList items;
-    for (int i = 0; i < list.count(); ++i) {
-        items << list.item(i)->text();
-    }
-    return items;
-}
-
 class LanguageTest : public WindowFixture {
 protected:
     LanguageTest() { copyShipped("english.lang"); }

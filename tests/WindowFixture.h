@@ -6,11 +6,16 @@
 #include <memory>
 #include <string>
 
+#include <QListWidget>
+
 #include "FakePlatform.h"
 #include "TestFolder.h"
 #include "app/TForm1.h"
 
 namespace velmora::test {
+
+// The texts of a list box's entries, in order.
+QStringList Items(const QListWidget& list);
 
 // Types the text into the widget one character at a time, as a keyboard would; unlike
 // QTest::keyClicks it also takes characters outside Latin-1.
