@@ -1,6 +1,8 @@
 #include "platform/FileAccess.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
