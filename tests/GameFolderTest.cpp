@@ -7,6 +7,7 @@
 
 #include "WindowFixture.h"
 #include "app/SpinEdit.h"
+#include "app/UiText.h"
 #include "gamefiles/GameInstallation.h"
 #include "storage/IniFile.h"
 #include "storage/TextFile.h"
@@ -15,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace velmora::test {
 namespace {
-
-QString Ui(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 // A program folder like the shipped one beside a small fake game folder.
 class GameFolderTest : public WindowFixture {
@@ -36,7 +35,7 @@ protected:
     }
 
     void choose(const fs::path& chosen) {
-        dialogs.folders << Ui(chosen);
+        dialogs.folders << PathToUi(chosen);
         form->btn1->click();
     }
 
@@ -48,7 +47,7 @@ TEST_F(GameFolderTest, AFirstChoiceMakesRecordsAndListsBothFiles) {
     choose(game);
     ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
     EXPECT_EQ(dialogs.browseTitles, QStringList{"Выберите папку, в которую установлена игра"});
-    EXPECT_EQ(w.edt2->text(), Ui(game));
+    EXPECT_EQ(w.edt2->text(), PathToUi(game));
     EXPECT_EQ(read("ProgSettings", "GameDirectory"), game.string());
 
     Lines lines;
@@ -60,7 +59,7 @@ TEST_F(GameFolderTest, AFirstChoiceMakesRecordsAndListsBothFiles) {
     EXPECT_EQ(ReadBytes(userFile()), ReadBytes(folder / "sv_user.ltx"));
     EXPECT_EQ(ReadBytes(folder / "log.txt"),
               copy().string() + "\r\n" + userFile().string() + "\r\n");
-    EXPECT_EQ(Items(*w.lst3), (QStringList{Ui(copy()), Ui(userFile())}));
+    EXPECT_EQ(Items(*w.lst3), (QStringList{PathToUi(copy()), PathToUi(userFile())}));
     EXPECT_EQ(ReadBytes(game / "fsgame.ltx"),
               "[fs]\r\n$app_data_root$ = true | false | $fs_root$\r\nother=1\r\n")
         << "the game's own file is untouched";
@@ -95,9 +94,9 @@ TEST_F(GameFolderTest, AFolderWithoutTheGameEmptiesTheGameFolder) {
         QString message;
     };
     const Case cases[] = {
-        {"no fsgame.ltx", Ui(folder / "engine-only"),
+        {"no fsgame.ltx", PathToUi(folder / "engine-only"),
          "В выбранной папке нет файла fsgame.ltx. Выберите папку, в которую установлена игра."},
-        {"no engine", Ui(folder / "config-only"),
+        {"no engine", PathToUi(folder / "config-only"),
          "В выбранной папке нет файла bin\\xrEngine.exe. Выберите папку, в которую установлена "
          "игра."},
         {"cancelled", QString(),
@@ -152,7 +151,7 @@ TEST_F(GameFolderTest, DeleteAllAnsweredNoChangesNothingAndYesDeletesTheRecorded
     EXPECT_TRUE(fs::exists(copy()) && fs::exists(userFile()));
     EXPECT_EQ(ReadBytes(folder / "log.txt"), log);
     EXPECT_EQ(w.lst3->count(), 2);
-    EXPECT_EQ(w.edt2->text(), Ui(game));
+    EXPECT_EQ(w.edt2->text(), PathToUi(game));
 
     dialogs.answers = {true};
     w.btn8->click();

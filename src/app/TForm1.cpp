@@ -157,10 +157,8 @@ void TForm1::FormCreate() {
 }
 
 bool TForm1::runLanguageSteps() {
-    const std::string languageFile =
-        IniReadString(settingsFile(), kProgSettings, "LanguageFile", "");
-    if (languageFile.empty() ||
-        !platform::FileExists(appFolder_ / platform::PathFromText(languageFile))) {
+    const std::string languageFile = i18n::CurrentLanguageFileName(appFolder_);
+    if (languageFile.empty() || !platform::FileExists(i18n::CurrentLanguageFile(appFolder_))) {
         dialogs_.showMessage(LanguageFileMissingText(languageFile));
         return false;
     }

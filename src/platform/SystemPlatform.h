@@ -19,8 +19,6 @@ public:
     std::string protectSecret(std::string_view plain) override;
     std::optional<std::string> unprotectSecret(std::string_view stored) override;
 
-    const std::filesystem::path& secretKeyFile() const { return secretKeyFile_; }
-
 private:
     std::filesystem::path secretKeyFile_;
 };
