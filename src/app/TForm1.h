@@ -51,95 +51,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Start-up and shutdown.
+    // Start-up and shutdown, and how every handler runs (TForm1.cpp).
     void FormCreate();
     void FormClose();
     bool runLanguageSteps();
     void fillControlsFromSettings();
     void applyStartupEnabledStates();
-
-    // Steps that belong to other parts of the program; each has its place in the order.
-    void fillLanguageList();
-    void ApplyLanguage();
+    // Steps that later parts of the program fill in; each has its place in the order.
     void activateUdpEndpoint();
     void deactivateUdpEndpoint();
     void ApplyGameModeRules(int mode);
-    void fillAvailableMaps();
     void loadSelectedMaps();
-    void loadConsoleValues();
-    void loadCreatedFiles();
     void loadFavourites();
     void loadSegments();
-    void deleteOnExit();
-    void refreshCreatedFiles();
-
-    // Game folder, created files and the server's console settings.
-    void btn1Click();
-    void btn8Click();
-    void se2Change();
-    void se3Change();
-    void chk1Click();
-    std::filesystem::path gameFolder() const;
-    std::filesystem::path serverUserFile() const;
-    std::filesystem::path createdFilesLog() const;
-    QString message(i18n::MessageId id) const;
-
-    // Store handlers.
-    void edt1Change();
-    void edt3Change();
-    void edt4Change();
-    void edt5Change();
-    void edt6Change();
-    void edt7Change();
-    void edt8Change();
-    void edt9Change();
-    void edt10Change();
-    void edt11Change();
-    void edt12Change();
-    void edt13Change();
-    void edt14Change();
-    void edt15Change();
-    void edt16Change();
-    void edt17Change();
-    void se1Change();
-    void se4Change();
-    void se5Change();
-    void se6Change();
-    void se7Change();
-    void se9Change();
-    void se10Change();
-    void se11Change();
-    void se12Change();
-    void se13Change();
-    void se15Change();
-    void se16Change();
-    void cbb1Change();
-    void cbb2Change();
-    void cbb3Change();
-    void cbb4Change();
-    void chk2Click();
-    void chk3Click();
-    void chk4Click();
-    void chk5Click();
-    void chk6Click();
-    void chk7Click();
-    void chk8Click();
-    void chk9Click();
-    void chk10Click();
-    void chk11Click();
-    void chk12Click();
-    void chk13Click();
-    void chk14Click();
-    void chk15Click();
-    void chk16Click();
-    void rb1Click();
-    void rb2Click();
-    void rb6Click();
-    void rb7Click();
-    void rb8Click();
-    void rb9Click();
-    void lbl11Click();
-    void lbl23Click();
 
     void connectHandlers();
     template <typename Sender, typename Signal>
@@ -152,17 +76,98 @@ private:
     bool runGuarded(const std::function<void()>& handler);
     void rethrowHandlerError();
     void showError(const std::exception& error);
+    QString message(i18n::MessageId id) const;
 
     void writeSetting(std::string_view section, std::string_view key, std::string_view value);
     void storeText(std::string_view section, std::string_view key, const QLineEdit& edit);
     void storePassword(std::string_view section, std::string_view key, const QLineEdit& edit);
     void storeNumber(std::string_view key, const SpinEdit& spin);
-    void storeConsoleNumber(const gamefiles::ConsoleLine& line, const SpinEdit& spin);
     void storeFlag(std::string_view section, std::string_view key, const QCheckBox& box);
     void showPassword(QLineEdit& edit, std::string_view stored);
+
+    // Applying a language (TForm1Language.cpp).
+    void fillLanguageList();
+    void ApplyLanguage();
     void setCaption(std::string_view control, const QString& text);
+    void fillAvailableMaps();
+
+    // Client tab (TForm1ClientTab.cpp).
+    void edt5Change();
+    void edt6Change();
+    void edt7Change();
+    void rb6Click();
+    void rb7Click();
+    void rb8Click();
+    void rb9Click();
     void setSearchMode(bool byAddress);
     void setConnectMode(bool useFoundResults);
+
+    // Server tab (TForm1ServerTab.cpp).
+    void edt1Change();
+    void edt3Change();
+    void edt4Change();
+    void se1Change();
+    void cbb1Change();
+
+    // Server options tab (TForm1OptionsTab.cpp).
+    void loadConsoleValues();
+    void storeConsoleNumber(const gamefiles::ConsoleLine& line, const SpinEdit& spin);
+    void se2Change();
+    void se3Change();
+    void chk1Click();
+    void edt8Change();
+    void se4Change();
+    void se5Change();
+    void se6Change();
+    void se7Change();
+    void se9Change();
+    void se10Change();
+    void se11Change();
+    void se12Change();
+    void se13Change();
+    void se15Change();
+    void se16Change();
+    void cbb2Change();
+    void cbb3Change();
+    void chk2Click();
+    void chk3Click();
+    void chk4Click();
+    void chk5Click();
+    void chk6Click();
+    void chk7Click();
+    void chk8Click();
+    void chk9Click();
+    void chk11Click();
+    void chk12Click();
+    void chk13Click();
+    void chk14Click();
+    void chk15Click();
+    void chk16Click();
+    void rb1Click();
+    void rb2Click();
+
+    // Program settings tab (TForm1SettingsTab.cpp).
+    void btn1Click();
+    void btn8Click();
+    void loadCreatedFiles();
+    void refreshCreatedFiles();
+    void deleteOnExit();
+    std::filesystem::path gameFolder() const;
+    std::filesystem::path serverUserFile() const;
+    std::filesystem::path createdFilesLog() const;
+    void edt9Change();
+    void edt10Change();
+    void edt11Change();
+    void edt12Change();
+    void edt13Change();
+    void edt14Change();
+    void edt15Change();
+    void edt16Change();
+    void edt17Change();
+    void chk10Click();
+    void cbb4Change();
+    void lbl11Click();
+    void lbl23Click();
 
     platform::Platform& platform_;
     Dialogs& dialogs_;

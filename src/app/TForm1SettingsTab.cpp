@@ -1,0 +1,146 @@
+#include "app/TForm1.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "app/UiText.h"
+#include "app/WindowTexts.h"
+#include "gamefiles/CreatedFiles.h"
+#include "gamefiles/GameInstallation.h"
+#include "gamefiles/ServerFiles.h"
+#include "i18n/LanguageFiles.h"
+#include "platform/FileAccess.h"
+#include "storage/SettingsFile.h"
+#include "storage/TextFile.h"
+
+// The program settings tab: the game folder, the server's file names, the created files, the
+// language list and the links.
+
+namespace fs = std::filesystem;
+
+namespace velmora {
+
+namespace {
+
+using settings::kGameSettings;
+using settings::kProgSettings;
+
+constexpr std::string_view kContactAddress = "velmora.launcher@gmail.com";
+
+}  // namespace
+
+fs::path TForm1::gameFolder() const { return PathFromUi(edt2->text()); }
+
+fs::path TForm1::serverUserFile() const {
+    return gamefiles::ServerUserFilePath(gameFolder(), FromUi(edt15->text()),
+                                         FromUi(edt16->text()));
+}
+
+fs::path TForm1::createdFilesLog() const { return gamefiles::CreatedFilesLog(appFolder_); }
+
+// Choosing the game folder: checked, remembered, and given the server's files.
+void TForm1::btn1Click() {
+    const std::string copyName = FromUi(edt11->text());
+    const std::string serverFolderName = FromUi(edt15->text());
+    const std::string userFileName = FromUi(edt16->text());
+    if (gamefiles::IsGameConfigName(copyName)) {
+        dialogs_.showMessage(GameConfigNameText());
+        return;
+    }
+    const std::optional<QString> chosen =
+        dialogs_.browseFolder(message(i18n::MessageBrouseTitleName));
+    const fs::path folder = chosen ? PathFromUi(*chosen) : fs::path();
+    // A cancelled browser leaves no folder to test: it counts as one without the game.
+    std::optional<i18n::MessageId> refusal;
+    if (!chosen || !platform::FileExists(gamefiles::GameConfigFile(folder))) {
+        refusal = i18n::MessageIsFsgameFound;
+    } else if (!platform::FileExists(gamefiles::GameEngineFile(folder))) {
+        refusal = i18n::MessageIsxrEngineFound;
+    }
+    if (refusal) {
+        edt2->clear();
+        writeSetting(kProgSettings, "GameDirectory", "");
+        dialogs_.showMessage(message(*refusal));
+        return;
+    }
+    writeSetting(kProgSettings, "GameDirectory", FromUi(*chosen));
+    edt2->setText(*chosen);
+    gamefiles::PrepareServerFiles(folder, {copyName, serverFolderName, userFileName},
+                                  appFolder_ / "sv_user.ltx", createdFilesLog());
+    refreshCreatedFiles();
+}
+
+// Delete all: every recorded file goes, and with them the remembered game folder.
+void TForm1::btn8Click() {
+    if (!dialogs_.askYesNo(message(i18n::MessageIsDeleteScripts))) {
+        return;
+    }
+    gamefiles::DeleteCreatedFiles(createdFilesLog());
+    refreshCreatedFiles();
+    edt2->clear();
+    writeSetting(kProgSettings, "GameDirectory", "");
+}
+
+void TForm1::refreshCreatedFiles() {
+    lst3->clear();
+    loadCreatedFiles();
+}
+
+void TForm1::loadCreatedFiles() {
+    Lines files;
+    LoadLines(createdFilesLog(), files);
+    for (const auto& file : files) {
+        lst3->addItem(ToUi(file));
+    }
+}
+
+void TForm1::deleteOnExit() {
+    if (chk10->isChecked()) {
+        btn8Click();
+    }
+}
+
+void TForm1::edt9Change() { storeText(kProgSettings, "BatNameServer", *edt9); }
+void TForm1::edt10Change() { storeText(kProgSettings, "BatNameClient", *edt10); }
+void TForm1::edt11Change() { storeText(kProgSettings, "Namefsgameltx", *edt11); }
+void TForm1::edt12Change() { storeText(kGameSettings, "ServerPort", *edt12); }
+void TForm1::edt13Change() { storeText(kGameSettings, "ClientPort", *edt13); }
+void TForm1::edt14Change() { storeText(kGameSettings, "GameServerPort", *edt14); }
+void TForm1::edt15Change() { storeText(kProgSettings, "ServerFolder", *edt15); }
+void TForm1::edt16Change() { storeText(kProgSettings, "Nameuserltx", *edt16); }
+void TForm1::edt17Change() { storeText(kGameSettings, "AdminName", *edt17); }
+void TForm1::chk10Click() { storeFlag(kProgSettings, "IsDelServerFiles", *chk10); }
+
+// Switching the language: the picked language becomes the stored one, the map lists follow it,
+// then its texts are applied. The mode and weather lists go back to their first entries; the
+// stored choices stay until the user picks again.
+void TForm1::cbb4Change() {
+    const int picked = SelectionIndex(*cbb4);
+    if (picked < 0) {
+        return;
+    }
+    const std::string language = FromUi(cbb4->itemText(picked));
+    std::string fileName;
+    i18n::FindLanguageFile(appFolder_, i18n::kLanguagePattern, language, fileName);
+    if (fileName.empty()) {
+        // Its file has gone since start-up: storing an empty name would stop the next start.
+        Lines names;
+        for (int i = 0; i < cbb4->count(); ++i) {
+            names.push_back(FromUi(cbb4->itemText(i)));
+        }
+        cbb4->setCurrentIndex(i18n::CurrentLanguageIndex(appFolder_, names));
+        dialogs_.showMessage(LanguageGoneText(language));
+        return;
+    }
+    writeSetting(kProgSettings, "LanguageFile", fileName);
+    fillAvailableMaps();
+    ApplyLanguage();
+}
+
+void TForm1::lbl11Click() { platform_.shellOpen({appFolder_ / "help.chm", appFolder_, false}); }
+
+void TForm1::lbl23Click() {
+    platform_.shellOpen({"mailto:" + std::string(kContactAddress), {}, false});
+}
+
+}  // namespace velmora
