@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TestFolder.h"
 #include "gamefiles/ConsoleSettings.h"
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/GameInstallation.h"
+#include "gamefiles/ServerFiles.h"
+#include "platform/FileAccess.h"
 #include "storage/Errors.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +37,79 @@ TEST(GameFilesTest, OnlyANameOfTheGamesOwnConfigurationIsRefused) {
                              "sub\\fsgame.ltx", "fsgame.lt"}) {
         EXPECT_FALSE(IsGameConfigName(name)) << name;
     }
+}
+
+TEST(GameFilesTest, ACopyThatResolvesToTheGamesOwnConfigurationIsRefused) {
+    TestFolder folder;
+    const auto game = folder / "game";
+    folder.write("game/fsgame.ltx", "[fs]\r\nline 1\r\n");
+    folder.write("game/bin/xrEngine.exe", "");
+    std::vector<std::string> same = {"fsgame.ltx", ".\\FSGAME.LTX"};
+    std::vector<std::string> other = {"fsgame_server.ltx", "bin/fsgame.ltx"};
+#ifndef _WIN32
+    fs::create_directory_symlink(game, game / "bin" / "up");
+    fs::create_symlink(game / "fsgame.ltx", game / "linked.ltx");
+    same.insert(same.end(), {"linked.ltx", "bin/up/fsgame.ltx", "bin\\up\\FsGame.ltx"});
+    other.push_back("bin/up/other.ltx");
+#endif
+    for (const auto& name : same) {
+        EXPECT_TRUE(IsGameConfigCopy(game, name)) << name;
+    }
+    for (const auto& name : other) {
+        EXPECT_FALSE(IsGameConfigCopy(game, name)) << name;
+    }
+    // Names that leave the game folder are refused before they are resolved at all.
+    EXPECT_THROW(IsGameConfigCopy(game, "bin/../fsgame.ltx"), NameOutsideFolderError);
+    EXPECT_THROW(IsGameConfigCopy(game, (game / "fsgame.ltx").string()), NameOutsideFolderError);
+
+    folder.write("log.txt", "");
+    folder.write("sv_user.ltx", "sv_max_ping_limit 2000\r\n");
+    EXPECT_THROW(PrepareServerFiles(game, {"FSGAME.LTX", "srv", "user.ltx"}, folder / "sv_user.ltx",
+                                    folder / "log.txt"),
+                 Error);
+    EXPECT_EQ(ReadBytes(game / "fsgame.ltx"), "[fs]\r\nline 1\r\n");
+    EXPECT_EQ(ReadBytes(folder / "log.txt"), "") << "nothing recorded";
+}
+
+TEST(GameFilesTest, ServerFileNamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        ServerFileNames names;
+        std::string setting;
+    };
+    TestFolder folder;
+    const std::string outside = (folder / "sv_user.ltx").string();
+    const Case cases[] = {
+        {{"..\\fsgame_server.ltx", "srv", "user.ltx"}, "Namefsgameltx"},
+        {{"copy.ltx", "..\\..\\elsewhere", "user.ltx"}, "ServerFolder"},
+        {{"copy.ltx", "srv", outside}, "Nameuserltx"},
+        {{"copy.ltx", "C:\\server", "user.ltx"}, "ServerFolder"},
+    };
+    folder.write("game/fsgame.ltx", "[fs]\r\nline 1\r\n");
+    folder.write("log.txt", "");
+    folder.write("sv_user.ltx", "template\r\n");
+    for (const auto& c : cases) {
+        try {
+            CheckServerFileNames(c.names);
+            ADD_FAILURE() << c.setting;
+        } catch (const NameOutsideFolderError& error) {
+            EXPECT_EQ(error.setting(), c.setting);
+        }
+        EXPECT_THROW(PrepareServerFiles(folder / "game", c.names, folder / "sv_user.ltx",
+                                        folder / "log.txt"),
+                     NameOutsideFolderError);
+        EXPECT_EQ(ReadBytes(folder / "log.txt"), "");
+        EXPECT_EQ(ReadBytes(folder / "sv_user.ltx"), "template\r\n");
+    }
+    EXPECT_FALSE(fs::exists(folder / "game" / "bin"));
+}
+
+TEST(GameFilesTest, OnlyAFolderTheGameCanBeGivenIsAccepted) {
+    EXPECT_TRUE(CanBeGivenToTheGame(fs::path(u8"/games/Игра/G")));
+    EXPECT_FALSE(CanBeGivenToTheGame(fs::path(u8"/games/遊戲")));
+#ifndef _WIN32
+    EXPECT_FALSE(CanBeGivenToTheGame("/games/a\\b"));
+    EXPECT_FALSE(CanBeGivenToTheGame("/games/\xFF"));  // not valid in the system's encoding
+#endif
 }
 
 TEST(GameFilesTest, RecordingAddsAPathOnlyWhenNoLineContainsIt) {
@@ -69,6 +146,16 @@ TEST(GameFilesTest, DeleteAllRemovesListedFilesOnlyAndEmptiesTheRegistry) {
     EXPECT_TRUE(fs::is_directory(folder / "game" / "server")) << "folders are never deleted";
     EXPECT_TRUE(fs::exists(log));
     EXPECT_EQ(fs::file_size(log), 0u);
+}
+
+TEST(GameFilesTest, DeleteAllKeepsAListedFileMarkedReadOnly) {
+    TestFolder folder;
+    const auto readOnly = folder.write("game/a.bat", "x");
+    test::MakeReadOnly(readOnly);
+    const auto log = folder.write("log.txt", readOnly.string() + "\r\n");
+    DeleteCreatedFiles(log);
+    EXPECT_TRUE(fs::exists(readOnly));
+    EXPECT_EQ(fs::file_size(log), 0u) << "its line goes all the same";
 }
 
 TEST(GameFilesTest, DeleteAllWithoutTheRegistryDeletesNothing) {

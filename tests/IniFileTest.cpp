@@ -5,6 +5,10 @@
 #include "TestFolder.h"
 #include "storage/Errors.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace velmora {
@@ -165,6 +169,144 @@ TEST(IniFileTest, ARefusedWriteNamesTheFileAndKeepsItsContent) {
     EXPECT_THROW(IniWriteString(folder / "no-such-folder" / "velmora.ini", "A", "k", "v"),
                  IniWriteError);
 }
+
+TEST(IniFileTest, AFileThatCannotBeReadIsNeitherWrittenNorDeletedFrom) {
+    TestFolder folder;
+    const auto notAFile = folder / "velmora.ini";
+    fs::create_directory(notAFile);
+    EXPECT_THROW(IniDeleteKey(notAFile, "A", "k"), IniWriteError);
+    EXPECT_THROW(IniWriteString(notAFile, "A", "k", "v"), IniWriteError);
+    EXPECT_TRUE(fs::is_directory(notAFile));
+}
+
+TEST(IniFileTest, NamesThatWouldReadBackAsSomethingElseAreRefused) {
+    struct Case {
+        std::string section, key;
+    };
+    const Case cases[] = {
+        {"A", "Host=evil"},       // would plant the key Host
+        {"A", "[ProgSettings]"},  // would start a section
+        {"A", " [x"},
+        {"A", ";x"},
+        {"A", ""},
+        {"A", "   "},
+        {"A", "a\rb"},
+        {"A", "a\nb"},
+        {"A", std::string("a\0b", 3)},
+        {"Game]Settings", "k"},  // would read as the section "Game"
+        {"A\r\n[B", "k"},
+    };
+    TestFolder folder;
+    const std::string content = "[A]\r\nk=1\r\n";
+    const auto file = folder.write("velmora.ini", content);
+    for (const auto& c : cases) {
+        EXPECT_THROW(IniWriteString(file, c.section, c.key, "v"), IniNameError)
+            << "[" << c.section << "] " << c.key;
+        EXPECT_EQ(ReadBytes(file), content);
+    }
+    EXPECT_THROW(IniWriteString(folder / "new.ini", "A", "a=b", "v"), IniNameError);
+    EXPECT_FALSE(fs::exists(folder / "new.ini"));
+
+    // What can stand: "=" and "]" in values, "[" and ";" inside a key, blanks around names.
+    IniWriteString(file, "A", " k;x[1] ", "a=b]c");
+    EXPECT_EQ(IniReadString(file, "A", "k;x[1]", ""), "a=b]c");
+}
+
+// A text editor's "Unicode" and "UTF-8 with mark" files, as the system's profile routines read
+// and write them: in their own encoding, with characters outside the code page as '?'.
+std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+std::string Utf8Bytes(std::u16string_view text) {
+    std::string bytes = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            const char32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00);
+            bytes += static_cast<char>(0xF0 | (cp >> 18));
+            bytes += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (unit < 0x80) {
+            bytes += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            bytes += static_cast<char>(0xC0 | (unit >> 6));
+            bytes += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xE0 | (unit >> 12));
+            bytes += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+TEST(IniFileTest, AUnicodeFileIsReadAndWrittenInItsOwnEncoding) {
+    // The comment holds an unpaired surrogate and a character beyond the basic plane: lines that
+    // are not written keep their units.
+    const std::u16string before =
+        u";\xD800 \U0001F600\r\n[ProgSettings]\r\nLanguageFile=\u0440\u0443\u0441.lang\r\n"
+        u"[GameSettings]\r\nServerName=\u65E5\u672C\r\nhost=old\r\n";
+    const std::u16string after =
+        u";\xD800 \U0001F600\r\n[ProgSettings]\r\nLanguageFile=\u0440\u0443\u0441.lang\r\n"
+        u"[GameSettings]\r\nServerName=\u65E5\u672C\r\nHost=\u0425\u043E\u0441\u0442\r\n"
+        u"[\u0421\u0435\u0440\u0432\u0435\u0440\u044B]\r\n\u0410=1\r\n";
+    struct Case {
+        const char* name;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"UTF-16, little-endian", Utf16Bytes(before, false), Utf16Bytes(after, false)},
+        {"UTF-16, big-endian", Utf16Bytes(before, true), Utf16Bytes(after, true)},
+        {"UTF-8 with its mark", Utf8Bytes(before), Utf8Bytes(after)},
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        const auto file = folder.write("velmora.ini", c.before);
+        EXPECT_EQ(IniReadString(file, "progsettings", "LanguageFile", ""), "\xF0\xF3\xF1.lang")
+            << c.name;
+        EXPECT_EQ(IniReadString(file, "GameSettings", "ServerName", ""), "??") << c.name;
+        IniWriteString(file, "GameSettings", "Host", "\xD5\xEE\xF1\xF2");
+        IniWriteString(file, "\xD1\xE5\xF0\xE2\xE5\xF0\xFB", "\xC0", "1");
+        EXPECT_EQ(ReadBytes(file), c.after) << c.name;
+        Lines keys;
+        IniReadSection(file, "\xF1\xE5\xF0\xE2\xE5\xF0\xFB", keys);  // another letter case
+        EXPECT_EQ(keys, Lines{"\xC0"}) << c.name;
+        IniDeleteKey(file, "GameSettings", "ServerName");
+        EXPECT_EQ(IniReadString(file, "GameSettings", "ServerName", "gone"), "gone") << c.name;
+        EXPECT_EQ(IniReadString(file, "GameSettings", "Host", ""), "\xD5\xEE\xF1\xF2") << c.name;
+    }
+}
+
+#ifdef _WIN32
+// The system's own routines and ours read each other's writes, in both encodings.
+TEST(IniFileTest, TheSystemsProfileRoutinesAndOursAgree) {
+    for (const bool unicode : {false, true}) {
+        TestFolder folder;
+        const auto file = folder.write(
+            "velmora.ini", unicode ? Utf16Bytes(u"[A]\r\nk=1\r\n", false) : "[A]\r\nk=1\r\n");
+        const std::string name = file.string();
+        IniWriteString(file, "A", "ours", "written by us");
+        ASSERT_TRUE(
+            WritePrivateProfileStringA("B", "theirs", "written by the system", name.c_str()));
+        char value[256] = {};
+        GetPrivateProfileStringA("A", "ours", "", value, sizeof value, name.c_str());
+        EXPECT_STREQ(value, "written by us") << unicode;
+        EXPECT_EQ(IniReadString(file, "B", "theirs", ""), "written by the system") << unicode;
+        EXPECT_EQ(IniReadString(file, "A", "k", ""), "1") << unicode;
+        EXPECT_EQ(ReadBytes(file).substr(0, 2) == "\xFF\xFE", unicode);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace velmora

@@ -152,6 +152,32 @@ TEST_F(LanguageListTest, TheCurrentLanguageIsTheLastEntryWithItsName) {
     EXPECT_EQ(CurrentLanguageIndex(folder.path(), Lines{"English"}), -1);
 }
 
+#ifndef _WIN32
+// A file name that is not valid UTF-8 could decode to another name; the program neither lists
+// nor picks it, so that it never reads a file outside its folder through it.
+TEST(LanguageFilesTest, NamesTheCodePageCannotWriteAreNotLanguagesAndNoneLeavesTheFolder) {
+    TestFolder folder;
+    const fs::path program = folder / "program";
+    folder.write("x.lang", "[LanguageData]\r\nLangID=Outside\r\n");
+    // "../x.lang", with the dots and the slash in overlong form
+    folder.write("program/\xC0\xAE\xC0\xAE\xC0\xAFx.lang", "[LanguageData]\r\nLangID=Odd\r\n");
+    folder.write("program/english.lang", "[LanguageData]\r\nLangID=English\r\n");
+
+    Lines names;
+    ListLanguages(program, kLanguagePattern, names);
+    EXPECT_EQ(names, Lines{"English"});
+    std::string found;
+    FindLanguageFile(program, kLanguagePattern, "Outside", found);
+    FindLanguageFile(program, kLanguagePattern, "Odd", found);
+    EXPECT_EQ(found, "");
+
+    for (const char* name : {"../x.lang", "..\\x.lang", "/tmp/x.lang"}) {
+        folder.write("program/velmora.ini", std::string("[ProgSettings]\r\nLanguageFile=") + name);
+        EXPECT_THROW(CurrentLanguageFile(program), NameOutsideFolderError) << name;
+    }
+}
+#endif
+
 // The shipped language files are read here as they are.
 class ShippedLanguageTest : public ::testing::TestWithParam<const char*> {};
 

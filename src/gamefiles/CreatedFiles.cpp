@@ -29,7 +29,8 @@ void DeleteCreatedFiles(const fs::path& log) {
     LoadLines(log, files);
     for (const auto& line : files) {
         const fs::path file = platform::PathFromText(line);
-        if (platform::FileExists(file)) {
+        // A read-only file stays, as the system would keep it.
+        if (platform::FileExists(file) && platform::MayWriteFile(file)) {
             std::error_code ignored;
             fs::remove(file, ignored);
         }

@@ -16,8 +16,9 @@ void RecordCreatedFile(const std::filesystem::path& log, const std::filesystem::
 // Removes the last line that contains the path, if any.
 void ForgetCreatedFile(const std::filesystem::path& log, const std::filesystem::path& file);
 
-// Deletes every listed file that exists as a file, passing over those that cannot be deleted,
-// then empties the registry. A missing registry fails before anything is deleted.
+// Deletes every listed file that exists as a file, passing over those that cannot be deleted
+// and those marked read-only or closed to this user's writing, then empties the registry. A missing
+// registry fails before anything is deleted.
 void DeleteCreatedFiles(const std::filesystem::path& log);
 
 }  // namespace velmora::gamefiles

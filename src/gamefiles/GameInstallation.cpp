@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
 #include "platform/WinePath.h"
+#include "storage/FolderNames.h"
 
 namespace fs = std::filesystem;
 
@@ -20,16 +21,17 @@ fs::path GameConfigFile(const fs::path& gameFolder) { return gameFolder / kGameC
 fs::path GameEngineFile(const fs::path& gameFolder) { return gameFolder / "bin" / "xrEngine.exe"; }
 
 fs::path ServerFolderPath(const fs::path& gameFolder, std::string_view serverFolderName) {
-    return gameFolder / "bin" / platform::PathFromText(serverFolderName);
+    return PathInFolder(gameFolder / "bin", serverFolderName, "ServerFolder");
 }
 
 fs::path FsgameCopyPath(const fs::path& gameFolder, std::string_view copyName) {
-    return gameFolder / platform::PathFromText(copyName);
+    return PathInFolder(gameFolder, copyName, "Namefsgameltx");
 }
 
 fs::path ServerUserFilePath(const fs::path& gameFolder, std::string_view serverFolderName,
                             std::string_view userFileName) {
-    return ServerFolderPath(gameFolder, serverFolderName) / platform::PathFromText(userFileName);
+    return PathInFolder(ServerFolderPath(gameFolder, serverFolderName), userFileName,
+                        "Nameuserltx");
 }
 
 std::string DataRootLine(const fs::path& serverFolder) {
@@ -52,6 +54,32 @@ bool IsGameConfigName(std::string_view copyName) {
             return false;
         }
     }
+    return true;
+}
+
+bool IsGameConfigCopy(const fs::path& gameFolder, std::string_view copyName) {
+    if (IsGameConfigName(copyName)) {
+        return true;
+    }
+    const fs::path copy = FsgameCopyPath(gameFolder, copyName);
+    std::error_code ec;
+    // The same file by a link or another spelling, or the game's folder reached by a link and
+    // the name in another letter case, which Windows and Wine find as the same file.
+    return fs::equivalent(copy, GameConfigFile(gameFolder), ec) ||
+           (fs::equivalent(copy.parent_path(), gameFolder, ec) &&
+            IsGameConfigName(platform::TextFromPath(copy.filename())));
+}
+
+bool CanBeGivenToTheGame(const fs::path& folder) {
+    if (!platform::IsExpressibleAsText(folder)) {
+        return false;
+    }
+#ifndef _WIN32
+    // Wine shows the game a "\" as a separator: a folder name holding one leads elsewhere.
+    if (folder.native().find('\\') != std::string::npos) {
+        return false;
+    }
+#endif
     return true;
 }
 

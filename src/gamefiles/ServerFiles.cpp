@@ -3,14 +3,27 @@
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/GameInstallation.h"
 #include "platform/FileAccess.h"
+#include "storage/Errors.h"
 #include "storage/TextFile.h"
 
 namespace fs = std::filesystem;
 
 namespace velmora::gamefiles {
 
+void CheckServerFileNames(const ServerFileNames& names) {
+    // Built on an empty game folder: only the names are looked at.
+    FsgameCopyPath({}, names.fsgameCopy);
+    ServerUserFilePath({}, names.serverFolder, names.userFile);
+}
+
 void PrepareServerFiles(const fs::path& gameFolder, const ServerFileNames& names,
                         const fs::path& templateFile, const fs::path& createdFilesLog) {
+    CheckServerFileNames(names);
+    if (IsGameConfigCopy(gameFolder, names.fsgameCopy)) {
+        throw Error(
+            "The copy of fsgame.ltx would be the game's own fsgame.ltx: give it another "
+            "name.");
+    }
     const fs::path copy = FsgameCopyPath(gameFolder, names.fsgameCopy);
     if (!platform::FileExists(copy)) {
         CopyFileKeepDate(GameConfigFile(gameFolder), copy);

@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
 #include "storage/Errors.h"
+#include "storage/FolderNames.h"
 #include "storage/IniFile.h"
 #include "storage/SettingsFile.h"
 
@@ -45,13 +46,16 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-// The matching entries' names, in the order of the directory listing.
+// The matching entries' names, in the order of the directory listing. An entry whose name the
+// program's code page cannot write is left out: stored as the current language, its name would
+// lead to another file or to none.
 std::vector<std::string> MatchingEntries(const fs::path& folder, std::string_view pattern) {
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = platform::TextFromPath(it->path().filename());
-        if (MatchesPattern(name, pattern)) {
+        const fs::path entry = it->path().filename();
+        std::string name = platform::TextFromPath(entry);
+        if (platform::IsExpressibleAsText(entry) && MatchesPattern(name, pattern)) {
             names.push_back(std::move(name));
         }
     }
@@ -76,7 +80,7 @@ std::string CurrentLanguageFileName(const fs::path& appFolder) {
 }
 
 fs::path CurrentLanguageFile(const fs::path& appFolder) {
-    return appFolder / platform::PathFromText(CurrentLanguageFileName(appFolder));
+    return PathInFolder(appFolder, CurrentLanguageFileName(appFolder), "LanguageFile");
 }
 
 int CurrentLanguageIndex(const fs::path& appFolder, const Lines& names) {

@@ -18,7 +18,8 @@ inline constexpr std::string_view kMapNameDB = "MapNameDB";
 inline constexpr std::string_view kMapNameLang = "MapNameLang";
 
 // Appends the language name of every entry of the folder that matches the pattern, folders and
-// hidden entries included, in the order of the directory listing. An entry without a name, or one
+// hidden entries included, in the order of the directory listing; an entry whose name the
+// program's code page cannot write is passed over. An entry without a name, or one
 // that cannot be read, is listed with an empty name.
 void ListLanguages(const std::filesystem::path& folder, std::string_view pattern, Lines& names);
 
@@ -34,7 +35,8 @@ void FindLanguageFile(const std::filesystem::path& folder, std::string_view patt
 // The value of LanguageFile in the settings: the current language file's name, or empty.
 std::string CurrentLanguageFileName(const std::filesystem::path& appFolder);
 
-// The language file that the settings name as current.
+// The language file that the settings name as current. A name that would leave the program
+// folder raises NameOutsideFolderError.
 std::filesystem::path CurrentLanguageFile(const std::filesystem::path& appFolder);
 
 // The text of a positioned line: what follows "Key=" in the line, not trimmed. A line without

@@ -65,47 +65,46 @@ std::string Utf8ToCp1251(std::string_view utf8) {
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        int length = 1;
-        char32_t cp = lead;
-        if (lead >= 0xF8) {
-            out.push_back('?');
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
             ++i;
             continue;
         }
-        if (lead >= 0xF0) {
-            length = 4;
-            cp = lead & 0x07;
-        } else if (lead >= 0xE0) {
-            length = 3;
-            cp = lead & 0x0F;
-        } else if (lead >= 0xC0) {
+        // The well-formed sequences of UTF-8: the second byte's range depends on the lead, which
+        // rules out overlong forms, surrogates and code points beyond U+10FFFF.
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        char32_t cp = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
             length = 2;
             cp = lead & 0x1F;
-        } else if (lead >= 0x80) {
-            out.push_back('?');
-            ++i;
-            continue;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            cp = lead & 0x0F;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            cp = lead & 0x07;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
         }
-        if (i + length > utf8.size()) {
-            out.push_back('?');
-            break;
-        }
-        bool wellFormed = true;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                wellFormed = false;
+        // A bad sequence becomes one '?' and ends before the first byte that cannot continue
+        // it, which is then read afresh.
+        int taken = 1;
+        while (length > 0 && taken < length && i + taken < utf8.size()) {
+            const auto next = static_cast<unsigned char>(utf8[i + taken]);
+            if (next < low || next > high) {
                 break;
             }
             cp = (cp << 6) | (next & 0x3F);
+            low = 0x80;
+            high = 0xBF;
+            ++taken;
         }
-        if (!wellFormed) {
-            out.push_back('?');
-            ++i;
-            continue;
-        }
-        out.push_back(EncodeCodePoint(cp));
-        i += length;
+        out.push_back(taken == length ? EncodeCodePoint(cp) : '?');
+        i += static_cast<std::size_t>(taken);
     }
     return out;
 }

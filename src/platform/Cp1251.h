@@ -12,7 +12,9 @@ namespace velmora::platform {
 // U+0098 so that any byte sequence survives a round trip.
 std::string Cp1251ToUtf8(std::string_view bytes);
 
-// Characters the code page cannot represent become '?'. Malformed UTF-8 bytes also become '?'.
+// Characters the code page cannot represent become '?'. So does each malformed sequence (an
+// overlong form, a surrogate, a cut or stray byte): one '?' for the longest start of a
+// well-formed sequence that it holds, and the byte that broke it off is read afresh.
 std::string Utf8ToCp1251(std::string_view utf8);
 
 // Lower-case form of one byte for Latin and Cyrillic letters; other bytes are returned as they are.

@@ -1,10 +1,8 @@
 #include "platform/FileAccess.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -25,90 +23,258 @@ namespace velmora::platform {
 
 namespace {
 
-bool IsMarkedReadOnly(const fs::path& file) {
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    if (ec || !fs::exists(status)) {
-        return false;
+class FileAccessErrorCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "velmora.file"; }
+    std::string message(int value) const override {
+        switch (static_cast<FileAccessError>(value)) {
+            case FileAccessError::NotARegularFile:
+                return "Not a regular file";
+        }
+        return "Unknown file error";
     }
+};
+
+#ifdef _WIN32
+std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+#else
+std::error_code LastError() { return {errno, std::generic_category()}; }
+#endif
+
+bool IsMarkedReadOnly(const fs::file_status& status) {
     constexpr auto anyWrite =
         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     return (status.permissions() & anyWrite) == fs::perms::none;
 }
 
-fs::path TemporarySibling(const fs::path& file) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const auto suffix = std::to_string(random()) + "-" + std::to_string(stamp) + "-" +
-                        std::to_string(counter.fetch_add(1));
-    fs::path name = file.filename();
-    name += ".";
-    name += suffix;
-    name += ".tmp";
-    return file.parent_path() / name;
+// Whether the system lets this process write the existing file. A file that another program
+// holds without sharing counts as writable here: whether it can be replaced is found out then.
+bool SystemLetsWrite(const fs::path& file) {
+#ifdef _WIN32
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return GetLastError() != ERROR_ACCESS_DENIED;
+    }
+    CloseHandle(handle);
+    return true;
+#else
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+#endif
 }
 
-std::error_code WriteAndSync(const fs::path& file, std::string_view bytes, bool exclusive) {
-#ifdef _WIN32
-    HANDLE handle =
-        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, exclusive ? CREATE_NEW : CREATE_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return {static_cast<int>(GetLastError()), std::system_category()};
+// The checks every rewrite makes of a file that exists.
+std::error_code CheckWritable(const fs::path& file, const fs::file_status& status) {
+    if (!fs::is_regular_file(status)) {
+        return make_error_code(FileAccessError::NotARegularFile);
     }
-    std::error_code result;
+    if (IsMarkedReadOnly(status) || !SystemLetsWrite(file)) {
+        return std::make_error_code(std::errc::permission_denied);
+    }
+    return {};
+}
+
+// Temporary siblings have short names, so that a file whose own name is near the system's
+// length limit can still be replaced, and a prefix of their own for each file, so that what an
+// interrupted replacement left behind is found the next time the file is written.
+std::string HexWord(std::uint32_t value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text(8, '0');
+    for (int i = 7; i >= 0; --i, value >>= 4) {
+        text[static_cast<std::size_t>(i)] = digits[value & 15];
+    }
+    return text;
+}
+
+std::string TemporaryPrefix(const fs::path& file) {
+    std::uint32_t hash = 2166136261u;  // FNV-1a: the same for the same name in every run
+    for (const char c : DisplayPath(file.filename())) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return ".vlm-" + HexWord(hash) + "-";
+}
+
+fs::path TemporarySibling(const fs::path& file) {
+    static std::mt19937 random{std::random_device{}()};
+    return file.parent_path() / PathFromText(TemporaryPrefix(file) + HexWord(random()) + ".tmp");
+}
+
+// Earlier versions named a temporary sibling after the whole file name: NAME.digits-digits-
+// digits.tmp.
+bool IsOlderTemporary(std::string_view name, std::string_view fileName) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (name.size() <= fileName.size() + 1 + kSuffix.size() || !name.starts_with(fileName) ||
+        name[fileName.size()] != '.' || !name.ends_with(kSuffix)) {
+        return false;
+    }
+    const std::string_view middle =
+        name.substr(fileName.size() + 1, name.size() - fileName.size() - 1 - kSuffix.size());
+    const bool digitsAndDashes = std::all_of(
+        middle.begin(), middle.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+    return digitsAndDashes && std::count(middle.begin(), middle.end(), '-') == 2 &&
+           middle.front() != '-' && middle.back() != '-';
+}
+
+void RemoveLeftoverTemporaries(const fs::path& file) {
+    const std::string prefix = TemporaryPrefix(file);
+    const std::string fileName = DisplayPath(file.filename());
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = DisplayPath(it->path().filename());
+        const bool ours = name.starts_with(prefix) && name.ends_with(".tmp");
+        std::error_code ignored;
+        if ((ours || IsOlderTemporary(name, fileName)) && it->is_regular_file(ignored)) {
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+#ifdef _WIN32
+
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+std::error_code WriteAll(HANDLE handle, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
         if (!WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) {
-            result = {static_cast<int>(GetLastError()), std::system_category()};
-            break;
+            return LastError();
         }
         done += written;
     }
+    return {};
+}
+
+// The new content in a fresh file beside the old one, with the old file's attributes, so that
+// a hidden file stays hidden once the new one takes its place.
+std::error_code WriteTemporary(const fs::path& temporary, const fs::path& target,
+                               std::string_view bytes) {
+    const DWORD old = GetFileAttributesW(target.c_str());
+    const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : (old & kKeptAttributes);
+    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return LastError();
+    }
+    std::error_code result = WriteAll(handle, bytes);
     if (!result && !FlushFileBuffers(handle)) {
-        result = {static_cast<int>(GetLastError()), std::system_category()};
+        result = LastError();
     }
     CloseHandle(handle);
     return result;
+}
+
+// Another program that holds the file open for reading and writing keeps it from being
+// replaced, but not from being written, as the system's own profile routines do.
+std::error_code WriteInPlace(const fs::path& file, std::string_view bytes) {
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return LastError();
+    }
+    std::error_code result = WriteAll(handle, bytes);
+    if (!result && !SetEndOfFile(handle)) {
+        result = LastError();
+    }
+    if (!result && !FlushFileBuffers(handle)) {
+        result = LastError();
+    }
+    CloseHandle(handle);
+    return result;
+}
+
+std::error_code MoveIntoPlace(const fs::path& temporary, const fs::path& target,
+                              std::string_view bytes, bool targetExists) {
+    if (MoveFileExW(temporary.c_str(), target.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return {};
+    }
+    std::error_code result = LastError();
+    const DWORD code = GetLastError();
+    if (targetExists && (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
+                         code == ERROR_LOCK_VIOLATION)) {
+        result = WriteInPlace(target, bytes);
+    }
+    DeleteFileW(temporary.c_str());
+    return result;
+}
+
 #else
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-    const int fd = ::open(file.c_str(), flags, 0666);
+
+// The new content in a fresh file beside the old one, with the old file's permissions and, where
+// the system allows it, its owner: an administrator's run must not take a user's file away.
+std::error_code WriteTemporary(const fs::path& temporary, const fs::path& target,
+                               std::string_view bytes) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        return {errno, std::generic_category()};
+        return LastError();
     }
     std::error_code result;
+    if (struct stat old{}; ::stat(target.c_str(), &old) == 0) {
+        // Only an administrator may give a file away; everyone else writes their own files.
+        [[maybe_unused]] const int keptOwner = ::fchown(fd, old.st_uid, old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            result = LastError();
+        }
+    }
     std::size_t done = 0;
-    while (done < bytes.size()) {
+    while (!result && done < bytes.size()) {
         const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (written < 0) {
-            if (errno == EINTR) {
-                continue;
+            if (errno != EINTR) {
+                result = LastError();
             }
-            result = {errno, std::generic_category()};
-            break;
+            continue;
         }
         done += static_cast<std::size_t>(written);
     }
-    if (!result && exclusive && ::fsync(fd) != 0) {
-        result = {errno, std::generic_category()};
+    if (!result && ::fsync(fd) != 0) {
+        result = LastError();
     }
     if (::close(fd) != 0 && !result) {
-        result = {errno, std::generic_category()};
+        result = LastError();
     }
     return result;
-#endif
 }
+
+std::error_code MoveIntoPlace(const fs::path& temporary, const fs::path& target,
+                              std::string_view /*bytes*/, bool /*targetExists*/) {
+    if (::rename(temporary.c_str(), target.c_str()) == 0) {
+        return {};
+    }
+    const std::error_code result = LastError();
+    ::unlink(temporary.c_str());
+    return result;
+}
+
+#endif
 
 }  // namespace
 
+const std::error_category& FileAccessCategory() {
+    static const FileAccessErrorCategory category;
+    return category;
+}
+
+std::error_code make_error_code(FileAccessError error) {
+    return {static_cast<int>(error), FileAccessCategory()};
+}
+
 std::optional<std::string> ReadFileBytes(const fs::path& file, std::error_code& error) {
     error.clear();
+#ifdef _WIN32
     std::error_code ec;
-    if (fs::is_directory(file, ec)) {
+    const auto status = fs::status(file, ec);
+    if (fs::is_directory(status)) {
         error = std::make_error_code(std::errc::is_a_directory);
+        return std::nullopt;
+    }
+    if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
+        error = make_error_code(FileAccessError::NotARegularFile);
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);
@@ -122,41 +288,84 @@ std::optional<std::string> ReadFileBytes(const fs::path& file, std::error_code& 
         return std::nullopt;
     }
     return bytes;
+#else
+    // Opening without waiting, so that a pipe with no writer cannot hold the program.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = LastError();
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = LastError();
+    } else if (S_ISDIR(info.st_mode)) {
+        error = std::make_error_code(std::errc::is_a_directory);
+    } else if (!S_ISREG(info.st_mode)) {
+        error = make_error_code(FileAccessError::NotARegularFile);
+    } else {
+        bytes.emplace();
+        bytes->reserve(static_cast<std::size_t>(info.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                error = LastError();
+                bytes.reset();
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            bytes->append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    return bytes;
+#endif
 }
 
-std::error_code ReplaceFileBytes(const fs::path& file, std::string_view bytes) {
+std::error_code ReplaceFileBytes(const fs::path& file, std::string_view bytes,
+                                 std::optional<fs::file_time_type> modified) {
     std::error_code ec;
     // Write beside what the name finally points to, so that a link stays a link.
     fs::path target = fs::exists(fs::symlink_status(file, ec)) ? fs::canonical(file, ec) : file;
     if (ec) {
         target = file;
     }
-    if (IsMarkedReadOnly(target)) {
-        return std::make_error_code(std::errc::permission_denied);
+    const auto status = fs::status(target, ec);
+    const bool exists = !ec && fs::exists(status);
+    if (exists) {
+        if (auto refusal = CheckWritable(target, status)) {
+            return refusal;
+        }
     }
+    RemoveLeftoverTemporaries(target);
     const fs::path temporary = TemporarySibling(target);
-    if (auto writeError = WriteAndSync(temporary, bytes, true)) {
+    if (auto writeError = WriteTemporary(temporary, target, bytes)) {
         fs::remove(temporary, ec);
         return writeError;
     }
-    const auto oldStatus = fs::status(target, ec);
-    if (!ec && fs::exists(oldStatus)) {
-        fs::permissions(temporary, oldStatus.permissions(), fs::perm_options::replace, ec);
+    if (modified) {
+        fs::last_write_time(temporary, *modified, ec);
     }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return ec;
+    if (auto moveError = MoveIntoPlace(temporary, target, bytes, exists)) {
+        return moveError;
+    }
+    if (modified) {
+        // A file written in place took the time of the writing.
+        fs::last_write_time(target, *modified, ec);
     }
     return {};
 }
 
-std::error_code WriteFileBytes(const fs::path& file, std::string_view bytes) {
-    if (IsMarkedReadOnly(file)) {
-        return std::make_error_code(std::errc::permission_denied);
-    }
-    return WriteAndSync(file, bytes, false);
+bool MayWriteFile(const fs::path& file) {
+    std::error_code ec;
+    const auto status = fs::status(file, ec);
+    return !ec && fs::exists(status) && !CheckWritable(file, status);
 }
 
 bool FileExists(const fs::path& path) {
@@ -175,6 +384,10 @@ fs::path PathFromText(std::string_view text) {
 }
 
 std::string TextFromPath(const fs::path& path) { return Utf8ToCp1251(DisplayPath(path)); }
+
+bool IsExpressibleAsText(const fs::path& path) {
+    return PathFromText(TextFromPath(path)).native() == path.native();
+}
 
 std::string DisplayPath(const fs::path& path) {
     const std::u8string utf8 = path.u8string();

@@ -11,17 +11,32 @@ namespace velmora::platform {
 // Whole-file reading and writing, with the system's error for a failure. The storage layer
 // turns these errors into the messages that the user sees.
 
-// The file's bytes, or nothing with the reason in `error`.
+// Failures that the system has no error number for.
+enum class FileAccessError {
+    NotARegularFile = 1,  // a folder, a pipe, a device: nothing the program reads or rewrites
+};
+const std::error_category& FileAccessCategory();
+std::error_code make_error_code(FileAccessError error);
+
+// The file's bytes, or nothing with the reason in `error`. Only a regular file is read: a pipe
+// or a device is refused at once instead of leaving the program waiting for it.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& file, std::error_code& error);
 
 // Replaces the file's content by writing a new file beside it and renaming it into place, so
 // that a crash or a full disk in the middle never leaves a truncated file. A missing file is
-// created. A file marked read-only (no write permission for anyone, the counterpart of the
-// read-only attribute) is refused even for an administrator, and keeps its content.
-std::error_code ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes);
+// created; an existing one keeps its permissions, its owner where the system allows it, and on
+// Windows its attributes. Refused, with the file kept as it was: a file that is not a regular
+// file, a file marked read-only (no write permission for anyone, the counterpart of the
+// read-only attribute, refused even for an administrator), and a file this process may not
+// write. On Windows a file that another program holds open, so that it cannot be replaced, is
+// written in place instead. `modified`, when given, becomes the file's modification time.
+// What an interrupted earlier replacement of the same file left beside it is removed.
+std::error_code ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes,
+                                 std::optional<std::filesystem::file_time_type> modified = {});
 
-// Creates the file or empties an existing one, then writes the bytes in place.
-std::error_code WriteFileBytes(const std::filesystem::path& file, std::string_view bytes);
+// Whether the file is a regular file that the program treats as writable: not marked
+// read-only, and open to writing by this process.
+bool MayWriteFile(const std::filesystem::path& file);
 
 bool FileExists(const std::filesystem::path& path);
 bool FolderExists(const std::filesystem::path& path);
@@ -30,7 +45,14 @@ bool FolderExists(const std::filesystem::path& path);
 std::filesystem::path PathFromText(std::string_view text);
 std::string TextFromPath(const std::filesystem::path& path);
 
+// Whether the path survives the trip to a text of the program and back: a name with characters
+// outside the code page, or not valid in the system's encoding, does not.
+bool IsExpressibleAsText(const std::filesystem::path& path);
+
 // The path as UTF-8, for messages.
 std::string DisplayPath(const std::filesystem::path& path);
 
 }  // namespace velmora::platform
+
+template <>
+struct std::is_error_code_enum<velmora::platform::FileAccessError> : std::true_type {};

@@ -41,6 +41,12 @@ public:
     // The secret behind a protected value, or nothing when this user on this machine cannot
     // read it (another user's or another machine's value, a damaged value).
     virtual std::optional<std::string> unprotectSecret(std::string_view stored) = 0;
+
+    // The file that holds this user's key for protected secrets, when it is there but refused
+    // because it is not this user's own or others may read it; nothing otherwise. Then no value
+    // can be unprotected until the user repairs or removes the file. Systems that keep the key
+    // themselves never refuse one.
+    virtual std::optional<std::filesystem::path> refusedSecretKeyFile() { return std::nullopt; }
 };
 
 }  // namespace velmora::platform

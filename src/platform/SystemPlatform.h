@@ -18,6 +18,9 @@ public:
     std::string hostName() override;
     std::string protectSecret(std::string_view plain) override;
     std::optional<std::string> unprotectSecret(std::string_view stored) override;
+#ifndef _WIN32
+    std::optional<std::filesystem::path> refusedSecretKeyFile() override;
+#endif
 
 private:
     std::filesystem::path secretKeyFile_;

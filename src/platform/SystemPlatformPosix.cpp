@@ -74,9 +74,12 @@ SecretKey ReadOrCreateKey(const fs::path& file) {
     }
     std::error_code ec;
     if (fs::exists(fs::symlink_status(file, ec))) {
-        throw std::runtime_error("The password key file \"" + DisplayPath(file) +
-                                 "\" is not readable by this user alone; passwords cannot be "
-                                 "stored until it is removed or repaired.");
+        throw std::runtime_error(
+            "The password key file \"" + DisplayPath(file) +
+            "\" is not used: it has to belong to you and be readable by you alone. Fix it with "
+            "chmod 600 \"" +
+            DisplayPath(file) +
+            "\", or delete it (the stored passwords then have to be typed again).");
     }
     fs::create_directories(file.parent_path(), ec);
     ::chmod(file.parent_path().c_str(), 0700);
@@ -173,6 +176,14 @@ bool SystemPlatform::shellOpen(const ShellOpenRequest& request) {
         return SpawnDetached({"wine", "cmd", "/c", name}, folder);
     }
     return SpawnDetached({"xdg-open", DisplayPath(request.target)}, request.workingFolder);
+}
+
+std::optional<fs::path> SystemPlatform::refusedSecretKeyFile() {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(secretKeyFile_, ec)) && !ReadKey(secretKeyFile_)) {
+        return secretKeyFile_;
+    }
+    return std::nullopt;
 }
 
 std::string SystemPlatform::hostName() {

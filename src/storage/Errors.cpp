@@ -1,5 +1,7 @@
 #include "storage/Errors.h"
 
+#include <algorithm>
+
 #include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
 
@@ -8,7 +10,16 @@ namespace velmora {
 namespace {
 
 std::string Reason(std::error_code reason) {
-    return reason ? " " + reason.message() + "." : std::string();
+    return reason ? std::string(1, ' ').append(reason.message()).append(1, '.') : std::string();
+}
+
+// A name in the program's code page as a message shows it: control characters, which would cut
+// the message or break its line, as '?'.
+std::string Shown(std::string_view name) {
+    std::string text = platform::Cp1251ToUtf8(name);
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+    return text;
 }
 
 }  // namespace
@@ -27,5 +38,17 @@ ConvertError::ConvertError(std::string_view text)
 
 IniWriteError::IniWriteError(const std::filesystem::path& file)
     : Error("Unable to write to " + platform::DisplayPath(file)) {}
+
+IniNameError::IniNameError(std::string_view what, std::string_view name)
+    : Error("The " + std::string(what) + " name \"" + Shown(name) +
+            "\" cannot be written to an ini file: a key name may not be empty, hold \"=\" or "
+            "start with \"[\" or \";\"; a section name may not hold \"]\"; neither may hold "
+            "a line break.") {}
+
+NameOutsideFolderError::NameOutsideFolderError(std::string_view setting, std::string_view name)
+    : Error("The name \"" + Shown(name) + "\" (" + std::string(setting) +
+            ") has to name something inside its folder: it may not be a full path, start with a "
+            "drive or a slash, or hold a \"..\" part."),
+      setting_(setting) {}
 
 }  // namespace velmora

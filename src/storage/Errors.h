@@ -46,4 +46,22 @@ public:
     explicit IniWriteError(const std::filesystem::path& file);
 };
 
+// A section or key name that cannot stand in an ini file: written, it would read back as
+// something else. The name is in the program's code page.
+class IniNameError : public Error {
+public:
+    IniNameError(std::string_view what, std::string_view name);
+};
+
+// A name from the settings that would reach outside the folder it belongs in. `setting` is the
+// settings key the name is stored under; the name is in the program's code page.
+class NameOutsideFolderError : public Error {
+public:
+    NameOutsideFolderError(std::string_view setting, std::string_view name);
+    const std::string& setting() const { return setting_; }
+
+private:
+    std::string setting_;
+};
+
 }  // namespace velmora

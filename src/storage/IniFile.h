@@ -8,19 +8,18 @@
 
 namespace velmora {
 
-// Ini files as the system's profile routines keep them: "[Section]" lines and "Key=Value"
-// lines. Section and key names match without regard to letter case; a value is the text after
-// the first "=", blanks around it dropped and one pair of matching quotes removed; the first of
-// duplicate sections or keys wins; ";" lines are comments. Each call opens and closes the file.
-// Bytes pass through unchanged, and a write touches only the line it writes.
+// Ini files as the system's profile routines keep them (IniDocument gives the format). Each call
+// opens and closes the file. Bytes pass through unchanged, and a write touches only the line it
+// writes.
 
 // The value, or `defaultValue` when the file, the section or the key is absent. Never fails.
 std::string IniReadString(const std::filesystem::path& file, std::string_view section,
                           std::string_view key, std::string_view defaultValue);
 
 // Replaces the key's value where it stands, or adds the key at the end of its section, or the
-// section at the end of the file; creates the file when it is missing. A refused write raises
-// IniWriteError and leaves the file as it was.
+// section at the end of the file; creates the file when it is missing. Names that cannot stand in
+// an ini file raise IniNameError; a file that exists but cannot be read, or a refused write,
+// raises IniWriteError. Either way the file stays as it was.
 void IniWriteString(const std::filesystem::path& file, std::string_view section,
                     std::string_view key, std::string_view value);
 
@@ -34,7 +33,8 @@ void IniReadSectionValues(const std::filesystem::path& file, std::string_view se
 // True when the section holds at least one key; a header alone counts as absent.
 bool IniSectionExists(const std::filesystem::path& file, std::string_view section);
 
-// Removes the key's line. A refused write raises IniWriteError.
+// Removes the key's line; a missing file has nothing to remove. A file that exists but cannot be
+// read, or a refused write, raises IniWriteError.
 void IniDeleteKey(const std::filesystem::path& file, std::string_view section,
                   std::string_view key);
 

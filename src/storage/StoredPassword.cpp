@@ -8,12 +8,12 @@ std::string ProtectPassword(platform::Platform& platform, std::string_view plain
 
 ReadPassword UnprotectPassword(platform::Platform& platform, std::string_view stored) {
     if (!platform::IsProtectedSecret(stored)) {
-        return {std::string(stored), false};
+        return {std::string(stored), false, std::nullopt};
     }
     if (auto plain = platform.unprotectSecret(stored)) {
-        return {std::move(*plain), false};
+        return {std::move(*plain), false, std::nullopt};
     }
-    return {{}, true};
+    return {{}, true, platform.refusedSecretKeyFile()};
 }
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,8 @@ struct ReadPassword {
     std::string text;
     // A protected value that this user on this machine cannot turn back; `text` is then empty.
     bool unreadable = false;
+    // When the value is unreadable because the user's key file is refused: that file.
+    std::optional<std::filesystem::path> refusedKeyFile;
 };
 
 // A protected value is unprotected; a value without the protection marker, as older settings

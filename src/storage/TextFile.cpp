@@ -144,14 +144,15 @@ void CopyFileKeepDate(const fs::path& source, const fs::path& destination) {
     if (error) {
         throw FileOpenError(source, error);
     }
-    if (auto writeError = platform::WriteFileBytes(destination, bytes)) {
-        throw FileCreateError(destination, writeError);
-    }
     // The packed date and time of the file system keeps even seconds only.
     using namespace std::chrono;
     const auto since = floor<seconds>(file_clock::to_sys(modified)).time_since_epoch().count();
     const auto packed = file_clock::from_sys(sys_seconds(seconds(since - (((since % 2) + 2) % 2))));
-    fs::last_write_time(destination, packed, error);
+    // Through a new file beside the destination, so that an interrupted copy never leaves a
+    // destination that is empty or cut short.
+    if (auto writeError = platform::ReplaceFileBytes(destination, bytes, packed)) {
+        throw FileCreateError(destination, writeError);
+    }
 }
 
 std::int32_t CountChar(std::string_view text, char character) {

@@ -49,8 +49,9 @@ void ReplaceLine(const std::filesystem::path& file, std::string_view newLine, st
 
 void DeleteLine(const std::filesystem::path& file, std::int32_t index);
 
-// Copies the bytes into the destination (created, or emptied first) and gives it the source's
-// modification time, to the two seconds that the packed date of the file system keeps.
+// Copies the bytes into the destination, which is created or replaced as a whole, and gives it
+// the source's modification time, to the two seconds that the packed date of the file system
+// keeps.
 void CopyFileKeepDate(const std::filesystem::path& source,
                       const std::filesystem::path& destination);
 

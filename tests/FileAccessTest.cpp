@@ -1,0 +1,255 @@
+#include "platform/FileAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <set>
+
+#include "TestFolder.h"
+#include "storage/Errors.h"
+#include "storage/IniFile.h"
+#include "storage/TextFile.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace velmora::platform {
+namespace {
+
+using test::ReadBytes;
+using test::TestFolder;
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(FileAccessTest, OlderTemporariesOfTheSameFileGoWithItsNextWrite) {
+    TestFolder folder;
+    const auto file = folder.write("velmora.ini", "[A]\r\nk=1\r\n");
+    folder.write("velmora.ini.3312-99812-0.tmp", "left by a kill");
+    folder.write("velmora.ini.bak.tmp", "the user's");
+    folder.write("log.txt.1-2-3.tmp", "another file's");
+    IniWriteString(file, "A", "k", "2");
+    EXPECT_EQ(Names(folder.path()),
+              (std::set<std::string>{"velmora.ini", "velmora.ini.bak.tmp", "log.txt.1-2-3.tmp"}));
+}
+
+#ifndef _WIN32
+
+TEST(FileAccessTest, ANameNearTheLengthLimitCanStillBeReplaced) {
+    TestFolder folder;
+    const std::string name = std::string(250, 'n') + ".ini";
+    const auto file = folder.write(name, "[A]\r\n");
+    IniWriteString(file, "A", "k", "v");
+    EXPECT_EQ(IniReadString(file, "A", "k", ""), "v");
+    CopyFileKeepDate(file, folder / (std::string(250, 'c') + ".ltx"));
+    EXPECT_EQ(ReadBytes(folder / (std::string(250, 'c') + ".ltx")), ReadBytes(file));
+}
+
+// A pipe or a device in place of one of the program's files would otherwise hold the program
+// for ever, waiting for a writer.
+TEST(FileAccessTest, FilesThatAreNotRegularFilesAreRefusedAtOnce) {
+    TestFolder folder;
+    const auto pipe = folder / "log.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    ::alarm(60);  // a regression hangs; end it instead of the whole run
+    Lines lines;
+    try {
+        LoadLines(pipe, lines);
+        ADD_FAILURE() << "a pipe was read";
+    } catch (const FileOpenError& error) {
+        EXPECT_NE(std::string(error.what()).find("Not a regular file"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_THROW(AppendLine(pipe, "x"), FileOpenError);
+    EXPECT_THROW(CopyFileKeepDate(pipe, folder / "copy"), FileOpenError);
+    EXPECT_THROW(CopyFileKeepDate(folder.write("source", "x"), pipe), FileCreateError);
+    EXPECT_EQ(FileSizeOf(pipe), -1);
+    EXPECT_EQ(IniReadString(pipe, "A", "k", "default"), "default");
+    EXPECT_THROW(IniWriteString(pipe, "A", "k", "v"), IniWriteError);
+    EXPECT_THROW(IniDeleteKey(pipe, "A", "k"), IniWriteError);
+    EXPECT_EQ(ReplaceFileBytes(pipe, "x"), make_error_code(FileAccessError::NotARegularFile));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_FALSE(MayWriteFile(pipe));
+    ::alarm(0);
+}
+
+// Runs `body` in a child process as the unprivileged user "nobody"; its exit code comes back.
+int RunAsNobody(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(100);
+        }
+        int code = 101;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FileAccessTest, AFileThisUserMayNotWriteIsRefusedEvenInAFolderTheUserMayWrite) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a file that belongs to someone else";
+    }
+    TestFolder folder;
+    fs::permissions(folder.path(), fs::perms::all);  // anyone may add and rename files here
+    const std::string content = "[A]\r\nk=1\r\n";
+    const auto file = folder.write("velmora.ini", content);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    // Each refusal sets a bit; all four refused gives 15.
+    const int refusals = RunAsNobody([&] {
+        int bits = 0;
+        try {
+            IniWriteString(file, "A", "k", "2");
+        } catch (const IniWriteError&) {
+            bits |= 1;
+        }
+        try {
+            ReplaceLine(file, "k=3", 1);
+        } catch (const FileCreateError&) {
+            bits |= 2;
+        }
+        try {
+            IniDeleteKey(file, "A", "k");
+        } catch (const IniWriteError&) {
+            bits |= 4;
+        }
+        bits |= MayWriteFile(file) ? 0 : 8;
+        return bits;
+    });
+    EXPECT_EQ(refusals, 15);
+    EXPECT_EQ(ReadBytes(file), content);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u) << "the file still belongs to its owner";
+}
+
+TEST(FileAccessTest, AnAdministratorsRewriteLeavesTheFileToItsOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to write a file that belongs to someone else";
+    }
+    TestFolder folder;
+    const auto file = folder.write("velmora.ini", "[A]\r\nk=1\r\n");
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    ::chmod(file.c_str(), 0640);
+    IniWriteString(file, "A", "k", "2");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(IniReadString(file, "A", "k", ""), "2");
+}
+
+// Kills a process that writes the file over and over, many times at random moments: the file is
+// always either as it was or whole, and the next write clears away what the kills left.
+TEST(FileAccessTest, AKilledWriteLeavesTheFileWholeAndTheNextWriteTidiesUp) {
+    struct Case {
+        const char* name;
+        std::function<void(const TestFolder&)> prepare;
+        std::function<void(const TestFolder&)> write;
+        std::function<bool(const TestFolder&)> whole;
+    };
+    const std::string big(1 << 21, 'x');
+    const std::string source = big + "\r\nend\r\n";
+    const Case cases[] = {
+        {"settings",
+         [&](const TestFolder& f) { f.write("velmora.ini", "[A]\r\nk=" + big + "\r\n"); },
+         [&](const TestFolder& f) { IniWriteString(f / "velmora.ini", "A", "k", big); },
+         [&](const TestFolder& f) {
+             return ReadBytes(f / "velmora.ini") == "[A]\r\nk=" + big + "\r\n";
+         }},
+        {"copy", [&](const TestFolder& f) { f.write("fsgame.ltx", source); },
+         [&](const TestFolder& f) { CopyFileKeepDate(f / "fsgame.ltx", f / "copy.ltx"); },
+         [&](const TestFolder& f) {
+             return !fs::exists(f / "copy.ltx") || ReadBytes(f / "copy.ltx") == source;
+         }},
+    };
+    std::mt19937 random(12345);
+    for (const auto& c : cases) {
+        TestFolder folder;
+        c.prepare(folder);
+        const auto before = Names(folder.path());
+        for (int round = 0; round < 40; ++round) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                try {
+                    for (;;) {
+                        c.write(folder);
+                    }
+                } catch (...) {
+                }
+                ::_exit(1);
+            }
+            ::usleep(1000 + random() % 30000);
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ASSERT_TRUE(c.whole(folder)) << c.name << ", round " << round;
+        }
+        c.write(folder);
+        EXPECT_TRUE(c.whole(folder)) << c.name;
+        auto after = Names(folder.path());
+        after.erase("copy.ltx");
+        EXPECT_EQ(after, before) << c.name << ": no temporary is left beside the file";
+    }
+}
+
+#else
+
+TEST(FileAccessTest, AFileAnotherProgramHoldsOpenIsWrittenInPlaceAndKeepsItsAttributes) {
+    TestFolder folder;
+    const auto file = folder.write("velmora.ini", "[A]\r\nk=1\r\n");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    // Another program with the file open for reading and writing, sharing both but not deletion,
+    // as editors and the system's profile routines open it.
+    HANDLE held =
+        CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    IniWriteString(file, "A", "k", "2");
+    ReplaceLine(file, "k=3", 1);
+    CloseHandle(held);
+    EXPECT_EQ(ReadBytes(file), "[A]\r\nk=3\r\n");
+    EXPECT_EQ(Names(folder.path()), std::set<std::string>{"velmora.ini"});
+    EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
+    // Replaced as usual once nobody holds it, and still hidden.
+    IniWriteString(file, "A", "k", "4");
+    EXPECT_EQ(IniReadString(file, "A", "k", ""), "4");
+    EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+TEST(FileAccessTest, AFileMarkedReadOnlyIsNeitherReplacedNorWrittenInPlace) {
+    TestFolder folder;
+    const auto file = folder.write("velmora.ini", "[A]\r\nk=1\r\n");
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_THROW(IniWriteString(file, "A", "k", "2"), IniWriteError);
+    EXPECT_FALSE(MayWriteFile(file));
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadBytes(file), "[A]\r\nk=1\r\n");
+}
+
+#endif
+
+}  // namespace
+}  // namespace velmora::platform
