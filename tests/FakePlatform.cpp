@@ -30,6 +30,9 @@ std::string FakePlatform::Protected(std::string_view plain) {
 std::string FakePlatform::protectSecret(std::string_view plain) { return Protected(plain); }
 
 std::optional<std::string> FakePlatform::unprotectSecret(std::string_view stored) {
+    if (refusedKeyFile) {
+        return std::nullopt;
+    }
     std::string_view rest = stored.substr(platform::kProtectedSecretMarker.size());
     if (rest.substr(0, kFake.size()) != kFake) {
         return std::nullopt;
@@ -40,6 +43,13 @@ std::optional<std::string> FakePlatform::unprotectSecret(std::string_view stored
         plain += static_cast<char>(std::stoi(std::string(rest.substr(i, 2)), nullptr, 16));
     }
     return plain;
+}
+
+void FakeDialogs::showMessage(const QString& text) {
+    messages << text;
+    if (whileMessageShows) {
+        whileMessageShows();
+    }
 }
 
 bool FakeDialogs::askYesNo(const QString& text) {

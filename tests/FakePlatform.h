@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,22 +23,26 @@ public:
     std::string hostName() override { return hostNameToReport; }
     std::string protectSecret(std::string_view plain) override;
     std::optional<std::string> unprotectSecret(std::string_view stored) override;
+    std::optional<std::filesystem::path> refusedSecretKeyFile() override { return refusedKeyFile; }
 
     static std::string Protected(std::string_view plain);
 
     std::string hostNameToReport = "test-host";
+    // A key file refused for its permissions: nothing can be unprotected.
+    std::optional<std::filesystem::path> refusedKeyFile;
     std::vector<platform::ShellOpenRequest> opened;
 };
 
 // Answers every dialog without a person and remembers what was shown.
 class FakeDialogs : public Dialogs {
 public:
-    void showMessage(const QString& text) override { messages << text; }
+    void showMessage(const QString& text) override;
     bool askYesNo(const QString& text) override;
     void showError(const QString& text) override { errors << text; }
     std::optional<QString> browseFolder(const QString& title) override;
 
     QStringList messages;
+    std::function<void()> whileMessageShows;  // what happens while a message box is up
     QStringList errors;
     QStringList questions;
     QStringList browseTitles;

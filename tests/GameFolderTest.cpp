@@ -140,6 +140,71 @@ TEST_F(GameFolderTest, TheGamesOwnConfigurationIsNeverTheCopy) {
     EXPECT_EQ(ReadBytes(folder / "log.txt"), "");
 }
 
+TEST_F(GameFolderTest, NamesThatLeaveTheirFolderAreRefusedBeforeTheBrowserOpens) {
+    struct Case {
+        QLineEdit* (*edit)(TForm1&);
+        QString name;
+        QString field;
+    };
+    const Case cases[] = {
+        {[](TForm1& w) { return w.edt11; }, "bin\\..\\fsgame.ltx", "«Имя файла fsgame.ltx»"},
+        {[](TForm1& w) { return w.edt11; }, PathToUi(game / "fsgame.ltx"),
+         "«Имя файла fsgame.ltx»"},
+        {[](TForm1& w) { return w.edt15; }, "../../..", "«Имя папки для сервера»"},
+        {[](TForm1& w) { return w.edt16; }, PathToUi(folder / "sv_user.ltx"),
+         "«Имя файла user.ltx»"},
+    };
+    TForm1& w = start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString kept = c.edit(w)->text();
+        c.edit(w)->setText(c.name);
+        dialogs.errors.clear();
+        w.btn1->click();
+        ASSERT_EQ(dialogs.errors.size(), 1);
+        EXPECT_TRUE(dialogs.errors[0].startsWith(c.field)) << dialogs.errors[0].toStdString();
+        EXPECT_TRUE(dialogs.browseTitles.isEmpty());
+        EXPECT_EQ(read("ProgSettings", "GameDirectory"), "<absent>");
+        EXPECT_EQ(ReadBytes(folder / "log.txt"), "");
+        c.edit(w)->setText(kept);
+    }
+    EXPECT_EQ(ReadBytes(game / "fsgame.ltx"),
+              "[fs]\r\n$app_data_root$ = true | false | $fs_root$\r\nother=1\r\n");
+}
+
+#ifndef _WIN32
+TEST_F(GameFolderTest, TheGamesOwnConfigurationReachedThroughALinkIsNeverTheCopy) {
+    std::filesystem::create_symlink(game / "fsgame.ltx", game / "linked.ltx");
+    TForm1& w = start();
+    w.edt11->setText("linked.ltx");
+    choose(game);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(ReadBytes(game / "fsgame.ltx"),
+              "[fs]\r\n$app_data_root$ = true | false | $fs_root$\r\nother=1\r\n");
+    EXPECT_EQ(ReadBytes(folder / "log.txt"), "");
+    EXPECT_EQ(read("ProgSettings", "GameDirectory"), "<absent>");
+}
+#endif
+
+TEST_F(GameFolderTest, AFolderWhosePathTheGameCannotBeGivenIsSaidSo) {
+    // A name outside the code page, and (under Wine) a backslash inside a folder name.
+    for (const std::string name : {"\xE9\x81\x8A\xE6\x88\xB2", "a\\b"}) {
+        folder.write(name + "/fsgame.ltx", "[fs]\r\nline\r\n");
+        folder.write(name + "/bin/xrEngine.exe", "");
+        const fs::path unusable = folder / name;
+        TForm1& w = start();
+        choose(unusable);
+        ASSERT_EQ(dialogs.messages.size(), 1) << name;
+        EXPECT_TRUE(dialogs.messages[0].contains("cannot be given"))
+            << dialogs.messages[0].toStdString();
+        EXPECT_EQ(read("ProgSettings", "GameDirectory"), "<absent>");
+        EXPECT_FALSE(fs::exists(unusable / "fsgame_srv.ltx"));
+        EXPECT_TRUE(w.edt2->text().isEmpty());
+        dialogs.messages.clear();
+    }
+}
+
 TEST_F(GameFolderTest, DeleteAllAnsweredNoChangesNothingAndYesDeletesTheRecordedFiles) {
     TForm1& w = start();
     choose(game);
@@ -322,6 +387,26 @@ TEST_F(ConsoleSettingsTest, EachControlRewritesOnlyItsOwnLine) {
               "sv_max_ping_limit 1\r\n")
         << "an empty field counts as its minimum";
     EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(ConsoleSettingsTest, AUserFileNameOutsideTheServerFolderIsRefusedAndTouchesNothing) {
+    serverUserFile("sv_max_ping_limit 2000\r\nmm_net_con_spectator 20\r\n");
+    const std::string template_ = ReadBytes(folder / "sv_user.ltx");
+    TForm1& w = start();
+    w.edt16->setText(PathToUi(folder / "sv_user.ltx"));
+    w.se2->setValue(150);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("«Имя файла user.ltx»"))
+        << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains("(Nameuserltx)")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(ReadBytes(folder / "sv_user.ltx"), template_);
+
+    // Stored so, it ends the next start-up at the console values.
+    dialogs.errors.clear();
+    start();
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(form->lst3->count(), 0) << "the created files are a later step";
+    EXPECT_EQ(ReadBytes(folder / "sv_user.ltx"), template_);
 }
 
 TEST_F(ConsoleSettingsTest, ASwitchWithoutItsLineFailsWithoutWriting) {

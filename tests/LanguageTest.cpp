@@ -185,5 +185,29 @@ TEST_F(LanguageTest, TypedTextInTheLanguageListSwitchesNothing) {
     EXPECT_EQ(w.pgc1->tabText(0), "Клиент");
 }
 
+TEST_F(LanguageTest, OnlyALanguagesExactNameSwitchesToIt) {
+    writeSettings("");
+    TForm1& w = start();
+    for (const QString typed : {"eng", "ENGLISH", "english"}) {
+        w.cbb4->lineEdit()->selectAll();
+        TypeText(w.cbb4->lineEdit(), typed);
+        EXPECT_EQ(read("ProgSettings", "LanguageFile"), "russian.lang") << typed.toStdString();
+        EXPECT_EQ(w.windowTitle(), "Velmora v.1.0");
+    }
+    w.cbb4->lineEdit()->selectAll();
+    TypeText(w.cbb4->lineEdit(), "English");
+    EXPECT_EQ(read("ProgSettings", "LanguageFile"), "english.lang");
+}
+
+TEST_F(LanguageTest, ALanguageFileOutsideTheProgramFolderIsRefused) {
+    folder.write("program/velmora.ini", "[ProgSettings]\r\nLanguageFile=../english.lang\r\n");
+    std::filesystem::current_path(folder / "program");
+    TForm1& w = start();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("(LanguageFile)")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(w.cbb4->count(), 0);
+    EXPECT_EQ(w.pgc1->tabText(0), "Клиент") << "the designed captions stay";
+}
+
 }  // namespace
 }  // namespace velmora::test

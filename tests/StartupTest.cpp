@@ -1,10 +1,17 @@
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 
 #include "WindowFixture.h"
 #include "app/SpinEdit.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace velmora::test {
 namespace {
@@ -272,6 +279,108 @@ TEST_F(StartupTest, ARefusedWriteEndsStartUpWithTheFileName) {
     EXPECT_EQ(w.edt1->text(), "test-host") << "the control keeps its new value";
     EXPECT_TRUE(w.edt4->text().isEmpty()) << "rows after the failing one do not run";
     EXPECT_EQ(ReadBytes(settings()), before);
+}
+
+TEST_F(StartupTest, AHandlerThatFailsEndsItsRowAtOnce) {
+    // The settings file turns read-only while row 9 tells that its password cannot be read, so
+    // that row 10 fails first: the address it also copies into the address search is not copied
+    // once its store failed.
+    writeSettings(
+        "[GameSettings]\r\nSrvPassword={protected}from-another-machine\r\n"
+        "HostClient=192.0.2.8:5445\r\nClientName=c\r\n");
+    dialogs.whileMessageShows = [this] { MakeReadOnly(settings()); };
+    TForm1& w = start();
+    EXPECT_EQ(dialogs.errors,
+              QStringList{QString::fromStdString("Unable to write to " + settings().string())});
+    EXPECT_EQ(w.edt5->text(), "192.0.2.8:5445");
+    EXPECT_TRUE(w.edt18->text().isEmpty()) << "the rest of the row did not run";
+    EXPECT_TRUE(w.edt6->text().isEmpty()) << "nor did the rows after it";
+}
+
+TEST_F(StartupTest, StoredValuesOfAnyLengthComeBackWhole) {
+    const std::string name(40000, 'n');
+    const std::string host(70000, 'h');
+    const std::string factor(33000, '1');
+    writeSettings("BatNameServer=" + name + "\r\n[GameSettings]\r\nHostClient=" + host +
+                  "\r\nFriendlyDamage=" + factor + "\r\n");
+    const std::string before = ReadBytes(settings());
+    TForm1& w = start();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(w.edt9->text().size(), 40000);
+    EXPECT_EQ(w.edt5->text().size(), 70000);
+    EXPECT_EQ(w.edt18->text().size(), 70000);
+    EXPECT_EQ(w.cbb3->currentText().size(), 33000);
+    EXPECT_EQ(read("ProgSettings", "BatNameServer"), name);
+    EXPECT_EQ(read("GameSettings", "HostClient"), host);
+    EXPECT_EQ(read("GameSettings", "FriendlyDamage"), factor);
+
+    w.edt9->end(false);
+    QTest::keyClick(w.edt9, Qt::Key_X);
+    EXPECT_EQ(read("ProgSettings", "BatNameServer"), name + "x") << "typing goes on past 32767";
+}
+
+TEST_F(StartupTest, ASettingsFileThatCannotBeReadIsSaidSo) {
+    std::filesystem::create_directory(settings());
+    copyShipped("russian.lang");
+    TForm1& w = start();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("cannot be read"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_FALSE(dialogs.messages[0].contains("language")) << dialogs.messages[0].toStdString();
+    EXPECT_EQ(w.cbb4->count(), 0) << "start-up ended there";
+}
+
+#ifndef _WIN32
+TEST_F(StartupTest, ALogThatIsNotAFileEndsStartUpInsteadOfWaitingForIt) {
+    writeSettings("");
+    std::filesystem::remove(folder / "log.txt");
+    ASSERT_EQ(::mkfifo((folder / "log.txt").c_str(), 0644), 0);
+    ::alarm(60);  // a regression hangs; end it instead of the whole run
+    TForm1& w = start();
+    ::alarm(0);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("log.txt")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains("Not a regular file"))
+        << dialogs.errors[0].toStdString();
+    EXPECT_EQ(w.lst3->count(), 0);
+}
+
+TEST_F(StartupTest, AFolderThatHasGoneSaysSoAndLeavesNothingToWorkOn) {
+    const auto gone = folder / "gone";
+    std::filesystem::create_directory(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+    TForm1& w = start();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("no longer exists"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_FALSE(w.hasAppFolder());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+#endif
+
+TEST_F(StartupTest, AKeyFileRefusedForItsPermissionsIsNamedWithTheRemedy) {
+    writeSettings("[GameSettings]\r\nSrvPassword=" + FakePlatform::Protected("pass") + "\r\n");
+    platform.refusedKeyFile = "/home/user/.config/velmora/secret.key";
+    TForm1& w = start();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("chmod 600 \"/home/user/.config/velmora/secret.key\""))
+        << dialogs.messages[0].toStdString();
+    EXPECT_FALSE(dialogs.messages[0].contains("another computer"));
+    EXPECT_TRUE(w.edt3->text().isEmpty());
+}
+
+TEST_F(StartupTest, TheWindowTitleIsTheLanguagesCaptionAlone) {
+    writeSettings("");
+    TForm1& w = start();
+    EXPECT_EQ(w.windowTitle(), "Velmora v.1.0");
+    // The desktop adds an application's display name to its window titles; none is set, so the
+    // display name is only the application's name and follows it.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "probe");
+    QCoreApplication::setApplicationName(name);
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Velmora");
 }
 
 TEST_F(StartupTest, PasswordsAreReadProtectedOrPlainAndAnUnreadableOneIsReportedOnce) {

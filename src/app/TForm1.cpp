@@ -2,11 +2,14 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <limits>
 #include <vector>
 
 #include "app/SpinEdit.h"
@@ -14,6 +17,7 @@
 #include "app/WindowTexts.h"
 #include "i18n/LanguageFiles.h"
 #include "platform/FileAccess.h"
+#include "storage/Errors.h"
 #include "storage/IniFile.h"
 #include "storage/Numbers.h"
 #include "storage/SettingsFile.h"
@@ -66,6 +70,14 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, QWidget* parent)
     }
     lv1->header()->setStretchLastSection(true);
     img1->setPixmap(QPixmap(QStringLiteral(":/velmora/banner.jpg")));
+    // A stored value of any length comes back whole, and names compare exactly, so that the
+    // lists' completion must not pick an entry that only matches in another letter case.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        edit->setMaxLength(std::numeric_limits<int>::max());
+    }
+    for (QComboBox* box : {cbb1, cbb2, cbb3, cbb4}) {
+        box->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    }
 
     connectHandlers();
     FormCreate();
@@ -87,30 +99,42 @@ int TForm1::SelectionIndex(const QComboBox& box) {
 // Start-up and shutdown
 
 void TForm1::FormCreate() {
-    appFolder_ = fs::current_path();
-    if (!platform::FileExists(settingsFile())) {
-        dialogs_.showMessage(SettingsFileMissingText(settingsFile()));
+    std::error_code folderError;
+    appFolder_ = fs::current_path(folderError);
+    if (folderError) {
+        // The folder the program was started in has gone: none of its files can be found.
+        dialogs_.showMessage(AppFolderGoneText(folderError.message()));
+        return;
+    }
+    hasAppFolder_ = true;
+    if (std::error_code readError; !platform::ReadFileBytes(settingsFile(), readError)) {
+        dialogs_.showMessage(readError == std::errc::no_such_file_or_directory
+                                 ? SettingsFileMissingText(settingsFile())
+                                 : SettingsFileUnreadableText(settingsFile(), readError.message()));
         return;
     }
     startingUp_ = true;
-    startupError_ = nullptr;
     try {
         if (runLanguageSteps()) {
             fillControlsFromSettings();
             applyStartupEnabledStates();
             loadSelectedMaps();
-            rethrowHandlerError();
+            stopIfHandlerFailed();
             loadConsoleValues();
-            rethrowHandlerError();
+            stopIfHandlerFailed();
             loadCreatedFiles();
             loadFavourites();
+            stopIfHandlerFailed();
             loadSegments();
+            stopIfHandlerFailed();
         }
-    } catch (const std::exception& error) {
-        showError(error);
+    } catch (const std::exception&) {
+        // A handler's error came first when the step failed because of it.
+        const std::exception_ptr first = handlerError_ ? handlerError_ : std::current_exception();
+        handlerError_ = nullptr;
+        showError(first);
     }
     startingUp_ = false;
-    startupError_ = nullptr;
 }
 
 bool TForm1::runLanguageSteps() {
@@ -154,6 +178,7 @@ void TForm1::fillControlsFromSettings() {
         {kGameSettings, "ServerName", "",
          [this](const std::string& value) {
              edt1->setText(ToUi(value));
+             stopIfHandlerFailed();
              activateUdpEndpoint();
              if (edt1->text().isEmpty()) {
                  edt1->setText(ToUi(platform_.hostName()));
@@ -162,11 +187,13 @@ void TForm1::fillControlsFromSettings() {
         {kProgSettings, "IsFoundByIP", "0",
          [this](const std::string& value) {
              (value == "1" ? rb6 : rb7)->setChecked(true);
+             stopIfHandlerFailed();
              setSearchMode(value == "1");
          }},
         {kProgSettings, "UseFoundResults", "1",
          [this](const std::string& value) {
              (value == "1" ? rb8 : rb9)->setChecked(true);
+             stopIfHandlerFailed();
              setConnectMode(value == "1");
          }},
         {kGameSettings, "Host", "", text(edt4)},
@@ -175,6 +202,7 @@ void TForm1::fillControlsFromSettings() {
         {kGameSettings, "HostClient", "",
          [this](const std::string& value) {
              edt5->setText(ToUi(value));
+             stopIfHandlerFailed();
              edt18->setText(edt5->text());
          }},
         {kGameSettings, "ClientName", "", text(edt6)},
@@ -238,7 +266,7 @@ void TForm1::fillControlsFromSettings() {
         row.show(row.section.empty()
                      ? std::string()
                      : IniReadString(settingsFile(), row.section, row.key, row.defaultValue));
-        rethrowHandlerError();
+        stopIfHandlerFailed();
     }
 }
 
@@ -348,28 +376,55 @@ void TForm1::bindRadio(QRadioButton* button, void (TForm1::*handler)()) {
 }
 
 bool TForm1::runGuarded(const std::function<void()>& handler) {
+    ++handlerDepth_;
     try {
         handler();
-        return true;
-    } catch (const std::exception& error) {
-        if (startingUp_) {
-            if (!startupError_) {
-                startupError_ = std::current_exception();
-            }
-        } else {
-            showError(error);
+    } catch (const std::exception&) {
+        if (!handlerError_) {
+            handlerError_ = std::current_exception();
         }
-        return false;
+    }
+    --handlerDepth_;
+    if (!handlerError_) {
+        return true;
+    }
+    // A handler that a change made by other code ran: that code stops at its next step. Only the
+    // outermost handler shows the error, once.
+    if (handlerDepth_ == 0 && !startingUp_) {
+        showError(std::exchange(handlerError_, nullptr));
+    }
+    return false;
+}
+
+void TForm1::stopIfHandlerFailed() {
+    if (handlerError_) {
+        std::rethrow_exception(handlerError_);
     }
 }
 
-void TForm1::rethrowHandlerError() {
-    if (startupError_) {
-        std::rethrow_exception(std::exchange(startupError_, nullptr));
+void TForm1::showError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NameOutsideFolderError& outside) {
+        dialogs_.showError(NameOutsideFolderText(fieldCaption(outside.setting()), outside.what()));
+    } catch (const std::exception& other) {
+        dialogs_.showError(ErrorToUi(other.what()));
     }
 }
 
-void TForm1::showError(const std::exception& error) { dialogs_.showError(ErrorToUi(error.what())); }
+// The caption of the field whose setting holds a name, as the window shows it now.
+QString TForm1::fieldCaption(std::string_view setting) const {
+    const std::pair<std::string_view, const QLabel*> labels[] = {
+        {"Namefsgameltx", lbl41}, {"Nameuserltx", lbl40},   {"ServerFolder", lbl36},
+        {"BatNameServer", lbl43}, {"BatNameClient", lbl42}, {"LanguageFile", lbl10},
+    };
+    for (const auto& [key, label] : labels) {
+        if (key == setting) {
+            return label->text();
+        }
+    }
+    return QString::fromLatin1(setting.data(), static_cast<qsizetype>(setting.size()));
+}
 
 void TForm1::writeSetting(std::string_view section, std::string_view key, std::string_view value) {
     IniWriteString(settingsFile(), section, key, value);
@@ -395,7 +450,9 @@ void TForm1::showPassword(QLineEdit& edit, std::string_view stored) {
     const ReadPassword password = UnprotectPassword(platform_, stored);
     if (password.unreadable && !toldUnreadablePassword_) {
         toldUnreadablePassword_ = true;
-        dialogs_.showMessage(UnreadablePasswordText());
+        dialogs_.showMessage(password.refusedKeyFile
+                                 ? RefusedKeyFileText(PathToUi(*password.refusedKeyFile))
+                                 : UnreadablePasswordText());
     }
     edit.setText(ToUi(password.text));
 }

@@ -38,6 +38,9 @@ public:
     ~TForm1() override;
 
     const std::filesystem::path& appFolder() const { return appFolder_; }
+    // False when the folder the program was started in could not be taken: the program then
+    // has nothing to work on and ends.
+    bool hasAppFolder() const { return hasAppFolder_; }
     std::filesystem::path settingsFile() const;
 
     // The message texts of the current language; empty until a language has been applied.
@@ -71,11 +74,14 @@ private:
     void bindCombo(QComboBox* box, void (TForm1::*handler)());
     void bindRadio(QRadioButton* button, void (TForm1::*handler)());
 
-    // Runs a handler so that no error escapes into the event loop. While start-up runs, the
-    // first error is kept for start-up to stop at; otherwise it is shown in the error box.
+    // Runs a handler so that no error escapes into the event loop; false when it failed. A
+    // handler that runs because start-up or another handler changed a control keeps its error
+    // for that code, which stops at its next stopIfHandlerFailed(); the outermost handler shows
+    // the error in the error box.
     bool runGuarded(const std::function<void()>& handler);
-    void rethrowHandlerError();
-    void showError(const std::exception& error);
+    void stopIfHandlerFailed();
+    void showError(std::exception_ptr error);
+    QString fieldCaption(std::string_view setting) const;
     QString message(i18n::MessageId id) const;
 
     void writeSetting(std::string_view section, std::string_view key, std::string_view value);
@@ -172,8 +178,10 @@ private:
     platform::Platform& platform_;
     Dialogs& dialogs_;
     std::filesystem::path appFolder_;
+    bool hasAppFolder_ = false;
     bool startingUp_ = false;
-    std::exception_ptr startupError_;
+    int handlerDepth_ = 0;
+    std::exception_ptr handlerError_;
     bool toldUnreadablePassword_ = false;
     i18n::Messages messages_;
 };

@@ -33,9 +33,9 @@ void TForm1::loadConsoleValues() {
         return;
     }
     se2->setValue(StrToInt(gamefiles::ReadConsoleValue(file, gamefiles::kMaxPingLine)));
-    rethrowHandlerError();
+    stopIfHandlerFailed();
     se3->setValue(StrToInt(gamefiles::ReadConsoleValue(file, gamefiles::kSpectatorCountLine)));
-    rethrowHandlerError();
+    stopIfHandlerFailed();
     chk1->setChecked(gamefiles::ReadConsoleValue(file, gamefiles::kSpectatorSwitchLine) == "on");
 }
 

@@ -43,12 +43,19 @@ void TForm1::btn1Click() {
     const std::string copyName = FromUi(edt11->text());
     const std::string serverFolderName = FromUi(edt15->text());
     const std::string userFileName = FromUi(edt16->text());
+    const gamefiles::ServerFileNames names{copyName, serverFolderName, userFileName};
+    gamefiles::CheckServerFileNames(names);
     if (gamefiles::IsGameConfigName(copyName)) {
         dialogs_.showMessage(GameConfigNameText());
         return;
     }
     const std::optional<QString> chosen =
         dialogs_.browseFolder(message(i18n::MessageBrouseTitleName));
+    if (chosen &&
+        (!FitsCodePage(*chosen) || !gamefiles::CanBeGivenToTheGame(PathFromUi(*chosen)))) {
+        dialogs_.showMessage(GameFolderForeignText(*chosen));
+        return;
+    }
     const fs::path folder = chosen ? PathFromUi(*chosen) : fs::path();
     // A cancelled browser leaves no folder to test: it counts as one without the game.
     std::optional<i18n::MessageId> refusal;
@@ -63,10 +70,14 @@ void TForm1::btn1Click() {
         dialogs_.showMessage(message(*refusal));
         return;
     }
+    // Another spelling of the game's own file, or a link to it, shows only in this folder.
+    if (gamefiles::IsGameConfigCopy(folder, copyName)) {
+        dialogs_.showMessage(GameConfigNameText());
+        return;
+    }
     writeSetting(kProgSettings, "GameDirectory", FromUi(*chosen));
     edt2->setText(*chosen);
-    gamefiles::PrepareServerFiles(folder, {copyName, serverFolderName, userFileName},
-                                  appFolder_ / "sv_user.ltx", createdFilesLog());
+    gamefiles::PrepareServerFiles(folder, names, appFolder_ / "sv_user.ltx", createdFilesLog());
     refreshCreatedFiles();
 }
 

@@ -9,6 +9,8 @@ QString ToUi(std::string_view text) { return QString::fromStdString(platform::Cp
 
 std::string FromUi(const QString& text) { return platform::Utf8ToCp1251(text.toStdString()); }
 
+bool FitsCodePage(const QString& text) { return ToUi(FromUi(text)) == text; }
+
 std::filesystem::path PathFromUi(const QString& text) {
     return platform::PathFromText(FromUi(text));
 }

@@ -12,6 +12,9 @@ namespace velmora {
 QString ToUi(std::string_view text);
 std::string FromUi(const QString& text);
 
+// Whether the program's code page can write every character of the text.
+bool FitsCodePage(const QString& text);
+
 // A path typed or shown in the window.
 std::filesystem::path PathFromUi(const QString& text);
 QString PathToUi(const std::filesystem::path& path);

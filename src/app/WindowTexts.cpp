@@ -6,10 +6,26 @@ namespace fs = std::filesystem;
 
 namespace velmora {
 
+QString AppFolderGoneText(const std::string& reason) {
+    return QStringLiteral(
+               "Папка, из которой запущена программа, больше не существует (%1). Запустите "
+               "программу из папки с её файлами.\n"
+               "The folder the launcher was started in no longer exists (%1). Start it from the "
+               "folder that holds its files.")
+        .arg(QString::fromStdString(reason));
+}
+
 QString SettingsFileMissingText(const fs::path& file) {
     const QString name = PathToUi(file);
     return QStringLiteral("Не найден файл настроек %1\nThe settings file %1 was not found.")
         .arg(name);
+}
+
+QString SettingsFileUnreadableText(const fs::path& file, const std::string& reason) {
+    return QStringLiteral(
+               "Файл настроек %1 не удаётся прочитать: %2.\n"
+               "The settings file %1 cannot be read: %2.")
+        .arg(PathToUi(file), QString::fromStdString(reason));
 }
 
 QString LanguageFileMissingText(std::string_view languageFile) {
@@ -34,12 +50,45 @@ QString GameConfigNameText() {
         "settings tab.");
 }
 
+QString GameFolderForeignText(const QString& folder) {
+    return QStringLiteral(
+               "Путь к папке «%1» нельзя передать игре: в нём есть знаки, которых нет в кодовой "
+               "странице Windows-1251, или обратная косая черта в имени папки. Переименуйте "
+               "папку или перенесите игру.\n"
+               "The game cannot be given the path \"%1\": it holds characters outside the "
+               "Windows code page 1251, or a backslash inside a folder name. Rename the folder or "
+               "move the game.")
+        .arg(folder);
+}
+
 QString UnreadablePasswordText() {
     return QStringLiteral(
         "Сохранённый пароль не удалось прочитать: он был защищён для другого пользователя или на "
         "другом компьютере. Введите его заново.\n"
         "A stored password could not be read: it was protected for another user or on another "
         "computer. Please type it again.");
+}
+
+QString RefusedKeyFileText(const QString& keyFile) {
+    return QStringLiteral(
+               "Сохранённые пароли не прочитаны: файл ключа %1 не используется, потому что он "
+               "принадлежит другому пользователю или его могут читать другие. Сделайте его "
+               "доступным только себе (chmod 600 \"%1\") и перезапустите программу, или удалите "
+               "его и введите пароли заново.\n"
+               "The stored passwords could not be read: the key file %1 is not used, because it "
+               "belongs to another user or others may read it. Make it readable by you alone "
+               "(chmod 600 \"%1\") and start the launcher again, or delete it and type the "
+               "passwords again.")
+        .arg(keyFile);
+}
+
+QString NameOutsideFolderText(const QString& field, const char* error) {
+    QString caption = field.trimmed();
+    if (caption.endsWith(QLatin1Char(':'))) {
+        caption.chop(1);
+    }
+    return QStringLiteral("«%1»: имя должно указывать внутрь своей папки.\n%2")
+        .arg(caption, QString::fromUtf8(error));
 }
 
 }  // namespace velmora

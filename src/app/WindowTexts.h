@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 #include <filesystem>
 #include <string_view>
 
@@ -10,10 +12,16 @@ namespace velmora {
 // The window's own texts that no language file holds: said before a language is loaded, or about
 // what the program itself refuses. Each is in both of the languages the program ships.
 
+QString AppFolderGoneText(const std::string& reason);
 QString SettingsFileMissingText(const std::filesystem::path& file);
+QString SettingsFileUnreadableText(const std::filesystem::path& file, const std::string& reason);
 QString LanguageFileMissingText(std::string_view languageFile);
 QString LanguageGoneText(std::string_view language);
 QString GameConfigNameText();
+QString GameFolderForeignText(const QString& folder);
 QString UnreadablePasswordText();
+QString RefusedKeyFileText(const QString& keyFile);
+// `field` is the caption of the field that holds the name; `error` the error's own text.
+QString NameOutsideFolderText(const QString& field, const char* error);
 
 }  // namespace velmora

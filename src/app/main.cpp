@@ -1,17 +1,22 @@
 #include <QApplication>
 
+#include <cstdlib>
+
+#include "app/Application.h"
 #include "app/Dialogs.h"
 #include "app/TForm1.h"
 #include "platform/SystemPlatform.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    velmora::SetUpApplication();
 
     velmora::platform::SystemPlatform platform;
     velmora::QtDialogs dialogs;
     velmora::TForm1 form(platform, dialogs);
+    if (!form.hasAppFolder()) {
+        return EXIT_FAILURE;  // told why already; there is nothing to work on
+    }
     dialogs.setOwner(&form);
     form.show();
     return application.exec();
