@@ -10,8 +10,9 @@ packages=(
     fonts-dejavu-core
 )
 if [ "${1:-}" = test ]; then
-    # The behaviour library is also built for Windows and its tests run under Wine.
-    packages+=(g++-mingw-w64-x86-64-posix wine64)
+    # The behaviour library is also built for Windows and its tests run under Wine; the fuzz
+    # targets are built with clang and its libFuzzer.
+    packages+=(g++-mingw-w64-x86-64-posix wine64 clang libclang-rt-14-dev)
 fi
 
 missing=()

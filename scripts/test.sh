@@ -1,21 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through CTest: first the
-# behaviour library's tests built for Windows, under Wine, then all tests of the native build.
+# Installs what is missing, builds everything and runs every test through CTest:
+#   1. the behaviour library's tests built for Windows, under Wine;
+#   2. all tests of the native build, the window tests offscreen;
+#   3. all tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   4. each fuzz target for a bounded time (VELMORA_FUZZ_SECONDS, 30 by default).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" test
+jobs="$(nproc)"
+export QT_QPA_PLATFORM=offscreen
 
+echo "== Windows build, tests under Wine"
 windows="$root/build-windows"
 cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVELMORA_BUILD_APP=OFF >/dev/null
-cmake --build "$windows" --parallel "$(nproc)"
+cmake --build "$windows" --parallel "$jobs"
 (
     cd "$windows"
     export WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all
     ctest --output-on-failure --timeout 600
 )
 
+echo "== Native build"
 "$root/scripts/build.sh"
-cd "$root/build"
-export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure --timeout 600 -j "$(nproc)"
+(cd "$root/build" && ctest --output-on-failure --timeout 600 -j "$jobs")
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+sanitize="$root/build-sanitize"
+cmake -S "$root" -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
+cmake --build "$sanitize" --parallel "$jobs"
+(cd "$sanitize" && ctest --output-on-failure --timeout 900 -j "$jobs")
+
+echo "== Fuzz targets, ${VELMORA_FUZZ_SECONDS:-30} seconds each"
+fuzz="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMORA_BUILD_APP=OFF -DVELMORA_BUILD_TESTS=OFF -DVELMORA_FUZZ=ON \
+    -DVELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-30}" >/dev/null
+cmake --build "$fuzz" --parallel "$jobs"
+(cd "$fuzz" && ctest --output-on-failure --timeout 600 -j "$jobs")

@@ -184,6 +184,24 @@ std::optional<std::size_t> IniDocument::findKey(const Range& range, std::string_
     return std::nullopt;
 }
 
+std::vector<std::string> IniDocument::sectionNames() const {
+    std::vector<std::string> names;
+    for (const auto& line : lines_) {
+        const ParsedLine parsed = Parse(line.text);
+        if (parsed.kind != LineKind::Section) {
+            continue;
+        }
+        std::string name = toProgram(parsed.name);
+        const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& other) {
+            return SameCodePageName(other, name);
+        });
+        if (!seen) {
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
 std::vector<std::pair<std::string, std::string>> IniDocument::entries(
     std::string_view section) const {
     std::vector<std::pair<std::string, std::string>> result;

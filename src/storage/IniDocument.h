@@ -28,6 +28,9 @@ public:
 
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
 
+    // The names of the sections in file order, the first of duplicates only.
+    std::vector<std::string> sectionNames() const;
+
     // Key names and values of the section in file order, the first of duplicates only.
     std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
 

@@ -1,0 +1,71 @@
+// A language file as the program reads it: its name in the language list, the positioned texts
+// and the map sections.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "FuzzFolder.h"
+#include "i18n/LanguageFiles.h"
+#include "i18n/LanguageLines.h"
+#include "storage/Errors.h"
+#include "storage/IniFile.h"
+#include "storage/TextFile.h"
+
+namespace {
+
+using velmora::Lines;
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+void Write(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const velmora::fuzz::FuzzFolder folder;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::filesystem::path file = folder.path() / "fuzz.lang";
+    Write(file, bytes);
+    Write(folder.path() / "velmora.ini", "[ProgSettings]\r\nLanguageFile=fuzz.lang\r\n");
+
+    Lines names;
+    velmora::i18n::ListLanguages(folder.path(), velmora::i18n::kLanguagePattern, names);
+    Check(names.size() == 1);
+    Check(names[0] == velmora::IniReadString(file, "LanguageData", "LangID", ""));
+    Check(velmora::i18n::CurrentLanguageIndex(folder.path(), names) == 0);
+    std::string found;
+    velmora::i18n::FindLanguageFile(folder.path(), velmora::i18n::kLanguagePattern, names[0],
+                                    found);
+    Check(found == "fuzz.lang");
+
+    Lines lines;
+    velmora::LoadLines(velmora::i18n::CurrentLanguageFile(folder.path()), lines);
+    for (const auto& entry : velmora::i18n::kLanguageLines) {
+        const auto line = static_cast<std::size_t>(entry.line);
+        try {
+            const std::string text = velmora::i18n::PositionedText(lines, entry.line, entry.key);
+            Check(line < lines.size());
+            Check(text == velmora::TextAfter(std::string(entry.key) + "=", lines[line]));
+        } catch (const velmora::ListIndexError&) {
+            Check(line >= lines.size());
+        }
+    }
+
+    for (const char* section : {"MapNameLang", "MapNameDB"}) {
+        Lines keys;
+        velmora::IniReadSection(file, section, keys);
+        for (const auto& key : keys) {
+            // Every listed map can be looked up by its name.
+            Check(velmora::IniReadString(file, section, key, "\x01") != "\x01");
+        }
+    }
+    return 0;
+}
