@@ -8,6 +8,7 @@
 #include "gamefiles/GameInstallation.h"
 #include "gamefiles/ServerFiles.h"
 #include "platform/FileAccess.h"
+#include "platform/WinePath.h"
 #include "storage/Errors.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +26,8 @@ TEST(GameFilesTest, TheDataRootLinePointsAtTheServerFolderAsTheGameSeesIt) {
     EXPECT_EQ(line.substr(41), "/games/G/bin/server\\");
 #else
     EXPECT_EQ(line.substr(41), "Z:\\games\\G\\bin\\server\\");
+    // An empty path is the current folder, as for the system's calls, not an error.
+    EXPECT_EQ(platform::WinePathText(""), platform::WinePathText(fs::current_path()));
 #endif
 }
 

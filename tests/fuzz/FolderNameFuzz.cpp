@@ -4,20 +4,13 @@
 #include <filesystem>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "gamefiles/GameInstallation.h"
 #include "platform/WinePath.h"
 #include "storage/Errors.h"
 #include "storage/FolderNames.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
+using velmora::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace fs = std::filesystem;

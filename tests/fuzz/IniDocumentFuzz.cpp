@@ -6,19 +6,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "platform/Cp1251.h"
 #include "storage/Errors.h"
 #include "storage/IniDocument.h"
 
 namespace {
 
-using velmora::IniDocument;
+using velmora::fuzz::Check;
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using velmora::IniDocument;
 
 std::string_view Trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "FuzzFolder.h"
+#include "FuzzSupport.h"
 #include "i18n/LanguageFiles.h"
 #include "i18n/LanguageLines.h"
 #include "storage/Errors.h"
@@ -14,13 +14,9 @@
 
 namespace {
 
-using velmora::Lines;
+using velmora::fuzz::Check;
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using velmora::Lines;
 
 void Write(const std::filesystem::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -5,18 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "platform/Cp1251.h"
 #include "platform/Utf16.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
+using velmora::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velmora::platform;

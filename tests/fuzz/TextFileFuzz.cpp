@@ -8,19 +8,15 @@
 #include <iterator>
 #include <string>
 
-#include "FuzzFolder.h"
+#include "FuzzSupport.h"
 #include "storage/Errors.h"
 #include "storage/TextFile.h"
 
 namespace {
 
-using velmora::Lines;
+using velmora::fuzz::Check;
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using velmora::Lines;
 
 std::string Read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -72,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 Check(velmora::FindLineContaining(file, line) == last);
                 Check(velmora::FindValueInFile(file, line) ==
-                      (last < 0 ? std::string()
-                                : velmora::TextAfter(line, before[static_cast<std::size_t>(last)])));
+                      (last < 0
+                           ? std::string()
+                           : velmora::TextAfter(line, before[static_cast<std::size_t>(last)])));
                 Check(Read(file) == bytes);  // looking changes nothing
                 return 0;
             }

@@ -5,19 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
 #include "platform/WinePath.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
+using velmora::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace fs = std::filesystem;
@@ -30,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Back on this side, the folders are those of the absolute path.
     std::string back = game.substr(2);
     std::replace(back.begin(), back.end(), '\\', '/');
-    std::string absolute = velmora::platform::TextFromPath(
-        path.empty() ? fs::current_path() : fs::absolute(path));
+    std::string absolute =
+        velmora::platform::TextFromPath(path.empty() ? fs::current_path() : fs::absolute(path));
     std::replace(absolute.begin(), absolute.end(), '\\', '/');
     Check(back == absolute);
     return 0;

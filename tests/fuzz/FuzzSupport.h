@@ -8,6 +8,13 @@
 
 namespace velmora::fuzz {
 
+// A property of the code under test that does not hold: the fuzzer reports the input.
+inline void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
 // A folder of this fuzzing run's own, in memory where the system offers it, removed at the end.
 class FuzzFolder {
 public:
