@@ -70,11 +70,12 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, QWidget* parent)
     }
     lv1->header()->setStretchLastSection(true);
     img1->setPixmap(QPixmap(QStringLiteral(":/velmora/banner.jpg")));
-    // A stored value of any length comes back whole, and names compare exactly, so that the
-    // lists' completion must not pick an entry that only matches in another letter case.
+    // A stored value of any length comes back whole: no edit cuts it.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         edit->setMaxLength(std::numeric_limits<int>::max());
     }
+    // Entries are told apart by their exact text: typing must not complete to an entry that
+    // matches only in another letter case.
     for (QComboBox* box : {cbb1, cbb2, cbb3, cbb4}) {
         box->completer()->setCaseSensitivity(Qt::CaseSensitive);
     }
