@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -188,15 +189,25 @@ TEST_F(LanguageTest, TypedTextInTheLanguageListSwitchesNothing) {
 TEST_F(LanguageTest, OnlyALanguagesExactNameSwitchesToIt) {
     writeSettings("");
     TForm1& w = start();
-    for (const QString typed : {"eng", "ENGLISH", "english"}) {
+    // Completion works only in the focused box of the active window, as for a user.
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.pgc1->setCurrentIndex(3);
+    w.cbb4->setFocus();
+    const auto typeAndConfirm = [&](const QString& typed) {
         w.cbb4->lineEdit()->selectAll();
-        TypeText(w.cbb4->lineEdit(), typed);
+        QTest::keyClicks(w.cbb4, typed);
+        QTest::keyClick(w.cbb4, Qt::Key_Return);
+    };
+    for (const QString typed : {"eng", "ENGLISH", "english"}) {
+        typeAndConfirm(typed);
         EXPECT_EQ(read("ProgSettings", "LanguageFile"), "russian.lang") << typed.toStdString();
         EXPECT_EQ(w.windowTitle(), "Velmora v.1.0");
+        EXPECT_EQ(w.cbb4->count(), 2) << "typed text is no entry";
     }
-    w.cbb4->lineEdit()->selectAll();
-    TypeText(w.cbb4->lineEdit(), "English");
+    typeAndConfirm("Eng");  // completes to the exact name
     EXPECT_EQ(read("ProgSettings", "LanguageFile"), "english.lang");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
 }
 
 TEST_F(LanguageTest, ALanguageFileOutsideTheProgramFolderIsRefused) {
