@@ -18,9 +18,13 @@ std::string Hex(std::string_view bytes) {
 
 }  // namespace
 
-bool FakePlatform::shellOpen(const platform::ShellOpenRequest& request) {
+platform::ShellOpenOutcome FakePlatform::shellOpen(const platform::ShellOpenRequest& request) {
     opened.push_back(request);
-    return true;
+    return openOutcome;
+}
+
+std::optional<std::string> FakePlatform::scriptText(std::string_view text) {
+    return platform::EncodeForInterpreter(text, codePages);
 }
 
 std::string FakePlatform::Protected(std::string_view plain) {

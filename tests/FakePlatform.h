@@ -11,6 +11,7 @@
 
 #include "app/Dialogs.h"
 #include "platform/Platform.h"
+#include "platform/ScriptEncoding.h"
 
 namespace velmora::test {
 
@@ -19,7 +20,8 @@ namespace velmora::test {
 // foreign values are those without "fake:".
 class FakePlatform : public platform::Platform {
 public:
-    bool shellOpen(const platform::ShellOpenRequest& request) override;
+    platform::ShellOpenOutcome shellOpen(const platform::ShellOpenRequest& request) override;
+    std::optional<std::string> scriptText(std::string_view text) override;
     std::string hostName() override { return hostNameToReport; }
     std::string protectSecret(std::string_view plain) override;
     std::optional<std::string> unprotectSecret(std::string_view stored) override;
@@ -31,6 +33,9 @@ public:
     // A key file refused for its permissions: nothing can be unprotected.
     std::optional<std::filesystem::path> refusedKeyFile;
     std::vector<platform::ShellOpenRequest> opened;
+    platform::ShellOpenOutcome openOutcome = platform::ShellOpenOutcome::Started;
+    // The code pages the game runs with; a Russian system by default.
+    platform::CodePages codePages{1251, 866};
 };
 
 // Answers every dialog without a person and remembers what was shown.

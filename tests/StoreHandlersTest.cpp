@@ -89,6 +89,7 @@ TEST_F(StoreHandlersTest, EverySpinEditStoresItsValue) {
         {w.se15, "WarmUpTime"},       {w.se16, "AnomaliesTime"},
     };
     for (const auto& [spin, key] : cases) {
+        spin->setEnabled(true);  // whatever the game mode's rules allow, the store is the same
         spin->setValue(17);
         EXPECT_EQ(read("GameSettings", key), "17") << key;
         spin->lineEdit()->selectAll();
@@ -110,6 +111,7 @@ TEST_F(StoreHandlersTest, EveryCheckBoxStoresItsOwnState) {
     };
     for (const auto& [box, key] : cases) {
         const std::string teamCam = read("GameSettings", "SpecTeamCam");
+        box->setEnabled(true);  // whatever the game mode's rules allow, the store is the same
         box->click();
         EXPECT_EQ(read("GameSettings", key), box->isChecked() ? "1" : "0") << key;
         box->click();

@@ -15,6 +15,7 @@
 #include "app/SpinEdit.h"
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
+#include "gamefiles/LaunchScript.h"
 #include "i18n/LanguageFiles.h"
 #include "platform/FileAccess.h"
 #include "storage/Errors.h"
@@ -291,16 +292,25 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
 }
 
-// Steps of the selected maps, the game-mode rules, the server search and the favourites. They
-// take their places in the order above and are filled in by those parts of the program.
+// Steps of the server search and the favourites. They take their places in the order above and
+// are filled in by that part of the program.
 void TForm1::activateUdpEndpoint() {}
 void TForm1::deactivateUdpEndpoint() {}
-void TForm1::ApplyGameModeRules(int /*mode*/) {}
-void TForm1::loadSelectedMaps() {}
 void TForm1::loadFavourites() {}
 void TForm1::loadSegments() {}
 
 QString TForm1::message(i18n::MessageId id) const { return ToUi(i18n::MessageText(messages_, id)); }
+
+// Has the shell run one of the game's scripts, hidden, in the game's bin folder. Only a missing
+// Wine is told: nothing else would tell the user why the game does not start.
+void TForm1::runScript(const fs::path& script) {
+    const auto outcome = platform_.shellOpen({script, gamefiles::ScriptFolder(gameFolder()), true});
+    if (outcome == platform::ShellOpenOutcome::InterpreterMissing) {
+        dialogs_.showMessage(WineMissingText());
+    }
+}
+
+fs::path TForm1::currentLanguageFile() const { return i18n::CurrentLanguageFile(appFolder_); }
 
 // ---------------------------------------------------------------------------------------------
 // Handlers
@@ -348,8 +358,14 @@ void TForm1::connectHandlers() {
     bindRadio(rb7, &TForm1::rb7Click);
     bindRadio(rb8, &TForm1::rb8Click);
     bindRadio(rb9, &TForm1::rb9Click);
-    bind(btn1, &QPushButton::clicked, &TForm1::btn1Click);
-    bind(btn8, &QPushButton::clicked, &TForm1::btn8Click);
+    const std::pair<QPushButton*, void (TForm1::*)()> buttons[] = {
+        {btn1, &TForm1::btn1Click}, {btn2, &TForm1::btn2Click}, {btn3, &TForm1::btn3Click},
+        {btn4, &TForm1::btn4Click}, {btn5, &TForm1::btn5Click}, {btn6, &TForm1::btn6Click},
+        {btn7, &TForm1::btn7Click}, {btn8, &TForm1::btn8Click},
+    };
+    for (const auto& [button, handler] : buttons) {
+        bind(button, &QPushButton::clicked, handler);
+    }
     bind(lbl11, &LinkLabel::clicked, &TForm1::lbl11Click);
     bind(lbl23, &LinkLabel::clicked, &TForm1::lbl23Click);
 }
@@ -408,16 +424,23 @@ void TForm1::showError(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const NameOutsideFolderError& outside) {
         dialogs_.showError(NameOutsideFolderText(fieldCaption(outside.setting()), outside.what()));
+    } catch (const FieldError& field) {
+        dialogs_.showError(FieldErrorText(fieldCaption(field.setting()), field.what()));
     } catch (const std::exception& other) {
         dialogs_.showError(ErrorToUi(other.what()));
     }
 }
 
-// The caption of the field whose setting holds a name, as the window shows it now.
+// The caption of the field whose value is stored under the setting, as the window shows it now.
 QString TForm1::fieldCaption(std::string_view setting) const {
     const std::pair<std::string_view, const QLabel*> labels[] = {
-        {"Namefsgameltx", lbl41}, {"Nameuserltx", lbl40},   {"ServerFolder", lbl36},
-        {"BatNameServer", lbl43}, {"BatNameClient", lbl42}, {"LanguageFile", lbl10},
+        {"Namefsgameltx", lbl41}, {"Nameuserltx", lbl40},    {"ServerFolder", lbl36},
+        {"BatNameServer", lbl43}, {"BatNameClient", lbl42},  {"LanguageFile", lbl10},
+        {"ServerName", lbl3},     {"SrvPassword", lbl4},     {"Host", lbl9},
+        {"ServerPort", lbl39},    {"GameServerPort", lbl37}, {"ClientPort", lbl38},
+        {"AdminName", lbl35},     {"ETimeF", lbl25},         {"FriendlyDamage", lbl15},
+        {"HostClient", lbl27},    {"ClientName", lbl2},      {"SrvPasswordFromClient", lbl21},
+        {"MapNameLang", lbl8},
     };
     for (const auto& [key, label] : labels) {
         if (key == setting) {
@@ -429,6 +452,10 @@ QString TForm1::fieldCaption(std::string_view setting) const {
 
 void TForm1::writeSetting(std::string_view section, std::string_view key, std::string_view value) {
     IniWriteString(settingsFile(), section, key, value);
+}
+
+std::string TForm1::settingText(std::string_view section, std::string_view key) const {
+    return IniReadString(settingsFile(), section, key, "");
 }
 
 void TForm1::storeText(std::string_view section, std::string_view key, const QLineEdit& edit) {

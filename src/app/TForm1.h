@@ -63,8 +63,6 @@ private:
     // Steps that later parts of the program fill in; each has its place in the order.
     void activateUdpEndpoint();
     void deactivateUdpEndpoint();
-    void ApplyGameModeRules(int mode);
-    void loadSelectedMaps();
     void loadFavourites();
     void loadSegments();
 
@@ -82,9 +80,12 @@ private:
     void stopIfHandlerFailed();
     void showError(std::exception_ptr error);
     QString fieldCaption(std::string_view setting) const;
+    void runScript(const std::filesystem::path& script);
+    std::filesystem::path currentLanguageFile() const;
     QString message(i18n::MessageId id) const;
 
     void writeSetting(std::string_view section, std::string_view key, std::string_view value);
+    std::string settingText(std::string_view section, std::string_view key) const;
     void storeText(std::string_view section, std::string_view key, const QLineEdit& edit);
     void storePassword(std::string_view section, std::string_view key, const QLineEdit& edit);
     void storeNumber(std::string_view key, const SpinEdit& spin);
@@ -98,6 +99,7 @@ private:
     void fillAvailableMaps();
 
     // Client tab (TForm1ClientTab.cpp).
+    void btn7Click();
     void edt5Change();
     void edt6Change();
     void edt7Change();
@@ -109,6 +111,15 @@ private:
     void setConnectMode(bool useFoundResults);
 
     // Server tab (TForm1ServerTab.cpp).
+    void ApplyGameModeRules(int mode);
+    void loadSelectedMaps();
+    void reloadSelectedMaps();
+    void saveSelectedMaps();
+    void btn2Click();
+    void btn3Click();
+    void btn4Click();
+    void btn5Click();
+    void btn6Click();
     void edt1Change();
     void edt3Change();
     void edt4Change();

@@ -2,20 +2,207 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include "app/SpinEdit.h"
+#include "app/UiText.h"
+#include "gamefiles/CreatedFiles.h"
+#include "gamefiles/GameInstallation.h"
+#include "gamefiles/LaunchScript.h"
+#include "gamefiles/ServerFiles.h"
+#include "platform/FileAccess.h"
+#include "server/GameModeRules.h"
+#include "server/MapLists.h"
+#include "server/ServerLaunch.h"
+#include "storage/IniFile.h"
 #include "storage/Numbers.h"
 #include "storage/SettingsFile.h"
 
-// The server tab.
+// The server tab: the map lists with their rotation file, the game mode and its rules, and the
+// create button.
+
+namespace fs = std::filesystem;
 
 namespace velmora {
 
 namespace {
 
 using settings::kGameSettings;
+using settings::kProgSettings;
+
+// The row of the list's highlighted entry, or -1.
+int HighlightedRow(const QListWidget& list) {
+    const QListWidgetItem* current = list.currentItem();
+    return current && current->isSelected() ? list.currentRow() : -1;
+}
+
+void SwapRows(QListWidget& list, int first, int second) {
+    const QString text = list.item(first)->text();
+    list.item(first)->setText(list.item(second)->text());
+    list.item(second)->setText(text);
+}
 
 }  // namespace
+
+// Only the mode's own options can be edited; the others keep their values.
+void TForm1::ApplyGameModeRules(int mode) {
+    const server::GameModeRules rules = server::RulesOfMode(mode);
+    (rules.respawnByTime ? rb3 : rb4)->setChecked(true);
+    rb3->setEnabled(rules.respawnByTime);
+    se4->setEnabled(rules.respawnByTime);
+    se9->setEnabled(rules.respawnByTime);
+    rb4->setEnabled(!rules.respawnByTime);
+    se5->setEnabled(!rules.respawnByTime);
+    for (QWidget* team : std::initializer_list<QWidget*>{cbb3, chk6, chk7, chk8, chk9}) {
+        team->setEnabled(rules.teamOptions);
+    }
+    for (QWidget* artefact : std::initializer_list<QWidget*>{se11, se12, se13, se7}) {
+        artefact->setEnabled(rules.artefactOptions);
+    }
+    chk4->setEnabled(rules.activationReturn);
+}
+
+// The selected maps come back from the rotation file that the settings name.
+void TForm1::reloadSelectedMaps() {
+    Lines names;
+    server::LoadRotationMaps(platform::PathFromText(settingText(kProgSettings, "GameDirectory")),
+                             settingText(kProgSettings, "ServerFolder"), currentLanguageFile(),
+                             names);
+    for (const auto& name : names) {
+        lst2->addItem(ToUi(name));
+    }
+}
+
+// At start-up: only from a rotation file that holds something.
+void TForm1::loadSelectedMaps() {
+    if (edt2->text().isEmpty()) {
+        return;
+    }
+    const fs::path serverFolder = gamefiles::ServerFolderPath(gameFolder(), FromUi(edt15->text()));
+    const fs::path file = server::RotationFilePath(gameFolder(), FromUi(edt15->text()));
+    if (platform::FolderExists(serverFolder) && platform::FileExists(file) &&
+        FileSizeOf(file) > 0) {
+        reloadSelectedMaps();
+    }
+}
+
+// Every change of the selected maps goes to the rotation file at once.
+void TForm1::saveSelectedMaps() {
+    Lines names;
+    for (int row = 0; row < lst2->count(); ++row) {
+        names.push_back(FromUi(lst2->item(row)->text()));
+    }
+    server::SaveRotationMaps(platform::PathFromText(settingText(kProgSettings, "GameDirectory")),
+                             settingText(kProgSettings, "ServerFolder"), names,
+                             currentLanguageFile(), createdFilesLog());
+}
+
+// Remove the highlighted selected map.
+void TForm1::btn2Click() {
+    if (const int row = HighlightedRow(*lst2); row >= 0) {
+        delete lst2->takeItem(row);
+        lst2->setCurrentRow(-1);
+    }
+    saveSelectedMaps();
+    refreshCreatedFiles();
+}
+
+// Add the highlighted available map at the end; a map may be selected more than once.
+void TForm1::btn4Click() {
+    if (const int row = HighlightedRow(*lst1); row >= 0) {
+        lst2->addItem(lst1->item(row)->text());
+    }
+    saveSelectedMaps();
+    refreshCreatedFiles();
+}
+
+// Move up: the two maps change places and the highlight stays on its row, so that a second
+// press moves them back.
+void TForm1::btn5Click() {
+    if (const int row = HighlightedRow(*lst2); lst2->count() >= 2 && row > 0) {
+        SwapRows(*lst2, row, row - 1);
+    }
+    saveSelectedMaps();
+}
+
+// Move down, in the same way.
+void TForm1::btn6Click() {
+    if (const int row = HighlightedRow(*lst2);
+        lst2->count() >= 2 && row >= 0 && row < lst2->count() - 1) {
+        SwapRows(*lst2, row, row + 1);
+    }
+    saveSelectedMaps();
+}
+
+// Create: the fields are checked, the server's command line goes into its script in the game's
+// bin folder, and the script runs hidden.
+void TForm1::btn3Click() {
+    server::ServerLaunch launch;
+    launch.serverName = FromUi(edt1->text());
+    launch.password = FromUi(edt3->text());
+    launch.mode = SelectionIndex(*cbb1);
+    launch.maxPlayers = se1->value();
+    launch.host = FromUi(edt4->text());
+    launch.selectedMaps = lst2->count();
+    if (lst2->count() > 0) {
+        launch.startMapId =
+            server::StartMapId(currentLanguageFile(), FromUi(lst2->item(0)->text()));
+    }
+    launch.internet = !rb1->isChecked();
+    launch.weather = SelectionIndex(*cbb2);
+    launch.weatherFactor = FromUi(edt8->text());
+    launch.spectatorTeamOnly = chk11->isChecked();
+    launch.spectatorFreeFlight = chk12->isChecked();
+    launch.spectatorFirstPerson = chk13->isChecked();
+    launch.spectatorThirdPerson = chk14->isChecked();
+    launch.spectatorFreeLook = chk15->isChecked();
+    launch.noAnomalies = chk16->isChecked();
+    launch.anomalyTime = se16->value();
+    launch.warmUp = se15->value();
+    launch.pdaHunt = chk5->isChecked();
+    launch.timeLimit = se10->value();
+    launch.fragLimit = se9->value();
+    launch.damageBlock = se6->value();
+    launch.damageIndicator = chk3->isChecked();
+    launch.voting = chk2->isChecked();
+    launch.forcedRespawn = se4->value();
+    launch.autoBalance = chk6->isChecked();
+    launch.autoSwap = chk7->isChecked();
+    launch.teamIcons = chk8->isChecked();
+    launch.playerNames = chk9->isChecked();
+    launch.friendlyFire = FromUi(cbb3->currentText());
+    launch.artefactCount = se12->value();
+    launch.artefactStayTime = se11->value();
+    launch.artefactRespawnDelta = se13->value();
+    launch.artefactReturnTime = se7->value();
+    launch.activationReturn = chk4->isChecked();
+    launch.reinforcement = se5->value();
+    launch.serverScript = FromUi(edt9->text());
+    launch.clientScript = FromUi(edt10->text());
+    launch.fsgameCopy = FromUi(edt11->text());
+    launch.userFile = FromUi(edt16->text());
+    launch.gameFolder = FromUi(edt2->text());
+    launch.serverFolder = FromUi(edt15->text());
+    launch.clientPort = FromUi(edt13->text());
+    launch.queryPort = FromUi(edt14->text());
+    launch.serverPort = FromUi(edt12->text());
+    launch.adminName = FromUi(edt17->text());
+
+    if (const auto missing = server::FirstMissingField(launch)) {
+        dialogs_.showMessage(message(*missing));
+        return;
+    }
+    // The command line names the server's files by these names: they stay inside their folders.
+    gamefiles::CheckServerFileNames({launch.fsgameCopy, launch.serverFolder, launch.userFile});
+    const fs::path script =
+        gamefiles::ScriptPath(gameFolder(), launch.serverScript, "BatNameServer");
+    const std::string line = gamefiles::ScriptLine(server::ServerCommandLine(launch),
+                                                   server::ServerCommandFields(launch), platform_);
+    gamefiles::WriteScript(script, line);
+    gamefiles::RecordCreatedFile(createdFilesLog(), script);
+    refreshCreatedFiles();
+    runScript(script);
+}
 
 void TForm1::edt1Change() { storeText(kGameSettings, "ServerName", *edt1); }
 void TForm1::edt3Change() { storePassword(kGameSettings, "SrvPassword", *edt3); }

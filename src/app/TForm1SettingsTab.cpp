@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
@@ -10,6 +11,7 @@
 #include "gamefiles/ServerFiles.h"
 #include "i18n/LanguageFiles.h"
 #include "platform/FileAccess.h"
+#include "server/MapLists.h"
 #include "storage/SettingsFile.h"
 #include "storage/TextFile.h"
 
@@ -145,6 +147,11 @@ void TForm1::cbb4Change() {
     }
     writeSetting(kProgSettings, "LanguageFile", fileName);
     fillAvailableMaps();
+    // The selected maps in the new language, from the rotation file's ids.
+    lst2->clear();
+    if (platform::FileExists(server::RotationFilePath(gameFolder(), FromUi(edt15->text())))) {
+        reloadSelectedMaps();
+    }
     ApplyLanguage();
 }
 

@@ -82,13 +82,37 @@ QString RefusedKeyFileText(const QString& keyFile) {
         .arg(keyFile);
 }
 
-QString NameOutsideFolderText(const QString& field, const char* error) {
-    QString caption = field.trimmed();
-    if (caption.endsWith(QLatin1Char(':'))) {
-        caption.chop(1);
+namespace {
+
+QString FieldName(const QString& caption) {
+    QString name = caption.trimmed();
+    if (name.endsWith(QLatin1Char(':'))) {
+        name.chop(1);
     }
+    return name;
+}
+
+}  // namespace
+
+QString NameOutsideFolderText(const QString& field, const char* error) {
     return QStringLiteral("«%1»: имя должно указывать внутрь своей папки.\n%2")
-        .arg(caption, QString::fromUtf8(error));
+        .arg(FieldName(field), QString::fromUtf8(error));
+}
+
+QString FieldErrorText(const QString& field, const char* error) {
+    return QStringLiteral("«%1»: %2").arg(FieldName(field), QString::fromUtf8(error));
+}
+
+QString NoServerTickedText() {
+    return QStringLiteral("Ошибка! Выберите в списке хотя бы один сервер (поставить галочку)");
+}
+
+QString WineMissingText() {
+    return QStringLiteral(
+        "Игра запускается через Wine, но он не найден (нет команды wine или wine64). Установите "
+        "Wine, например: sudo apt install wine\n"
+        "The game is started through Wine, which was not found (no wine or wine64 command). "
+        "Install it, for example: sudo apt install wine");
 }
 
 }  // namespace velmora

@@ -23,5 +23,9 @@ QString UnreadablePasswordText();
 QString RefusedKeyFileText(const QString& keyFile);
 // `field` is the caption of the field that holds the name; `error` the error's own text.
 QString NameOutsideFolderText(const QString& field, const char* error);
+QString FieldErrorText(const QString& field, const char* error);
+// The connect button's one fixed message: no usable server is ticked in the list.
+QString NoServerTickedText();
+QString WineMissingText();
 
 }  // namespace velmora

@@ -38,12 +38,14 @@ char EncodeCodePoint(char32_t cp) {
 
 }  // namespace
 
+char32_t Cp1251CodePoint(unsigned char byte) { return byte < 0x80 ? byte : kHighHalf[byte - 0x80]; }
+
 std::string Cp1251ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);
     for (char ch : bytes) {
         const auto byte = static_cast<unsigned char>(ch);
-        AppendUtf8(out, byte < 0x80 ? byte : kHighHalf[byte - 0x80]);
+        AppendUtf8(out, Cp1251CodePoint(byte));
     }
     return out;
 }

@@ -17,6 +17,9 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 // well-formed sequence that it holds, and the byte that broke it off is read afresh.
 std::string Utf8ToCp1251(std::string_view utf8);
 
+// The Unicode code point of one byte.
+char32_t Cp1251CodePoint(unsigned char byte);
+
 // Lower-case form of one byte for Latin and Cyrillic letters; other bytes are returned as they are.
 unsigned char Cp1251ToLower(unsigned char byte);
 

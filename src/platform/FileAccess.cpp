@@ -152,7 +152,7 @@ std::error_code WriteAll(HANDLE handle, std::string_view bytes) {
 // The new content in a fresh file beside the old one, with the old file's attributes, so that
 // a hidden file stays hidden once the new one takes its place.
 std::error_code WriteTemporary(const fs::path& temporary, const fs::path& target,
-                               std::string_view bytes) {
+                               std::string_view bytes, bool /*ownerOnly*/) {
     const DWORD old = GetFileAttributesW(target.c_str());
     const DWORD kept = old == INVALID_FILE_ATTRIBUTES ? 0 : (old & kKeptAttributes);
     HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -205,11 +205,13 @@ std::error_code MoveIntoPlace(const fs::path& temporary, const fs::path& target,
 
 #else
 
-// The new content in a fresh file beside the old one, with the old file's permissions and, where
-// the system allows it, its owner: an administrator's run must not take a user's file away.
+// The new content in a fresh file beside the old one, with the old file's permissions (or only
+// the owner's, for a secret) and, where the system allows it, its owner: an administrator's run
+// must not take a user's file away.
 std::error_code WriteTemporary(const fs::path& temporary, const fs::path& target,
-                               std::string_view bytes) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                               std::string_view bytes, bool ownerOnly) {
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0) {
         return LastError();
     }
@@ -217,7 +219,7 @@ std::error_code WriteTemporary(const fs::path& temporary, const fs::path& target
     if (struct stat old{}; ::stat(target.c_str(), &old) == 0) {
         // Only an administrator may give a file away; everyone else writes their own files.
         [[maybe_unused]] const int keptOwner = ::fchown(fd, old.st_uid, old.st_gid);
-        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        if (::fchmod(fd, ownerOnly ? 0600 : old.st_mode & 07777) != 0) {
             result = LastError();
         }
     }
@@ -329,7 +331,7 @@ std::optional<std::string> ReadFileBytes(const fs::path& file, std::error_code& 
 }
 
 std::error_code ReplaceFileBytes(const fs::path& file, std::string_view bytes,
-                                 std::optional<fs::file_time_type> modified) {
+                                 const ReplaceOptions& options) {
     std::error_code ec;
     // Write beside what the name finally points to, so that a link stays a link.
     fs::path target = fs::exists(fs::symlink_status(file, ec)) ? fs::canonical(file, ec) : file;
@@ -345,19 +347,19 @@ std::error_code ReplaceFileBytes(const fs::path& file, std::string_view bytes,
     }
     RemoveLeftoverTemporaries(target);
     const fs::path temporary = TemporarySibling(target);
-    if (auto writeError = WriteTemporary(temporary, target, bytes)) {
+    if (auto writeError = WriteTemporary(temporary, target, bytes, options.ownerOnly)) {
         fs::remove(temporary, ec);
         return writeError;
     }
-    if (modified) {
-        fs::last_write_time(temporary, *modified, ec);
+    if (options.modified) {
+        fs::last_write_time(temporary, *options.modified, ec);
     }
     if (auto moveError = MoveIntoPlace(temporary, target, bytes, exists)) {
         return moveError;
     }
-    if (modified) {
+    if (options.modified) {
         // A file written in place took the time of the writing.
-        fs::last_write_time(target, *modified, ec);
+        fs::last_write_time(target, *options.modified, ec);
     }
     return {};
 }

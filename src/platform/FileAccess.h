@@ -29,10 +29,17 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& file, std:
 // file, a file marked read-only (no write permission for anyone, the counterpart of the
 // read-only attribute, refused even for an administrator), and a file this process may not
 // write. On Windows a file that another program holds open, so that it cannot be replaced, is
-// written in place instead. `modified`, when given, becomes the file's modification time.
-// What an interrupted earlier replacement of the same file left beside it is removed.
+// written in place instead. What an interrupted earlier replacement of the same file left beside
+// it is removed.
+struct ReplaceOptions {
+    // Becomes the file's modification time.
+    std::optional<std::filesystem::file_time_type> modified = std::nullopt;
+    // On POSIX systems the file is readable and writable by its owner only, whatever it was
+    // before: for files that hold a secret.
+    bool ownerOnly = false;
+};
 std::error_code ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes,
-                                 std::optional<std::filesystem::file_time_type> modified = {});
+                                 const ReplaceOptions& options = {});
 
 // Whether the file is a regular file that the program treats as writable: not marked
 // read-only, and open to writing by this process.

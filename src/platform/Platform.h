@@ -14,6 +14,15 @@ struct ShellOpenRequest {
     bool hidden = false;                  // run without showing a window, where the system can
 };
 
+// What came of asking the shell to open something.
+enum class ShellOpenOutcome {
+    Started,
+    NotStarted,
+    // A script of the game's could not be run because no program that runs Windows programs
+    // (Wine) is installed; nothing else would tell the user so.
+    InterpreterMissing,
+};
+
 // Marks a stored secret as protected; a stored value without it is an old plain one.
 inline constexpr std::string_view kProtectedSecretMarker = "{protected}";
 
@@ -27,9 +36,14 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Asks the shell to open the target. Returns whether the request could be handed over; the
-    // callers that the program has do not act on it.
-    virtual bool shellOpen(const ShellOpenRequest& request) = 0;
+    // Asks the shell to open the target, without waiting for what it starts. A script of the
+    // game's (".bat", ".cmd") runs in the command interpreter with its output discarded.
+    virtual ShellOpenOutcome shellOpen(const ShellOpenRequest& request) = 0;
+
+    // The bytes to write into a script of the game's so that the game receives this text of the
+    // program's code page unchanged, in the code pages the game runs with here; nothing when a
+    // character cannot make that trip (see ScriptEncoding.h).
+    virtual std::optional<std::string> scriptText(std::string_view text) = 0;
 
     // The computer's host name as the network stack reports it.
     virtual std::string hostName() = 0;

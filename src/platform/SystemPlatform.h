@@ -14,7 +14,8 @@ public:
     // the user's configuration folder. Windows keeps its keys itself and ignores it.
     explicit SystemPlatform(std::filesystem::path secretKeyFile = {});
 
-    bool shellOpen(const ShellOpenRequest& request) override;
+    ShellOpenOutcome shellOpen(const ShellOpenRequest& request) override;
+    std::optional<std::string> scriptText(std::string_view text) override;
     std::string hostName() override;
     std::string protectSecret(std::string_view plain) override;
     std::optional<std::string> unprotectSecret(std::string_view stored) override;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <locale.h>
 #include <pwd.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -15,8 +16,11 @@
 
 #include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
+#include "platform/ScriptEncoding.h"
 #include "platform/SystemPlatform.h"
 #include "platform/WinePath.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -106,21 +110,69 @@ SecretKey ReadOrCreateKey(const fs::path& file) {
     return key;
 }
 
-bool EndsWithBat(const fs::path& target) {
+// A script of the game's, which the Windows command interpreter runs.
+bool IsBatchScript(const fs::path& target) {
     std::string extension = target.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".bat";
+    return extension == ".bat" || extension == ".cmd";
 }
 
-// Starts the program detached from this process (its own session, not our child), in the
-// given folder. Returns whether the program could be started.
-bool SpawnDetached(const std::vector<std::string>& arguments, const fs::path& workingFolder) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
+// The program as the shell would find it on the PATH.
+std::optional<std::string> FindOnPath(std::string_view program) {
+    const char* path = std::getenv("PATH");
+    const std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string_view folder = folders.substr(start, end - start);
+        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / program;
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+        start = end + 1;
     }
-    argv.push_back(nullptr);
+    return std::nullopt;
+}
+
+// This process's environment for a program it starts, with `defaults` added where it has no
+// entry of that name: what the user set stays theirs.
+std::vector<std::string> Environment(std::initializer_list<std::string_view> defaults) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        entries.emplace_back(*entry);
+    }
+    for (const std::string_view added : defaults) {
+        const std::string_view name = added.substr(0, added.find('=') + 1);
+        const bool present = std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
+            return std::string_view(entry).starts_with(name);
+        });
+        if (!present) {
+            entries.emplace_back(added);
+        }
+    }
+    return entries;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts the program detached from this process (its own session, not our child), in the given
+// folder, with no terminal input or output. Everything is prepared before the fork, since the
+// child of a process with threads may only make system calls. Returns whether the program
+// could be started.
+bool SpawnDetached(const std::string& program, std::vector<std::string> arguments,
+                   std::vector<std::string> environment, const fs::path& workingFolder) {
+    const std::vector<char*> argv = Pointers(arguments);
+    const std::vector<char*> envp = Pointers(environment);
+    const std::string folder = workingFolder.string();
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
@@ -138,10 +190,14 @@ bool SpawnDetached(const std::vector<std::string>& arguments, const fs::path& wo
             ::_exit(grandchild < 0 ? 1 : 0);
         }
         int failure = 0;
-        if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) {
+        const int nothing = ::open("/dev/null", O_RDWR);
+        if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(nothing, 1) < 0 ||
+            ::dup2(nothing, 2) < 0) {
+            failure = errno;
+        } else if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
             failure = errno;
         } else {
-            ::execvp(argv[0], argv.data());
+            ::execve(program.c_str(), argv.data(), envp.data());
             failure = errno;
         }
         [[maybe_unused]] auto ignored = ::write(report[1], &failure, sizeof failure);
@@ -159,23 +215,65 @@ bool SpawnDetached(const std::vector<std::string>& arguments, const fs::path& wo
     return got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The locale whose character handling the programs started from here take, as the C library
+// chooses it.
+std::string CharacterLocale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        if (const char* value = std::getenv(name); value && *value) {
+            return value;
+        }
+    }
+    return "C";
+}
+
+bool LocaleAvailable(const std::string& name) {
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, name.c_str(), locale_t{});
+    if (locale == locale_t{}) {
+        return false;
+    }
+    ::freelocale(locale);
+    return true;
+}
+
 }  // namespace
 
 SystemPlatform::SystemPlatform(fs::path secretKeyFile)
     : secretKeyFile_(secretKeyFile.empty() ? DefaultSecretKeyFile() : std::move(secretKeyFile)) {}
 
-bool SystemPlatform::shellOpen(const ShellOpenRequest& request) {
-    if (EndsWithBat(request.target)) {
+ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
+    if (IsBatchScript(request.target)) {
         // Scripts are the game's, for Windows: Wine's command interpreter runs them where the
         // game expects to be started from.
+        auto wine = FindOnPath("wine");
+        if (!wine) {
+            wine = FindOnPath("wine64");
+        }
+        if (!wine) {
+            return ShellOpenOutcome::InterpreterMissing;
+        }
         const fs::path folder =
             request.workingFolder.empty() ? request.target.parent_path() : request.workingFolder;
         const std::string name = request.target.parent_path() == folder
                                      ? DisplayPath(request.target.filename())
                                      : Cp1251ToUtf8(WinePathText(request.target));
-        return SpawnDetached({"wine", "cmd", "/c", name}, folder);
+        return SpawnDetached(*wine, {*wine, "cmd", "/c", name}, Environment({"WINEDEBUG=-all"}),
+                             folder)
+                   ? ShellOpenOutcome::Started
+                   : ShellOpenOutcome::NotStarted;
     }
-    return SpawnDetached({"xdg-open", DisplayPath(request.target)}, request.workingFolder);
+    const auto opener = FindOnPath("xdg-open");
+    if (!opener) {
+        return ShellOpenOutcome::NotStarted;
+    }
+    return SpawnDetached(*opener, {*opener, DisplayPath(request.target)}, Environment({}),
+                         request.workingFolder)
+               ? ShellOpenOutcome::Started
+               : ShellOpenOutcome::NotStarted;
+}
+
+std::optional<std::string> SystemPlatform::scriptText(std::string_view text) {
+    const std::string locale = CharacterLocale();
+    return EncodeForInterpreter(text, WineCodePages(locale, LocaleAvailable(locale)));
 }
 
 std::optional<fs::path> SystemPlatform::refusedSecretKeyFile() {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/ScriptEncoding.h"
 #include "platform/SystemPlatform.h"
 
 namespace velmora::platform {
@@ -49,13 +50,38 @@ std::optional<std::vector<BYTE>> FromBase64(std::string_view text) {
 SystemPlatform::SystemPlatform(std::filesystem::path secretKeyFile)
     : secretKeyFile_(std::move(secretKeyFile)) {}
 
-bool SystemPlatform::shellOpen(const ShellOpenRequest& request) {
+ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
     const std::wstring target = request.target.wstring();
     const std::wstring folder = request.workingFolder.wstring();
     const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
         GetActiveWindow(), L"open", target.c_str(), nullptr,
         folder.empty() ? nullptr : folder.c_str(), request.hidden ? SW_HIDE : SW_SHOWNORMAL));
-    return result > 32;
+    return result > 32 ? ShellOpenOutcome::Started : ShellOpenOutcome::NotStarted;
+}
+
+std::optional<std::string> SystemPlatform::scriptText(std::string_view text) {
+    const CodePages pages{GetACP(), GetOEMCP()};
+    if (auto known = EncodeForInterpreter(text, pages)) {
+        return known;
+    }
+    if (pages.ansi != 1251 || text.empty()) {
+        return std::nullopt;
+    }
+    // Another OEM code page beside ANSI 1251 (855, 1125): the system converts, and a character
+    // it lacks refuses the text.
+    const int size = static_cast<int>(text.size());
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(1251, 0, text.data(), size, wide.data(), size)));
+    BOOL usedDefault = FALSE;
+    std::string encoded(wide.size() * 4, '\0');
+    encoded.resize(static_cast<std::size_t>(WideCharToMultiByte(
+        CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), encoded.data(),
+        static_cast<int>(encoded.size()), nullptr, &usedDefault)));
+    if (usedDefault || encoded.empty()) {
+        return std::nullopt;
+    }
+    return encoded;
 }
 
 std::string SystemPlatform::hostName() {

@@ -45,10 +45,21 @@ IniNameError::IniNameError(std::string_view what, std::string_view name)
             "start with \"[\" or \";\"; a section name may not hold \"]\"; neither may hold "
             "a line break.") {}
 
+FieldError::FieldError(std::string_view setting, const std::string& text)
+    : Error(text), setting_(setting) {}
+
 NameOutsideFolderError::NameOutsideFolderError(std::string_view setting, std::string_view name)
-    : Error("The name \"" + Shown(name) + "\" (" + std::string(setting) +
-            ") has to name something inside its folder: it may not be a full path, start with a "
-            "drive or a slash, or hold a \"..\" part."),
-      setting_(setting) {}
+    : FieldError(setting, "The name \"" + Shown(name) + "\" (" + std::string(setting) +
+                              ") has to name something inside its folder: it may not be a full "
+                              "path, start with a drive or a slash, or hold a \"..\" part.") {}
+
+ScriptNameError::ScriptNameError(std::string_view setting, std::string_view name)
+    : FieldError(setting, "The script name \"" + Shown(name) + "\" (" + std::string(setting) +
+                              ") holds a character that the command interpreter would read as "
+                              "part of a command: & | < > ^ % \" or !.") {}
+
+UnpassableTextError::UnpassableTextError(std::string_view setting, std::string_view reason)
+    : FieldError(setting, "The text of " + std::string(setting) +
+                              " cannot reach the game as it stands: " + std::string(reason)) {}
 
 }  // namespace velmora

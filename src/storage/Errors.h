@@ -53,15 +53,35 @@ public:
     IniNameError(std::string_view what, std::string_view name);
 };
 
-// A name from the settings that would reach outside the folder it belongs in. `setting` is the
-// settings key the name is stored under; the name is in the program's code page.
-class NameOutsideFolderError : public Error {
+// An error about what one field holds. `setting` is the settings key the field's value is
+// stored under, so that the window can name the field.
+class FieldError : public Error {
 public:
-    NameOutsideFolderError(std::string_view setting, std::string_view name);
+    FieldError(std::string_view setting, const std::string& text);
     const std::string& setting() const { return setting_; }
 
 private:
     std::string setting_;
+};
+
+// A name from the settings that would reach outside the folder it belongs in. The name is in
+// the program's code page.
+class NameOutsideFolderError : public FieldError {
+public:
+    NameOutsideFolderError(std::string_view setting, std::string_view name);
+};
+
+// A script name holding a character that the command interpreter would read as part of a
+// command.
+class ScriptNameError : public FieldError {
+public:
+    ScriptNameError(std::string_view setting, std::string_view name);
+};
+
+// A text that cannot reach the game as it stands through a script; `reason` says why.
+class UnpassableTextError : public FieldError {
+public:
+    UnpassableTextError(std::string_view setting, std::string_view reason);
 };
 
 }  // namespace velmora

@@ -150,7 +150,7 @@ void CopyFileKeepDate(const fs::path& source, const fs::path& destination) {
     const auto packed = file_clock::from_sys(sys_seconds(seconds(since - (((since % 2) + 2) % 2))));
     // Through a new file beside the destination, so that an interrupted copy never leaves a
     // destination that is empty or cut short.
-    if (auto writeError = platform::ReplaceFileBytes(destination, bytes, packed)) {
+    if (auto writeError = platform::ReplaceFileBytes(destination, bytes, {.modified = packed})) {
         throw FileCreateError(destination, writeError);
     }
 }
