@@ -49,30 +49,4 @@ std::optional<std::string> FakePlatform::unprotectSecret(std::string_view stored
     return plain;
 }
 
-void FakeDialogs::showMessage(const QString& text) {
-    messages << text;
-    if (whileMessageShows) {
-        whileMessageShows();
-    }
-}
-
-bool FakeDialogs::askYesNo(const QString& text) {
-    questions << text;
-    if (answers.empty()) {
-        return false;
-    }
-    const bool answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
-std::optional<QString> FakeDialogs::browseFolder(const QString& title) {
-    browseTitles << title;
-    const QString folder = folders.isEmpty() ? QString() : folders.takeFirst();
-    if (folder.isEmpty()) {
-        return std::nullopt;
-    }
-    return folder;
-}
-
 }  // namespace velmora::test

@@ -1,15 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
-#include <deque>
 #include <filesystem>
-#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "app/Dialogs.h"
 #include "platform/Platform.h"
 #include "platform/ScriptEncoding.h"
 
@@ -36,23 +31,6 @@ public:
     platform::ShellOpenOutcome openOutcome = platform::ShellOpenOutcome::Started;
     // The code pages the game runs with; a Russian system by default.
     platform::CodePages codePages{1251, 866};
-};
-
-// Answers every dialog without a person and remembers what was shown.
-class FakeDialogs : public Dialogs {
-public:
-    void showMessage(const QString& text) override;
-    bool askYesNo(const QString& text) override;
-    void showError(const QString& text) override { errors << text; }
-    std::optional<QString> browseFolder(const QString& title) override;
-
-    QStringList messages;
-    std::function<void()> whileMessageShows;  // what happens while a message box is up
-    QStringList errors;
-    QStringList questions;
-    QStringList browseTitles;
-    std::deque<bool> answers;  // empty: No
-    QStringList folders;       // empty, or an empty entry: cancelled
 };
 
 }  // namespace velmora::test

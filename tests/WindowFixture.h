@@ -8,6 +8,7 @@
 
 #include <QListWidget>
 
+#include "FakeDialogs.h"
 #include "FakePlatform.h"
 #include "TestFolder.h"
 #include "app/TForm1.h"

@@ -151,14 +151,23 @@ std::string ServerCommandLine(const ServerLaunch& launch) {
 }
 
 std::vector<gamefiles::ScriptField> ServerCommandFields(const ServerLaunch& launch) {
-    return {
-        {"Namefsgameltx", launch.fsgameCopy},    {"Nameuserltx", launch.userFile},
-        {"MapNameLang", launch.startMapId},      {"ServerName", launch.serverName},
-        {"SrvPassword", launch.password},        {"ServerPort", launch.serverPort},
-        {"GameServerPort", launch.queryPort},    {"ETimeF", launch.weatherFactor},
-        {"FriendlyDamage", launch.friendlyFire}, {"Host", launch.host},
-        {"AdminName", launch.adminName},         {"ClientPort", launch.clientPort},
+    std::vector<gamefiles::ScriptField> fields = {
+        {"Namefsgameltx", launch.fsgameCopy},
+        {"Nameuserltx", launch.userFile},
+        {"MapNameLang", launch.startMapId},
+        {"ServerName", launch.serverName},
+        {"SrvPassword", launch.password},
+        {"ServerPort", launch.serverPort},
+        {"GameServerPort", launch.queryPort},
+        {"ETimeF", launch.weatherFactor},
+        {"Host", launch.host},
+        {"AdminName", launch.adminName},
+        {"ClientPort", launch.clientPort},
     };
+    if (launch.mode == TeamDeathmatch || launch.mode == CaptureTheArtefact) {
+        fields.push_back({"FriendlyDamage", launch.friendlyFire});
+    }
+    return fields;
 }
 
 }  // namespace velmora::server

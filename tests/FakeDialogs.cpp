@@ -1,0 +1,31 @@
+#include "FakeDialogs.h"
+
+namespace velmora::test {
+
+void FakeDialogs::showMessage(const QString& text) {
+    messages << text;
+    if (whileMessageShows) {
+        whileMessageShows();
+    }
+}
+
+bool FakeDialogs::askYesNo(const QString& text) {
+    questions << text;
+    if (answers.empty()) {
+        return false;
+    }
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> FakeDialogs::browseFolder(const QString& title) {
+    browseTitles << title;
+    const QString folder = folders.isEmpty() ? QString() : folders.takeFirst();
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+}  // namespace velmora::test

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "app/Dialogs.h"
+
+namespace velmora::test {
+
+// Answers every dialog without a person and remembers what was shown.
+class FakeDialogs : public Dialogs {
+public:
+    void showMessage(const QString& text) override;
+    bool askYesNo(const QString& text) override;
+    void showError(const QString& text) override { errors << text; }
+    std::optional<QString> browseFolder(const QString& title) override;
+
+    QStringList messages;
+    std::function<void()> whileMessageShows;  // what happens while a message box is up
+    QStringList errors;
+    QStringList questions;
+    QStringList browseTitles;
+    std::deque<bool> answers;  // empty: No
+    QStringList folders;       // empty, or an empty entry: cancelled
+};
+
+}  // namespace velmora::test

@@ -1,0 +1,138 @@
+#include "gamefiles/LaunchScript.h"
+
+#include <gtest/gtest.h>
+
+#include "FakePlatform.h"
+#include "TestFolder.h"
+#include "platform/ScriptEncoding.h"
+#include "storage/Errors.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora::gamefiles {
+namespace {
+
+using test::ReadBytes;
+using test::TestFolder;
+
+TEST(LaunchScriptTest, TheInterpretersCharactersAreEscapedSoThatTheyPassUnchanged) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> escaped;
+    };
+    const Case cases[] = {
+        {"plain text/name=x", "plain text/name=x"},
+        {"100%", "100%%"},
+        {"%PATH%", "%%PATH%%"},
+        {"a&b|c<d>e^f", "a^&b^|c^<d^>e^^f"},
+        {"say \"hi\"", "say ^\"hi^\""},
+        {"p&%^", "p^&%%^^"},
+        {"(x) !y", "(x) !y"},  // not special outside blocks and with delayed expansion off
+        {"\xC0\xF0\xE5\xED\xE0", "\xC0\xF0\xE5\xED\xE0"},
+        {"two\r\nlines", std::nullopt},
+        {"a\nb", std::nullopt},
+        {std::string("a\0b", 3), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeForInterpreter(c.text), c.escaped) << c.text;
+    }
+}
+
+TEST(LaunchScriptTest, AScriptNameStaysInBinAndCannotBeReadAsACommand) {
+    const fs::path game = "game";
+    EXPECT_EQ(ScriptPath(game, "server.bat", "BatNameServer"), game / "bin" / "server.bat");
+    EXPECT_EQ(ScriptPath(game, "my server.bat", "BatNameServer"), game / "bin" / "my server.bat");
+    EXPECT_EQ(ScriptPath(game, "", "BatNameServer"), game / "bin");
+    for (const char* name : {"a&b.bat", "a|b.bat", "a>b.bat", "a^b.bat", "%x%.bat", "\"a\".bat",
+                             "a!b.bat", "a\tb.bat"}) {
+        EXPECT_THROW(ScriptPath(game, name, "BatNameClient"), ScriptNameError) << name;
+    }
+    for (const char* name : {"..\\x.bat", "/tmp/x.bat", "C:\\x.bat"}) {
+        EXPECT_THROW(ScriptPath(game, name, "BatNameClient"), NameOutsideFolderError) << name;
+    }
+}
+
+TEST(LaunchScriptTest, TheLineIsWrittenInTheInterpretersCodePageAndRefusedFieldsAreNamed) {
+    test::FakePlatform russian;  // ANSI 1251, OEM 866
+    // "Арена" in 1251, then in 866; the "&" behind its caret.
+    EXPECT_EQ(ScriptLine("x /hname=\xC0\xF0\xE5\xED\xE0/psw=a&b",
+                         {{"ServerName", "\xC0\xF0\xE5\xED\xE0"}, {"SrvPassword", "a&b"}}, russian),
+              "x /hname=\x80\xE0\xA5\xAD\xA0/psw=a^&b");
+
+    test::FakePlatform english;
+    english.codePages = {1252, 437};
+    EXPECT_EQ(ScriptLine("x/hname=Arena%", {{"ServerName", "Arena%"}}, english), "x/hname=Arena%%");
+    try {
+        ScriptLine("x/hname=\xC0", {{"Host", "h"}, {"ServerName", "\xC0"}}, english);
+        ADD_FAILURE() << "Cyrillic went to a game that reads code page 1252";
+    } catch (const UnpassableTextError& error) {
+        EXPECT_EQ(error.setting(), "ServerName");
+    }
+    try {
+        ScriptLine("x", {{"AdminName", "a\nb"}}, russian);
+        ADD_FAILURE() << "a line break went into the script";
+    } catch (const UnpassableTextError& error) {
+        EXPECT_EQ(error.setting(), "AdminName");
+    }
+    // "«" is in 1251 but not in 866.
+    EXPECT_THROW(ScriptLine("x\xAB", {{"ServerName", "\xAB"}}, russian), UnpassableTextError);
+
+    const std::string longest(kInterpreterLineLimit, 'x');
+    EXPECT_EQ(ScriptLine(longest, {}, russian), longest);
+    EXPECT_THROW(ScriptLine(longest.substr(1) + "%", {}, russian), Error);
+}
+
+TEST(LaunchScriptTest, TheScriptIsOneLineThatOnlyItsOwnerMayRead) {
+    TestFolder folder;
+    const auto script =
+        folder.write("game/bin/server.bat", "an older, longer script\r\nline 2\r\n");
+    WriteScript(script, "dedicated\\xrEngine.exe -i");
+    EXPECT_EQ(ReadBytes(script), "dedicated\\xrEngine.exe -i\r\n");
+#ifndef _WIN32
+    EXPECT_EQ(fs::status(script).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const auto fresh = folder / "game" / "bin" / "client.bat";
+    WriteScript(fresh, "x");
+    EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+#endif
+    EXPECT_THROW(WriteScript(folder / "game" / "bin", "x"), FileCreateError);
+}
+
+TEST(ScriptEncodingTest, WineTakesItsCodePagesFromTheCharacterLocale) {
+    struct Case {
+        std::string locale;
+        bool available;
+        unsigned ansi, oem;
+    };
+    const Case cases[] = {
+        {"ru_RU.UTF-8", true, 1251, 866}, {"uk_UA.UTF-8", true, 1251, 866},
+        {"be_BY.UTF-8", true, 1251, 866}, {"bg_BG", true, 1251, 866},
+        {"ru", true, 1251, 866},          {"ru_RU.UTF-8", false, 1252, 437},
+        {"en_US.UTF-8", true, 1252, 437}, {"C", true, 1252, 437},
+        {"C.UTF-8", true, 1252, 437},     {"rus_RU", true, 1252, 437},
+    };
+    for (const auto& c : cases) {
+        const platform::CodePages pages = platform::WineCodePages(c.locale, c.available);
+        EXPECT_EQ(pages.ansi, c.ansi) << c.locale;
+        EXPECT_EQ(pages.oem, c.oem) << c.locale;
+    }
+}
+
+TEST(ScriptEncodingTest, OnlyTextThatReachesTheGameUnchangedIsEncoded) {
+    using platform::EncodeForInterpreter;
+    const std::string arena = "\xC0\xF0\xE5\xED\xE0";
+    EXPECT_EQ(EncodeForInterpreter("plain", {1252, 437}), "plain");
+    EXPECT_EQ(EncodeForInterpreter(arena, {1251, 866}), "\x80\xE0\xA5\xAD\xA0");
+    EXPECT_EQ(EncodeForInterpreter("\xA8\xB8\xB9", {1251, 866}), "\xF0\xF1\xFC");  // Ёё№
+    EXPECT_EQ(EncodeForInterpreter(arena, {1251, 1251}), arena);
+    EXPECT_EQ(EncodeForInterpreter(arena, {1251, 65001}),
+              "\xD0\x90\xD1\x80\xD0\xB5\xD0\xBD\xD0\xB0");
+    EXPECT_EQ(EncodeForInterpreter(arena, {1252, 437}), std::nullopt);
+    EXPECT_EQ(EncodeForInterpreter(arena, {1251, 855}), std::nullopt);
+    EXPECT_EQ(EncodeForInterpreter("\xAB\xBB", {1251, 866}), std::nullopt);  // «»
+    EXPECT_EQ(EncodeForInterpreter("\x98", {1251, 866}), std::nullopt);      // unassigned in 1251
+}
+
+}  // namespace
+}  // namespace velmora::gamefiles
