@@ -1,0 +1,293 @@
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include "WindowFixture.h"
+#include "app/ServerListItem.h"
+#include "app/SpinEdit.h"
+#include "app/UiText.h"
+#include "storage/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora::test {
+namespace {
+
+// A program folder like the shipped one whose settings name a small fake game folder.
+class LaunchTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        game = folder / "game";
+        folder.write("game/fsgame.ltx", "[fs]\r\nline\r\n");
+        folder.write("game/bin/xrEngine.exe", "");
+        writeSettings(
+            "GameDirectory=" + game.string() +
+            "\r\nServerFolder=srv\r\nNamefsgameltx=fsgame_srv.ltx\r\n"
+            "Nameuserltx=user_srv.ltx\r\nBatNameServer=server.bat\r\n"
+            "BatNameClient=client.bat\r\n[GameSettings]\r\nClientPort=5446\r\n"
+            "ServerPort=5445\r\nGameServerPort=5447\r\nAdminName=Admin\r\nETimeF=1.0\r\n");
+    }
+
+    fs::path rotation() const { return game / "bin" / "srv" / "maprot_list.ltx"; }
+    fs::path serverScript() const { return game / "bin" / "server.bat"; }
+    fs::path clientScript() const { return game / "bin" / "client.bat"; }
+
+    // Highlights a row of a list as a click would, and presses a button.
+    static void press(QListWidget* list, int row, QPushButton* button) {
+        if (list) {
+            list->setCurrentRow(row);
+        }
+        button->click();
+    }
+
+    static void tick(ServerListItem* row) { row->setCheckState(0, Qt::Checked); }
+
+    // A row of the server list: Host, then Map, Ver, Players, Type, Pwd, Port, Ping, IP.
+    ServerListItem* serverRow(const QString& host, const QString& pwd, const QString& port,
+                              const QString& ip) {
+        auto* row = new ServerListItem(
+            form->lv1, QStringList{host, "map", "1.0", "1/32", "dm", pwd, port, "20", ip});
+        row->setCheckState(0, Qt::Unchecked);
+        return row;
+    }
+
+    fs::path game;
+};
+
+TEST_F(LaunchTest, TheMapButtonsKeepTheRotationFileForTwoOrMoreMaps) {
+    TForm1& w = start();
+    ASSERT_EQ(w.lst1->item(0)->text(), "Агропром");
+    ASSERT_EQ(w.lst1->item(2)->text(), "Баня");
+
+    press(w.lst1, 0, w.btn4);
+    EXPECT_EQ(Items(*w.lst2), QStringList{"Агропром"});
+    EXPECT_FALSE(fs::exists(rotation())) << "one map has no rotation";
+
+    press(w.lst1, 2, w.btn4);
+    press(w.lst1, 2, w.btn4);  // a map may be selected twice
+    EXPECT_EQ(ReadBytes(rotation()),
+              "sv_addmap mp_agroprom/ver=1.0\r\nsv_addmap mp_bath/ver=1.0\r\n"
+              "sv_addmap mp_bath/ver=1.0\r\n");
+    EXPECT_EQ(Items(*w.lst3), QStringList{PathToUi(rotation())});
+
+    // Moving up twice on the same row restores the order: the highlight stays on its row.
+    press(w.lst2, 1, w.btn5);
+    EXPECT_EQ(Items(*w.lst2), (QStringList{"Баня", "Агропром", "Баня"}));
+    EXPECT_EQ(w.lst2->currentRow(), 1);
+    EXPECT_EQ(ReadBytes(rotation()),
+              "sv_addmap mp_bath/ver=1.0\r\nsv_addmap mp_agroprom/ver=1.0\r\n"
+              "sv_addmap mp_bath/ver=1.0\r\n");
+    w.btn5->click();
+    EXPECT_EQ(Items(*w.lst2), (QStringList{"Агропром", "Баня", "Баня"}));
+    press(w.lst2, 2, w.btn6);  // the last row cannot go down
+    press(w.lst2, 0, w.btn5);  // nor the first up
+    EXPECT_EQ(Items(*w.lst2), (QStringList{"Агропром", "Баня", "Баня"}));
+
+    press(w.lst2, 0, w.btn2);
+    press(nullptr, -1, w.btn2);  // nothing highlighted any more: nothing removed
+    EXPECT_EQ(Items(*w.lst2), (QStringList{"Баня", "Баня"}));
+    press(w.lst2, 1, w.btn2);
+    EXPECT_FALSE(fs::exists(rotation()));
+    EXPECT_TRUE(Items(*w.lst3).isEmpty()) << "the record goes with the file";
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+TEST_F(LaunchTest, StartUpAndALanguageSwitchRebuildTheSelectedMapsFromTheirIds) {
+    copyShipped("english.lang");
+    folder.write("game/bin/srv/maprot_list.ltx",
+                 "sv_addmap mp_bath/ver=1.0\r\nsv_addmap mp_xyz/ver=1.0\r\n");
+    TForm1& w = start();
+    // An id the language does not list shows as the fallback map's id.
+    EXPECT_EQ(Items(*w.lst2), (QStringList{"Баня", "mp_agroprom"}));
+
+    w.cbb4->setCurrentIndex(w.cbb4->findText("English"));
+    emit w.cbb4->activated(w.cbb4->currentIndex());
+    EXPECT_EQ(Items(*w.lst2), (QStringList{"Bathhouse", "mp_agroprom"}));
+    EXPECT_EQ(w.lst1->item(0)->text(), "Agroprom");
+    EXPECT_EQ(ReadBytes(rotation()), "sv_addmap mp_bath/ver=1.0\r\nsv_addmap mp_xyz/ver=1.0\r\n")
+        << "a switch writes nothing";
+
+    press(w.lst2, 1, w.btn6);  // the next write turns the unknown map into the fallback
+    EXPECT_EQ(ReadBytes(rotation()),
+              "sv_addmap mp_bath/ver=1.0\r\nsv_addmap mp_agroprom/ver=1.0\r\n");
+}
+
+TEST_F(LaunchTest, OnlyTheModesOwnOptionsCanBeEdited) {
+    IniWriteString(settings(), "GameSettings", "GameMode", "3");
+    TForm1& w = start();
+    const auto states = [&w] {
+        QString text;
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 w.rb3, w.se4, w.se9, w.rb4, w.se5, w.cbb3, w.chk6, w.chk7, w.chk8, w.chk9, w.se11,
+                 w.se12, w.se13, w.se7, w.chk4}) {
+            text += control->isEnabled() ? QLatin1Char('+') : QLatin1Char('-');
+        }
+        return text + (w.rb3->isChecked() ? " rb3" : "") + (w.rb4->isChecked() ? " rb4" : "");
+    };
+    EXPECT_EQ(states(), "---++++++++++++ rb4") << "capture the artefact, at start-up";
+
+    struct Case {
+        int mode;
+        QString states;
+    };
+    const Case cases[] = {
+        {2, "---++-----++++- rb4"},
+        {0, "+++------------ rb3"},
+        {1, "+++--+++++----- rb3"},
+        {3, "---++++++++++++ rb4"},
+    };
+    for (const auto& c : cases) {
+        w.cbb1->setCurrentIndex(c.mode);
+        emit w.cbb1->activated(c.mode);
+        EXPECT_EQ(read("GameSettings", "GameMode"), std::to_string(c.mode));
+        EXPECT_EQ(states(), c.states) << c.mode;
+    }
+    // A typed text that names no mode: stored as -1, and no mode's options.
+    w.chk6->setChecked(true);
+    w.cbb1->lineEdit()->selectAll();
+    TypeText(w.cbb1->lineEdit(), "x");
+    EXPECT_EQ(read("GameSettings", "GameMode"), "-1");
+    EXPECT_EQ(states(), "---++---------- rb4");
+    EXPECT_TRUE(w.chk6->isChecked()) << "a disabled option keeps its value";
+}
+
+TEST_F(LaunchTest, CreateWritesRecordsAndRunsTheServerScriptHidden) {
+    TForm1& w = start();
+    w.edt1->setText("Арена");
+    w.edt3->setText("p&w%^");
+    w.edt4->setText("192.168.0.10");
+    press(w.lst1, 0, w.btn4);
+    w.btn3->click();
+    ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    // Cyrillic in the console's code page (866), the interpreter's characters escaped.
+    EXPECT_EQ(ReadBytes(serverScript()),
+              "dedicated\\xrEngine.exe -nosound -i -silent_error_mode -fsltx ..\\fsgame_srv.ltx "
+              "-ltx user_srv.ltx -start server(mp_agroprom/dm/ver=1.0/public=0/"
+              "hname=\x80\xE0\xA5\xAD\xA0/maxplayers=32/psw=p^&w%%^^/portsv=5445/portgs=5447/"
+              "estime=9:00/etimef=1.0/spectrmds=30/ans=1/anslen=3/warmup=0/pdahunt=1/"
+              "timelimit=0/fraglimit=30/dmgblock=0/dmbi=0/vote=1/frcrspwn=0) "
+              "client(192.168.0.10/name=Admin/portcl=5446)\r\n");
+    EXPECT_EQ(Items(*w.lst3), QStringList{PathToUi(serverScript())});
+    ASSERT_EQ(platform.opened.size(), 1u);
+    EXPECT_EQ(platform.opened[0].target, serverScript());
+    EXPECT_EQ(platform.opened[0].workingFolder, game / "bin");
+    EXPECT_TRUE(platform.opened[0].hidden);
+
+    w.btn3->click();
+    EXPECT_EQ(Items(*w.lst3), QStringList{PathToUi(serverScript())}) << "recorded once";
+    EXPECT_EQ(platform.opened.size(), 2u);
+}
+
+TEST_F(LaunchTest, CreateShowsOnlyTheFirstMissingFieldAndWritesNothing) {
+    IniWriteString(settings(), "ProgSettings", "BatNameServer", "");
+    TForm1& w = start();
+    w.edt1->clear();  // start-up put the host name there
+    w.btn3->click();
+    EXPECT_EQ(dialogs.messages, QStringList{"Введите имя сервера."});
+    w.edt1->setText("a");
+    w.edt4->setText("h");
+    press(w.lst1, 0, w.btn4);
+    dialogs.messages.clear();
+    w.btn3->click();
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("сервер")) << dialogs.messages[0].toStdString();
+    EXPECT_FALSE(fs::exists(serverScript()));
+    EXPECT_TRUE(platform.opened.empty());
+}
+
+TEST_F(LaunchTest, ConnectWithTypedParameters) {
+    IniWriteString(settings(), "ProgSettings", "UseFoundResults", "0");
+    TForm1& w = start();
+    w.btn7->click();
+    EXPECT_EQ(dialogs.messages.size(), 1) << "no host";
+    w.edt5->setText("192.168.0.10:5445");
+    w.btn7->click();
+    EXPECT_EQ(dialogs.messages.size(), 2) << "no nickname";
+    w.edt6->setText("Ivan");
+    w.btn7->click();
+    ASSERT_EQ(dialogs.messages.size(), 2) << dialogs.messages.join("\n").toStdString();
+    EXPECT_EQ(ReadBytes(clientScript()),
+              "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "
+              "client(192.168.0.10/name=Ivan/port=5445)\r\n");
+    EXPECT_EQ(platform.opened.at(0).target, clientScript());
+    EXPECT_EQ(platform.opened.at(0).workingFolder, game / "bin");
+    EXPECT_TRUE(platform.opened.at(0).hidden);
+
+    w.edt5->setText("host");
+    w.edt7->setText("a\"b");
+    w.btn7->click();
+    EXPECT_EQ(ReadBytes(clientScript()),
+              "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "
+              "client(host/name=Ivan/pwd=a^\"b)\r\n");
+    EXPECT_EQ(Items(*w.lst3), QStringList{PathToUi(clientScript())});
+}
+
+TEST_F(LaunchTest, ConnectToTheTickedServersOfTheList) {
+    IniWriteString(settings(), "GameSettings", "ClientName", "Ivan");
+    TForm1& w = start();
+    w.edt7->setText("secret");
+    ServerListItem* a = serverRow("Alpha", "1", "5445", "10.0.0.1");
+    ServerListItem* b = serverRow("Beta", "0", "5446", "10.0.0.2");
+    ServerListItem* c = serverRow("Gamma", "1", "port", "10.0.0.3");
+    tick(c);
+    w.btn7->click();
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Ошибка! Выберите в списке хотя бы один сервер (поставить галочку)"});
+    EXPECT_FALSE(fs::exists(clientScript()));
+
+    tick(a);
+    w.btn7->click();
+    EXPECT_EQ(ReadBytes(clientScript()),
+              "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "
+              "client(10.0.0.1/name=Ivan/pwd=secret/port=5445)\r\n");
+
+    // A ticked server without a password drops it, even where another row gives the address.
+    tick(b);
+    b->setText(0, "0 first");  // sorted before Alpha, so Alpha is the last usable row
+    w.lv1->sortItems(0, Qt::AscendingOrder);
+    w.btn7->click();
+    EXPECT_EQ(ReadBytes(clientScript()),
+              "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "
+              "client(10.0.0.1/name=Ivan/port=5445)\r\n");
+    EXPECT_TRUE(w.edt7->text().isEmpty());
+    EXPECT_EQ(read("ProgSettings", "SrvPasswordFromClient"), "");
+}
+
+TEST_F(LaunchTest, WithoutWineTheUserIsToldWhyTheGameDoesNotStart) {
+    platform.openOutcome = platform::ShellOpenOutcome::InterpreterMissing;
+    TForm1& w = start();
+    w.rb9->setChecked(true);
+    w.edt5->setText("host");
+    w.edt6->setText("Ivan");
+    w.btn7->click();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("wine")) << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(fs::exists(clientScript())) << "the script is there for when Wine is";
+}
+
+TEST_F(LaunchTest, AFieldTheGameWouldNotReceiveUnchangedIsNamedAndNothingIsWritten) {
+    platform.codePages = {1252, 437};  // Wine with an English locale
+    TForm1& w = start();
+    w.edt1->setText("Арена");
+    w.edt4->setText("h");
+    press(w.lst1, 0, w.btn4);
+    w.btn3->click();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("«Имя сервера»")) << dialogs.errors[0].toStdString();
+    EXPECT_FALSE(fs::exists(serverScript()));
+    EXPECT_TRUE(platform.opened.empty());
+
+    w.edt9->setText("a&b.bat");
+    w.edt1->setText("Arena");
+    dialogs.errors.clear();
+    w.btn3->click();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("«Имя сценария для сервера»"))
+        << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(platform.opened.empty());
+}
+
+}  // namespace
+}  // namespace velmora::test
