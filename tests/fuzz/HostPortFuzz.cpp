@@ -1,0 +1,44 @@
+// The connect button's reading of what the user typed and of the server list's cells: the host
+// and port split, and which rows are usable.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "client/ClientLaunch.h"
+
+using velmora::fuzz::Check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace velmora::client;
+    FuzzedDataProvider input(data, size);
+    const std::string typed = input.ConsumeRandomLengthString(256);
+
+    const HostAndPort split = SplitHostAndPort(typed);
+    if (split.port) {
+        Check(split.host + ":" + *split.port == typed);
+        Check(split.host.find(':') == std::string::npos);
+    } else {
+        Check(split.host == typed && typed.find(':') == std::string::npos);
+    }
+
+    std::vector<ServerRow> rows;
+    while (input.remaining_bytes() > 0 && rows.size() < 8) {
+        rows.push_back({input.ConsumeBool(), input.ConsumeRandomLengthString(4),
+                        input.ConsumeRandomLengthString(8), input.ConsumeRandomLengthString(20)});
+    }
+    const auto target = TargetOfRows(rows);
+    const auto usable = [](const ServerRow& row) {
+        return row.ticked && IsPortNumber(row.port) && IsDottedIPv4(row.ip);
+    };
+    Check(target.has_value() == std::any_of(rows.begin(), rows.end(), usable));
+    if (target) {
+        const auto last = std::find_if(rows.rbegin(), rows.rend(), usable);
+        Check(target->host == last->ip && target->port == last->port);
+        Check(std::count(target->host.begin(), target->host.end(), '.') == 3);
+        Check(target->host.find_first_not_of("0123456789.") == std::string::npos);
+    }
+    ClientCommandLine({split.host, "nick", "", split.port});
+    return 0;
+}
