@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12, the packages that building Velmora needs; with "test", also those
-# that its tests need. Safe to run again: it asks apt only for what is missing.
+# Installs, on Debian 12, the packages that building and running Velmora needs; with "test",
+# also those that its tests need. Safe to run again: it asks apt only for what is missing.
 set -euo pipefail
 
 packages=(
@@ -8,12 +8,18 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsodium-dev libgtest-dev
     fonts-dejavu-core
+    # The game is a Windows program: on Linux its scripts run under Wine.
+    wine
 )
 if [ "${1:-}" = test ]; then
     # The behaviour library is also built for Windows and its tests run under Wine; the fuzz
-    # targets are built with clang and its libFuzzer.
-    packages+=(g++-mingw-w64-x86-64-posix wine64 clang libclang-rt-14-dev)
+    # targets are built with clang and its libFuzzer; the end-to-end launch test runs the game's
+    # stand-in under Wine in a Russian locale.
+    packages+=(g++-mingw-w64-x86-64-posix wine64 clang libclang-rt-14-dev locales)
 fi
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,9 +27,11 @@ for p in "${packages[@]}"; do
 done
 
 if [ "${#missing[@]}" -gt 0 ]; then
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
     export DEBIAN_FRONTEND=noninteractive
     "${sudo_cmd[@]}" apt-get update -qq
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${1:-}" = test ] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+    "${sudo_cmd[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
 fi
