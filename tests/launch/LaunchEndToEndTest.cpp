@@ -57,8 +57,8 @@ protected:
         game = folder / "game";
         folder.write("game/fsgame.ltx", "[fs]\r\nline\r\n");
         fs::create_directories(game / "bin" / "dedicated");
-        for (const fs::path& engine : {game / "bin" / "xrEngine.exe",
-                                      game / "bin" / "dedicated" / "xrEngine.exe"}) {
+        for (const fs::path& engine :
+             {game / "bin" / "xrEngine.exe", game / "bin" / "dedicated" / "xrEngine.exe"}) {
             fs::copy_file(VELMORA_COMMAND_RECORDER, engine);
         }
         fs::current_path(folder / "program");
@@ -99,7 +99,8 @@ TEST_F(LaunchEndToEndTest, TheGameReceivesExactlyTheComposedLinesInItsBinFolder)
     ASSERT_TRUE(server) << "the server did not start";
     const std::string serverLine =
         "dedicated\\xrEngine.exe -nosound -i -silent_error_mode -fsltx ..\\fsgame_server.ltx "
-        "-ltx user_server.ltx -start server(mp_agroprom/dm/ver=1.0/public=0/hname=\xC0\xF0\xE5\xED\xE0/"
+        "-ltx user_server.ltx -start "
+        "server(mp_agroprom/dm/ver=1.0/public=0/hname=\xC0\xF0\xE5\xED\xE0/"
         "maxplayers=32/psw=p&w%PATH%^d\"q/portsv=5445/portgs=5445/estime=9:00/etimef=1.0/"
         "spectrmds=30/ans=1/anslen=3/warmup=0/pdahunt=1/timelimit=0/fraglimit=30/dmgblock=0/"
         "dmbi=0/vote=1/frcrspwn=0) client(127.0.0.1/name=\xC0\xE4\xEC\xE8\xED/portcl=5447)";
