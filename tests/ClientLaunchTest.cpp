@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "discovery/ServerQuery.h"
+
 namespace velmora::client {
 namespace {
 
@@ -27,11 +29,11 @@ TEST(ClientLaunchTest, HostAndPortSplitAtTheFirstColon) {
 
 TEST(ClientLaunchTest, OnlyDottedNumericAddressesAndDigitPortsMakeARowUsable) {
     for (const char* address : {"192.168.0.10", "0.0.0.0", "255.255.255.255", "10.0.0.001"}) {
-        EXPECT_TRUE(IsDottedIPv4(address)) << address;
+        EXPECT_TRUE(discovery::IsDottedIPv4(address)) << address;
     }
     for (const char* address : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1..2.3", "1.2.3.4.",
                                 "a.b.c.d", "1.2.3.-4", "1234.1.1.1", " 1.2.3.4", "::1"}) {
-        EXPECT_FALSE(IsDottedIPv4(address)) << address;
+        EXPECT_FALSE(discovery::IsDottedIPv4(address)) << address;
     }
     for (const char* port : {"0", "5445", "0099"}) {
         EXPECT_TRUE(IsPortNumber(port)) << port;

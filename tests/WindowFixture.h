@@ -9,6 +9,7 @@
 #include <QListWidget>
 
 #include "FakeDialogs.h"
+#include "FakeNetwork.h"
 #include "FakePlatform.h"
 #include "TestFolder.h"
 #include "app/TForm1.h"
@@ -50,7 +51,7 @@ protected:
     }
 
     TForm1& start() {
-        form = std::make_unique<TForm1>(platform, dialogs);
+        form = std::make_unique<TForm1>(platform, dialogs, network);
         return *form;
     }
 
@@ -59,6 +60,7 @@ protected:
     TestFolder folder;
     FakePlatform platform;
     FakeDialogs dialogs;
+    FakeNetwork network;
     std::unique_ptr<TForm1> form;
 
 private:

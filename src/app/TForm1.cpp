@@ -15,6 +15,8 @@
 #include "app/SpinEdit.h"
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
+#include "discovery/Network.h"
+#include "discovery/QuerySequence.h"
 #include "gamefiles/LaunchScript.h"
 #include "i18n/LanguageFiles.h"
 #include "platform/FileAccess.h"
@@ -45,8 +47,13 @@ int StoredChoice(const std::string& value) {
 
 }  // namespace
 
-TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent), platform_(platform), dialogs_(dialogs) {
+TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Network& network,
+               QWidget* parent)
+    : QWidget(parent),
+      platform_(platform),
+      dialogs_(dialogs),
+      network_(network),
+      querySequence_(new discovery::QuerySequence(network, this)) {
     InitPictures();
     setupUi(this);
 
@@ -292,13 +299,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
 }
 
-// Steps of the server search and the favourites. They take their places in the order above and
-// are filled in by that part of the program.
-void TForm1::activateUdpEndpoint() {}
-void TForm1::deactivateUdpEndpoint() {}
-void TForm1::loadFavourites() {}
-void TForm1::loadSegments() {}
-
 QString TForm1::message(i18n::MessageId id) const { return ToUi(i18n::MessageText(messages_, id)); }
 
 // Has the shell run one of the game's scripts, hidden, in the game's bin folder. Only a missing
@@ -359,13 +359,24 @@ void TForm1::connectHandlers() {
     bindRadio(rb8, &TForm1::rb8Click);
     bindRadio(rb9, &TForm1::rb9Click);
     const std::pair<QPushButton*, void (TForm1::*)()> buttons[] = {
-        {btn1, &TForm1::btn1Click}, {btn2, &TForm1::btn2Click}, {btn3, &TForm1::btn3Click},
-        {btn4, &TForm1::btn4Click}, {btn5, &TForm1::btn5Click}, {btn6, &TForm1::btn6Click},
-        {btn7, &TForm1::btn7Click}, {btn8, &TForm1::btn8Click},
+        {btn1, &TForm1::btn1Click},   {btn2, &TForm1::btn2Click},   {btn3, &TForm1::btn3Click},
+        {btn4, &TForm1::btn4Click},   {btn5, &TForm1::btn5Click},   {btn6, &TForm1::btn6Click},
+        {btn7, &TForm1::btn7Click},   {btn8, &TForm1::btn8Click},   {btn9, &TForm1::btn9Click},
+        {btn10, &TForm1::btn10Click}, {btn11, &TForm1::btn11Click}, {btn12, &TForm1::btn12Click},
+        {btn13, &TForm1::btn13Click},
     };
     for (const auto& [button, handler] : buttons) {
         bind(button, &QPushButton::clicked, handler);
     }
+    connect(&network_, &discovery::Network::datagramReceived, this,
+            [this](const QByteArray& datagram, const QHostAddress& from) {
+                runGuarded([&] { udpsrvr1UDPRead(datagram, from); });
+            });
+    // A search that waited for a name and then failed ends in the error box, as if it had
+    // failed at once.
+    querySequence_->failed = [this](std::exception_ptr error) {
+        runGuarded([error] { std::rethrow_exception(error); });
+    };
     bind(lbl11, &LinkLabel::clicked, &TForm1::lbl11Click);
     bind(lbl23, &LinkLabel::clicked, &TForm1::lbl23Click);
 }

@@ -13,13 +13,21 @@
 #include "platform/Platform.h"
 #include "ui_TForm1.h"
 
+class QByteArray;
 class QCheckBox;
+class QHostAddress;
+class QListWidget;
+class QTreeWidgetItem;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
 
 namespace velmora {
 
+namespace discovery {
+class Network;
+class QuerySequence;
+}  // namespace discovery
 namespace gamefiles {
 struct ConsoleLine;
 }
@@ -34,7 +42,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
 public:
     // Creating the window runs FormCreate, with the folder that is current now as AppFolder.
-    TForm1(platform::Platform& platform, Dialogs& dialogs, QWidget* parent = nullptr);
+    TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Network& network,
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     const std::filesystem::path& appFolder() const { return appFolder_; }
@@ -60,11 +69,6 @@ private:
     bool runLanguageSteps();
     void fillControlsFromSettings();
     void applyStartupEnabledStates();
-    // Steps that later parts of the program fill in; each has its place in the order.
-    void activateUdpEndpoint();
-    void deactivateUdpEndpoint();
-    void loadFavourites();
-    void loadSegments();
 
     void connectHandlers();
     template <typename Sender, typename Signal>
@@ -100,6 +104,18 @@ private:
 
     // Client tab (TForm1ClientTab.cpp).
     void btn7Click();
+    void btn9Click();
+    void btn10Click();
+    void btn11Click();
+    void btn12Click();
+    void btn13Click();
+    void udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& from);
+    void activateUdpEndpoint();
+    void deactivateUdpEndpoint();
+    void loadFavourites();
+    void loadSegments();
+    void pingRow(QTreeWidgetItem& row, const QHostAddress& address);
+    void removeEntriesWithValue(std::string_view section, QListWidget& list);
     void edt5Change();
     void edt6Change();
     void edt7Change();
@@ -188,6 +204,9 @@ private:
 
     platform::Platform& platform_;
     Dialogs& dialogs_;
+    discovery::Network& network_;
+    discovery::QuerySequence* querySequence_;
+    int lastEcho_ = 0;  // each row's Ping cell shows the echo sent for its latest update
     std::filesystem::path appFolder_;
     bool hasAppFolder_ = false;
     bool startingUp_ = false;

@@ -1,17 +1,26 @@
 #include "app/TForm1.h"
 
+#include <QHostAddress>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTreeWidget>
 
+#include "app/ServerListItem.h"
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
 #include "client/ClientLaunch.h"
+#include "discovery/Network.h"
+#include "discovery/QuerySequence.h"
+#include "discovery/ServerQuery.h"
+#include "discovery/ServerReply.h"
+#include "discovery/SettingsKeys.h"
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/LaunchScript.h"
+#include "storage/IniFile.h"
 #include "storage/SettingsFile.h"
 
-// The client tab: the connection settings, the search and connection modes and the connect
-// button.
+// The client tab: the server search with its list, the favourites and the LAN segments, the
+// connection settings and modes, and the connect button.
 
 namespace fs = std::filesystem;
 
@@ -20,9 +29,189 @@ namespace velmora {
 namespace {
 
 using settings::kGameSettings;
+using settings::kLocalNetSegments;
 using settings::kProgSettings;
+using settings::kServerTabs;
+
+// The columns of the server list: the Host text, then cells 0 to 7.
+enum Column { Host = 0, Map, Version, Players, Type, Password, Port, Ping, Address };
+
+// What a Ping cell shows when this process cannot send echoes.
+const QString kNoPing = QStringLiteral("n/a");
+
+// The values of a section in file order: the text after the first "=" of each line.
+Lines SectionValues(const fs::path& file, std::string_view section) {
+    Lines values;
+    if (IniSectionExists(file, section)) {
+        IniReadSectionValues(file, section, values);
+        for (auto& value : values) {
+            value = TextAfter("=", value);
+        }
+    }
+    return values;
+}
+
+// The highlighted line of a list box, or -1.
+int HighlightedRow(const QListWidget& list) {
+    const QListWidgetItem* current = list.currentItem();
+    return current && current->isSelected() ? list.currentRow() : -1;
+}
 
 }  // namespace
+
+void TForm1::activateUdpEndpoint() { network_.activate(); }
+
+void TForm1::deactivateUdpEndpoint() {
+    querySequence_->stop();
+    network_.deactivate();
+}
+
+// Start-up: each favourite is listed and then queried, as a search queries it.
+void TForm1::loadFavourites() {
+    std::vector<discovery::QueryDatagram> datagrams;
+    for (const auto& favourite : SectionValues(settingsFile(), kServerTabs)) {
+        lst5->addItem(ToUi(favourite));
+        const auto queries = discovery::QueryDatagrams({favourite}, FromUi(edt14->text()));
+        datagrams.insert(datagrams.end(), queries.begin(), queries.end());
+    }
+    querySequence_->start(std::move(datagrams));
+}
+
+void TForm1::loadSegments() {
+    for (const auto& segment : SectionValues(settingsFile(), kLocalNetSegments)) {
+        lst4->addItem(ToUi(segment));
+    }
+}
+
+// Search: the list is emptied, then the status query goes to the typed address, or to the whole
+// network and every host of every segment, and to every favourite. Replies are listed as they
+// come, after this handler has returned.
+void TForm1::btn9Click() {
+    lv1->clear();
+    discovery::SearchTargets search;
+    search.favourites = SectionValues(settingsFile(), kServerTabs);
+    Lines targets = search.favourites;
+    if (rb6->isChecked()) {
+        search.byAddress = true;
+        search.address = FromUi(edt18->text());
+        targets = discovery::TargetsOfSearch(search);
+    } else if (rb7->isChecked()) {
+        for (int row = 0; row < lst4->count(); ++row) {
+            search.segments.push_back(FromUi(lst4->item(row)->text()));
+        }
+        targets = discovery::TargetsOfSearch(search);
+    }
+    querySequence_->start(discovery::QueryDatagrams(targets, FromUi(edt14->text())));
+}
+
+// A reply: listed as a new row, or written into every row that carries the same host name. Each
+// listed or updated row is pinged; its Ping cell fills when the echo comes back.
+void TForm1::udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& from) {
+    const std::string_view bytes(datagram.constData(), static_cast<std::size_t>(datagram.size()));
+    if (!discovery::IsReplyToQuery(bytes)) {
+        return;  // not an answer to our query
+    }
+    btn9->setEnabled(false);
+    const discovery::ServerReply reply = discovery::DecodeServerReply(bytes);
+    const QString host = ToUi(reply.host);
+    const QStringList cells = {
+        ToUi(reply.map),  ToUi(reply.version),  ToUi(reply.players + "/" + reply.maxPlayers),
+        ToUi(reply.type), ToUi(reply.password), ToUi(reply.port),
+    };
+    std::vector<QTreeWidgetItem*> matching;
+    for (int i = 0; i < lv1->topLevelItemCount(); ++i) {
+        if (lv1->topLevelItem(i)->text(Host) == host) {
+            matching.push_back(lv1->topLevelItem(i));
+        }
+    }
+    if (matching.empty()) {
+        auto* row = new ServerListItem();
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(Host, Qt::Unchecked);
+        for (int column = Map; column <= Address; ++column) {
+            row->setTextAlignment(column, Qt::AlignCenter);
+        }
+        row->setText(Address, from.toString());
+        row->setText(Host, host);
+        lv1->addTopLevelItem(row);
+        matching.push_back(row);
+    }
+    for (QTreeWidgetItem* row : matching) {
+        for (int column = Map; column <= Port; ++column) {
+            row->setText(column, cells[column - Map]);
+        }
+        pingRow(*row, from);
+    }
+    btn9->setEnabled(true);
+}
+
+// One echo to the address; the row shows the round-trip time of the echo sent for its latest
+// update, or that no echo can be sent from here.
+void TForm1::pingRow(QTreeWidgetItem& row, const QHostAddress& address) {
+    const int echo = ++lastEcho_;
+    row.setData(Ping, Qt::UserRole, echo);
+    row.setText(Ping, QString());
+    const bool sent = network_.echo(address, this, [this, echo](int milliseconds) {
+        for (int i = 0; i < lv1->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* candidate = lv1->topLevelItem(i);
+            if (candidate->data(Ping, Qt::UserRole).toInt() == echo) {
+                candidate->setText(Ping, QString::number(milliseconds));
+            }
+        }
+    });
+    if (!sent) {
+        row.setText(Ping, kNoPing);
+    }
+}
+
+// Add favourites: every ticked row, under its host name, with its address.
+void TForm1::btn12Click() {
+    for (int i = 0; i < lv1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = lv1->topLevelItem(i);
+        if (row->checkState(Host) != Qt::Checked) {
+            continue;
+        }
+        writeSetting(kServerTabs, discovery::FavouriteKey(FromUi(row->text(Host))),
+                     FromUi(row->text(Address)));
+        lst5->addItem(row->text(Address));
+    }
+}
+
+void TForm1::btn13Click() { removeEntriesWithValue(kServerTabs, *lst5); }
+
+// Add a segment: stored under "Segm_" and its text, and listed.
+void TForm1::btn10Click() {
+    if (edt19->text().isEmpty()) {
+        return;
+    }
+    const std::string segment = FromUi(edt19->text());
+    writeSetting(kLocalNetSegments, discovery::SegmentKey(segment), segment);
+    lst4->addItem(edt19->text());
+}
+
+void TForm1::btn11Click() { removeEntriesWithValue(kLocalNetSegments, *lst4); }
+
+// Removing a line: every entry of the section with that value leaves the file, and the line
+// leaves the list; other lines with the same text stay until the next start.
+void TForm1::removeEntriesWithValue(std::string_view section, QListWidget& list) {
+    const int row = HighlightedRow(list);
+    if (row < 0) {
+        return;
+    }
+    const std::string value = FromUi(list.item(row)->text());
+    Lines keys;
+    IniReadSection(settingsFile(), section, keys);
+    lst6->clear();
+    for (const auto& key : keys) {
+        lst6->addItem(ToUi(key));
+    }
+    for (const auto& key : keys) {
+        if (IniReadString(settingsFile(), section, key, "") == value) {
+            IniDeleteKey(settingsFile(), section, key);
+        }
+    }
+    delete list.takeItem(row);
+}
 
 // Connect: to the host typed in the parameters, or to the ticked servers of the list. The
 // client's command line goes into its script in the game's bin folder, and the script runs

@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/Dialogs.h"
 #include "app/TForm1.h"
+#include "discovery/SystemNetwork.h"
 #include "platform/SystemPlatform.h"
 
 int main(int argc, char* argv[]) {
@@ -13,7 +14,8 @@ int main(int argc, char* argv[]) {
 
     velmora::platform::SystemPlatform platform;
     velmora::QtDialogs dialogs;
-    velmora::TForm1 form(platform, dialogs);
+    velmora::discovery::SystemNetwork network;
+    velmora::TForm1 form(platform, dialogs, network);
     if (!form.hasAppFolder()) {
         return EXIT_FAILURE;  // told why already; there is nothing to work on
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "discovery/ServerQuery.h"
 #include "storage/TextFile.h"
 
 namespace velmora::client {
@@ -23,27 +24,11 @@ bool IsPortNumber(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
 }
 
-bool IsDottedIPv4(std::string_view text) {
-    int parts = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('.', start), text.size());
-        const std::string_view part = text.substr(start, end - start);
-        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), IsDigit) ||
-            std::stoi(std::string(part)) > 255) {
-            return false;
-        }
-        ++parts;
-        start = end + 1;
-    }
-    return parts == 4;
-}
-
 std::optional<RowTarget> TargetOfRows(const std::vector<ServerRow>& rows) {
     std::optional<RowTarget> target;
     bool dropPassword = false;
     for (const auto& row : rows) {
-        if (!row.ticked || !IsPortNumber(row.port) || !IsDottedIPv4(row.ip)) {
+        if (!row.ticked || !IsPortNumber(row.port) || !discovery::IsDottedIPv4(row.ip)) {
             continue;
         }
         target = RowTarget{row.ip, row.port, false};

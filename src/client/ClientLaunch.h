@@ -27,9 +27,6 @@ struct ServerRow {
 // One or more decimal digits and nothing else.
 bool IsPortNumber(std::string_view text);
 
-// Four decimal numbers of 0 to 255, of one to three digits each, separated by dots.
-bool IsDottedIPv4(std::string_view text);
-
 // Where the ticked, usable rows send the client: the last of them in list order gives host and
 // port, and any of them whose server takes no password drops the password. Nothing when no
 // ticked row is usable.

@@ -7,6 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "client/ClientLaunch.h"
+#include "discovery/ServerQuery.h"
 
 using velmora::fuzz::Check;
 
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto target = TargetOfRows(rows);
     const auto usable = [](const ServerRow& row) {
-        return row.ticked && IsPortNumber(row.port) && IsDottedIPv4(row.ip);
+        return row.ticked && IsPortNumber(row.port) && velmora::discovery::IsDottedIPv4(row.ip);
     };
     Check(target.has_value() == std::any_of(rows.begin(), rows.end(), usable));
     if (target) {

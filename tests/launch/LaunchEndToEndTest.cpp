@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "FakeDialogs.h"
+#include "FakeNetwork.h"
 #include "TestFolder.h"
 #include "app/TForm1.h"
 #include "app/UiText.h"
@@ -73,7 +74,8 @@ protected:
 TEST_F(LaunchEndToEndTest, TheGameReceivesExactlyTheComposedLinesInItsBinFolder) {
     platform::SystemPlatform platform(folder / "secret.key");
     FakeDialogs dialogs;
-    TForm1 w(platform, dialogs);
+    FakeNetwork network;
+    TForm1 w(platform, dialogs, network);
     ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 
     dialogs.folders << PathToUi(game);

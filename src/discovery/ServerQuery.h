@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/TextFile.h"
+
+namespace velmora::discovery {
+
+// The status request of the GameSpy query protocol, version 2: the request marker FE FD, type 0,
+// the request identifier FB D8 07 01, and FF FF FF for all server, player and team values.
+inline constexpr std::string_view kServerQuery{"\xFE\xFD\x00\xFB\xD8\x07\x01\xFF\xFF\xFF", 10};
+
+// The local port every query leaves from and every reply comes back to.
+inline constexpr std::uint16_t kEndpointPort = 5446;
+
+// The port every target is also queried on.
+inline constexpr std::string_view kDefaultQueryPort = "5445";
+
+// Replies longer than this are dropped unread.
+inline constexpr std::size_t kLargestDatagram = 8192;
+
+inline constexpr std::string_view kBroadcastAddress = "255.255.255.255";
+
+// Four decimal numbers of 0 to 255, of one to three digits each, separated by dots.
+bool IsDottedIPv4(std::string_view text);
+
+// The port of a query as a number. A text that is not a decimal integer raises ConvertError, one
+// outside 0 to 65535 raises Error.
+std::uint16_t QueryPortNumber(std::string_view port);
+
+// The targets of one segment line of a network search: the line without its last character,
+// followed by 1 to 254.
+Lines SegmentTargets(std::string_view segment);
+
+// One datagram of a search: the target as it stands (an address or a name) and its port.
+struct QueryDatagram {
+    std::string host;
+    std::string port;
+};
+
+// Every datagram for these targets, in order: for each target the GameSpy port first and 5445
+// second, unless the GameSpy port is 5445 (as a number). With targets, a GameSpy port that is not
+// a decimal integer raises ConvertError before any datagram, as its first send would fail.
+std::vector<QueryDatagram> QueryDatagrams(const Lines& targets, std::string_view gameSpyPort);
+
+// The targets of a search: the typed address (address search), or the broadcast address and
+// every host of every segment (network search); then the favourites.
+struct SearchTargets {
+    bool byAddress = false;
+    std::string address;
+    Lines segments;
+    Lines favourites;
+};
+Lines TargetsOfSearch(const SearchTargets& search);
+
+}  // namespace velmora::discovery

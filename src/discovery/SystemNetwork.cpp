@@ -1,0 +1,138 @@
+#include "discovery/SystemNetwork.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include "discovery/ServerQuery.h"
+#include "storage/Errors.h"
+
+namespace velmora::discovery {
+
+SystemNetwork::SystemNetwork(platform::EchoSocketKind echoKind, QObject* parent)
+    : Network(parent), echoKind_(echoKind) {}
+
+SystemNetwork::~SystemNetwork() = default;
+
+void SystemNetwork::activate() {
+    if (isActive()) {
+        return;
+    }
+    auto* socket = new QUdpSocket(this);
+    if (!socket->bind(QHostAddress::AnyIPv4, kEndpointPort, QAbstractSocket::DontShareAddress)) {
+        const QString reason = socket->errorString();
+        delete socket;
+        throw Error("Cannot listen on UDP port " + std::to_string(kEndpointPort) + ": " +
+                    reason.toStdString());
+    }
+    connect(socket, &QUdpSocket::readyRead, this, &SystemNetwork::readDatagrams);
+    socket_ = socket;
+}
+
+void SystemNetwork::deactivate() {
+    delete socket_;
+    socket_ = nullptr;
+}
+
+bool SystemNetwork::isActive() const { return socket_ != nullptr; }
+
+void SystemNetwork::send(const QHostAddress& to, quint16 port, const QByteArray& bytes) {
+    activate();
+    if (socket_->writeDatagram(bytes, to, port) != bytes.size()) {
+        throw Error("Cannot send to " + to.toString().toStdString() + ":" + std::to_string(port) +
+                    ": " + socket_->errorString().toStdString());
+    }
+}
+
+// One datagram at a time, in the order of arrival; longer ones than a reply can be are dropped.
+void SystemNetwork::readDatagrams() {
+    while (socket_ && socket_->hasPendingDatagrams()) {
+        const qint64 size = socket_->pendingDatagramSize();
+        if (size < 0 || size > static_cast<qint64>(kLargestDatagram)) {
+            socket_->readDatagram(nullptr, 0);
+            continue;
+        }
+        const QNetworkDatagram datagram = socket_->receiveDatagram(size);
+        emit datagramReceived(datagram.data(), datagram.senderAddress());
+    }
+}
+
+void SystemNetwork::lookUp(const QString& name, QObject* context, LookUpDone done) {
+    QHostInfo::lookupHost(name, context, [done = std::move(done)](const QHostInfo& info) {
+        for (const QHostAddress& address : info.addresses()) {
+            if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+                done(address, {});
+                return;
+            }
+        }
+        done(QHostAddress(), info.error() != QHostInfo::NoError
+                                 ? info.errorString()
+                                 : QStringLiteral("No IPv4 address for ") + info.hostName());
+    });
+}
+
+bool SystemNetwork::openEchoes() {
+    if (!echoesTried_) {
+        echoesTried_ = true;
+        echoes_ = platform::OpenEchoSocket(echoKind_);
+        if (echoes_ && echoes_->readyDescriptor() >= 0) {
+            echoNotifier_ =
+                new QSocketNotifier(echoes_->readyDescriptor(), QSocketNotifier::Read, this);
+            connect(echoNotifier_, &QSocketNotifier::activated, this,
+                    &SystemNetwork::collectEchoes);
+        } else if (echoes_) {
+            echoPoll_ = new QTimer(this);
+            echoPoll_->setInterval(10);
+            connect(echoPoll_, &QTimer::timeout, this, &SystemNetwork::collectEchoes);
+        }
+    }
+    return echoes_ != nullptr;
+}
+
+bool SystemNetwork::echo(const QHostAddress& to, QObject* context, EchoDone done) {
+    if (!openEchoes()) {
+        return false;
+    }
+    const quint16 sequence = nextSequence_++;
+    PendingEcho& pending = pendingEchoes_[sequence];
+    pending.context = context;
+    pending.done = std::move(done);
+    pending.sent.start();
+    if (!echoes_->send(to.toString().toStdString(), sequence)) {
+        pendingEchoes_.erase(sequence);
+        return false;
+    }
+    QTimer::singleShot(kEchoWaitMilliseconds, this,
+                       [this, sequence] { finishEcho(sequence, kEchoWaitMilliseconds); });
+    if (echoPoll_ && !echoPoll_->isActive()) {
+        echoPoll_->start();
+    }
+    return true;
+}
+
+void SystemNetwork::collectEchoes() {
+    for (const quint16 sequence : echoes_->takeReplies()) {
+        if (const auto pending = pendingEchoes_.find(sequence); pending != pendingEchoes_.end()) {
+            finishEcho(sequence, static_cast<int>(pending->second.sent.elapsed()));
+        }
+    }
+    if (echoPoll_ && pendingEchoes_.empty()) {
+        echoPoll_->stop();
+    }
+}
+
+void SystemNetwork::finishEcho(quint16 sequence, int milliseconds) {
+    const auto pending = pendingEchoes_.find(sequence);
+    if (pending == pendingEchoes_.end()) {
+        return;  // answered already
+    }
+    PendingEcho echo = std::move(pending->second);
+    pendingEchoes_.erase(pending);
+    if (echo.context) {
+        echo.done(std::min(milliseconds, kEchoWaitMilliseconds));
+    }
+}
+
+}  // namespace velmora::discovery

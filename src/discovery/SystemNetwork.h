@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+#include "discovery/Network.h"
+#include "platform/EchoSocket.h"
+
+class QSocketNotifier;
+class QTimer;
+class QUdpSocket;
+
+namespace velmora::discovery {
+
+// The network of the system: a UDP socket, the resolver, and the platform's ICMP echoes.
+class SystemNetwork : public Network {
+    Q_OBJECT
+
+public:
+    // `echoKind` chooses how echoes go out; the program leaves it to the system.
+    explicit SystemNetwork(platform::EchoSocketKind echoKind = platform::EchoSocketKind::Any,
+                           QObject* parent = nullptr);
+    ~SystemNetwork() override;
+
+    void activate() override;
+    void deactivate() override;
+    bool isActive() const override;
+    void send(const QHostAddress& to, quint16 port, const QByteArray& bytes) override;
+    void lookUp(const QString& name, QObject* context, LookUpDone done) override;
+    bool echo(const QHostAddress& to, QObject* context, EchoDone done) override;
+
+private:
+    struct PendingEcho {
+        QElapsedTimer sent;
+        QPointer<QObject> context;
+        EchoDone done;
+    };
+
+    void readDatagrams();
+    void collectEchoes();
+    void finishEcho(quint16 sequence, int milliseconds);
+    bool openEchoes();
+
+    QUdpSocket* socket_ = nullptr;
+    platform::EchoSocketKind echoKind_;
+    std::unique_ptr<platform::EchoSocket> echoes_;
+    bool echoesTried_ = false;
+    QSocketNotifier* echoNotifier_ = nullptr;
+    QTimer* echoPoll_ = nullptr;
+    std::map<quint16, PendingEcho> pendingEchoes_;
+    quint16 nextSequence_ = 1;
+};
+
+}  // namespace velmora::discovery

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QPointer>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+#include "discovery/Network.h"
+
+namespace velmora::test {
+
+// A network without sockets: it records what is sent, answers lookups and echoes when the test
+// says so, and delivers the datagrams the test gives it.
+class FakeNetwork : public discovery::Network {
+public:
+    void activate() override;
+    void deactivate() override { active = false; }
+    bool isActive() const override { return active; }
+    void send(const QHostAddress& to, quint16 port, const QByteArray& bytes) override;
+    void lookUp(const QString& name, QObject* context, LookUpDone done) override;
+    bool echo(const QHostAddress& to, QObject* context, EchoDone done) override;
+
+    // Answers every lookup asked so far from `names`; an unknown name does not resolve.
+    void answerLookUps();
+    // Answers every echo sent so far with this round-trip time.
+    void answerEchoes(int milliseconds);
+    void receive(const QByteArray& bytes, const QString& from);
+
+    struct Sent {
+        QString to;
+        quint16 port;
+        QByteArray bytes;
+    };
+    std::vector<Sent> sent;
+    std::map<QString, QString> names;
+    bool portTaken = false;
+    bool canEcho = true;
+    bool active = false;
+    int activations = 0;
+    std::vector<QString> echoedTo;
+
+private:
+    struct LookUp {
+        QString name;
+        QPointer<QObject> context;
+        LookUpDone done;
+    };
+    struct Echo {
+        QPointer<QObject> context;
+        EchoDone done;
+    };
+    std::vector<LookUp> lookUps_;
+    std::vector<Echo> echoes_;
+};
+
+// The bytes of a server's reply to the status query, with its values in the reply's order.
+QByteArray ServerReplyBytes(const QStringList& values);
+
+}  // namespace velmora::test
