@@ -52,11 +52,16 @@ void FakeNetwork::answerLookUps() {
 }
 
 void FakeNetwork::answerEchoes(int milliseconds) {
-    auto asked = std::exchange(echoes_, {});
-    for (auto& echo : asked) {
-        if (echo.context) {
-            echo.done(milliseconds);
-        }
+    for (std::size_t i = 0; i < echoes_.size(); ++i) {
+        answerEcho(i, milliseconds);
+    }
+}
+
+void FakeNetwork::answerEcho(std::size_t index, int milliseconds) {
+    Echo& echo = echoes_.at(index);
+    if (!echo.answered && echo.context) {
+        echo.answered = true;
+        echo.done(milliseconds);
     }
 }
 

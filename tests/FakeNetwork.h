@@ -25,8 +25,10 @@ public:
 
     // Answers every lookup asked so far from `names`; an unknown name does not resolve.
     void answerLookUps();
-    // Answers every echo sent so far with this round-trip time.
+    // Answers every echo sent so far, or the one sent as number `index`, with this round-trip
+    // time.
     void answerEchoes(int milliseconds);
+    void answerEcho(std::size_t index, int milliseconds);
     void receive(const QByteArray& bytes, const QString& from);
 
     struct Sent {
@@ -51,6 +53,7 @@ private:
     struct Echo {
         QPointer<QObject> context;
         EchoDone done;
+        bool answered = false;
     };
     std::vector<LookUp> lookUps_;
     std::vector<Echo> echoes_;

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "discovery/ServerQuery.h"
+#include "discovery/ServerReply.h"
+#include "discovery/SettingsKeys.h"
+#include "storage/Errors.h"
+
+namespace velmora::discovery {
+namespace {
+
+using namespace std::string_literals;
+
+// A reply as a server sends it: the type byte, the echoed identifier, then key and value pairs.
+std::string Reply(std::initializer_list<std::string> values) {
+    static const char* const kKeys[] = {"hostname",   "mapname",  "gamever",  "numplayers",
+                                        "maxplayers", "gamemode", "gametype", "password",
+                                        "dedicated",  "hostport", "extra"};
+    std::string bytes = "\x00\xFB\xD8\x07\x01"s;
+    std::size_t i = 0;
+    for (const auto& value : values) {
+        bytes += std::string(kKeys[std::min<std::size_t>(i++, 10)]) + '\0' + value + '\0';
+    }
+    return bytes;
+}
+
+TEST(DiscoveryTest, TheQueryIsTheTenBytesOfTheStatusRequest) {
+    EXPECT_EQ(kServerQuery, "\xFE\xFD\x00\xFB\xD8\x07\x01\xFF\xFF\xFF"s);
+}
+
+TEST(DiscoveryTest, RepliesAreDecodedByPlaceAndNothingIsReadOutsideTheDatagram) {
+    struct Case {
+        const char* name;
+        std::string datagram;
+        ServerReply reply;
+    };
+    const std::string full =
+        Reply({"Arena", "mp_pool", "1.0", "3", "32", "ah", "ah", "1", "1", "5445"}) +
+        "\x00\x02player_\x00\x00Ivan\x00"s;
+    const Case cases[] = {
+        {"a full reply, with the player section after it",
+         full,
+         {"Arena", "mp_pool", "1.0", "3", "32", "ah", "1", "5445"}},
+        {"cut inside a value",
+         full.substr(0, full.find("mp_pool") + 3),
+         {"Arena", "", "", "", "", "", "", ""}},
+        {"fewer than ten values: the rest is empty, not another server's",
+         Reply({"Beta", "mp_bath", "1.0", "1", "16"}),
+         {"Beta", "mp_bath", "1.0", "1", "16", "", "", ""}},
+        {"no NUL at all", "\x00\xFB\xD8\x07\x01hostname"s, {}},
+        {"Cyrillic bytes of the host name pass unchanged",
+         Reply({"\xC0\xF0\xE5\xED\xE0", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
+         {"\xC0\xF0\xE5\xED\xE0", "m", "v", "1", "2", "dm", "0", "5447"}},
+        {"the header alone", "\x00\xFB\xD8\x07\x01"s, {}},
+    };
+    for (const auto& c : cases) {
+        const ServerReply reply = DecodeServerReply(c.datagram);
+        EXPECT_EQ(reply.host, c.reply.host) << c.name;
+        EXPECT_EQ(reply.map, c.reply.map) << c.name;
+        EXPECT_EQ(reply.version, c.reply.version) << c.name;
+        EXPECT_EQ(reply.players, c.reply.players) << c.name;
+        EXPECT_EQ(reply.maxPlayers, c.reply.maxPlayers) << c.name;
+        EXPECT_EQ(reply.type, c.reply.type) << c.name;
+        EXPECT_EQ(reply.password, c.reply.password) << c.name;
+        EXPECT_EQ(reply.port, c.reply.port) << c.name;
+    }
+}
+
+TEST(DiscoveryTest, OnlyAnAnswerToOurQueryIsAReply) {
+    EXPECT_TRUE(IsReplyToQuery(Reply({"Arena"})));
+    EXPECT_TRUE(IsReplyToQuery("\x00\xFB\xD8\x07\x01x"s));
+    for (const std::string& datagram : {
+             "\x00\xFB\xD8\x07\x01"s,              // five bytes
+             ""s, "\x00"s,                         // fewer
+             "\x01\xFB\xD8\x07\x01hostname\x00"s,  // another reply type
+             "\x00\xFB\xD8\x07\x02hostname\x00"s,  // another identifier
+             std::string(kServerQuery),            // a query, as a broadcast brings back
+         }) {
+        EXPECT_FALSE(IsReplyToQuery(datagram)) << datagram.size();
+    }
+}
+
+TEST(DiscoveryTest, EachTargetIsQueriedOnTheGameSpyPortAndThenOn5445) {
+    const Lines targets = {"10.0.0.1", "server.lan"};
+    const auto two = QueryDatagrams(targets, "5447");
+    ASSERT_EQ(two.size(), 4u);
+    EXPECT_EQ(two[0].host, "10.0.0.1");
+    EXPECT_EQ(two[0].port, "5447");
+    EXPECT_EQ(two[1].host, "10.0.0.1");
+    EXPECT_EQ(two[1].port, "5445");
+    EXPECT_EQ(two[2].host, "server.lan");
+    EXPECT_EQ(QueryDatagrams(targets, "5445").size(), 2u);
+    EXPECT_EQ(QueryDatagrams(targets, "05445").size(), 2u) << "the comparison is numeric";
+    EXPECT_EQ(QueryDatagrams(targets, "05445")[0].port, "05445");
+    EXPECT_THROW(QueryDatagrams(targets, ""), ConvertError);
+    EXPECT_THROW(QueryDatagrams(targets, "port"), ConvertError);
+    EXPECT_TRUE(QueryDatagrams({}, "port").empty()) << "no target, nothing to fail";
+    EXPECT_EQ(QueryPortNumber("5445"), 5445);
+    EXPECT_THROW(QueryPortNumber("70000"), Error);
+    EXPECT_THROW(QueryPortNumber("-1"), Error);
+}
+
+TEST(DiscoveryTest, ASearchGoesToTheAddressOrTheWholeNetworkAndThenToTheFavourites) {
+    const Lines byAddress = TargetsOfSearch({true, "server.lan", {"10.0.0.x"}, {"1.2.3.4"}});
+    EXPECT_EQ(byAddress, (Lines{"server.lan", "1.2.3.4"}));
+
+    const Lines network =
+        TargetsOfSearch({false, "ignored", {"192.168.1.x", "10.0.0.0"}, {"1.2.3.4", "5.6.7.8"}});
+    ASSERT_EQ(network.size(), 1u + 254 + 254 + 2);
+    EXPECT_EQ(network[0], "255.255.255.255");
+    EXPECT_EQ(network[1], "192.168.1.1");
+    EXPECT_EQ(network[254], "192.168.1.254");
+    EXPECT_EQ(network[255], "10.0.0.1") << "whatever the last character is";
+    EXPECT_EQ(network[509], "1.2.3.4");
+    EXPECT_EQ(TargetsOfSearch({false, "", {}, {}}), Lines{"255.255.255.255"});
+    // Ten segments with a GameSpy port other than 5445: 2 + 508 × 10 datagrams.
+    EXPECT_EQ(
+        QueryDatagrams(TargetsOfSearch({false, "", Lines(10, "127.0.0.x"), {}}), "5447").size(),
+        5082u);
+}
+
+TEST(DiscoveryTest, NamesThatCannotBeKeysAreEncodedSoThatDistinctNamesStayApart) {
+    struct Case {
+        std::string name, key;
+    };
+    const Case cases[] = {
+        {"Arena [RU]", "Arena [RU]"},
+        {"\xC0\xF0\xE5\xED\xE0", "\xC0\xF0\xE5\xED\xE0"},
+        {"", "~"},
+        {"a=b", "~613D62"},
+        {"[x]", "~5B785D"},
+        {";x", "~3B78"},
+        {"a\r\nb", "~610D0A62"},
+        {" x", "~2078"},
+        {"x ", "~7820"},
+        {"~41", "~7E3431"},  // a plain "~" name never meets an encoded one
+        {"A", "A"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FavouriteKey(c.name), c.key) << c.name;
+    }
+    EXPECT_EQ(SegmentKey("192.168.1.x"), "Segm_192.168.1.x");
+    EXPECT_EQ(SegmentKey("10.0=0.x"), "Segm_~31302E303D302E78");
+}
+
+}  // namespace
+}  // namespace velmora::discovery

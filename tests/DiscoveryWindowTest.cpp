@@ -1,0 +1,243 @@
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "WindowFixture.h"
+#include "app/ServerListItem.h"
+#include "discovery/ServerQuery.h"
+#include "storage/IniFile.h"
+
+namespace velmora::test {
+namespace {
+
+using DiscoveryWindowTest = WindowFixture;
+
+QByteArray Query() {
+    return QByteArray(discovery::kServerQuery.data(),
+                      static_cast<qsizetype>(discovery::kServerQuery.size()));
+}
+
+// Where each datagram went, as "address:port".
+QStringList Targets(const FakeNetwork& network) {
+    QStringList targets;
+    for (const auto& datagram : network.sent) {
+        EXPECT_EQ(datagram.bytes, Query());
+        targets << datagram.to + ":" + QString::number(datagram.port);
+    }
+    return targets;
+}
+
+// A row's Host text and its eight cells.
+QStringList Row(const QTreeWidgetItem* row) {
+    QStringList cells;
+    for (int column = 0; column < 9; ++column) {
+        cells << row->text(column);
+    }
+    return cells;
+}
+
+TEST_F(DiscoveryWindowTest, TheFavouritesAreListedAndQueriedAtStartUpAndByEverySearch) {
+    writeSettings(
+        "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=10.0.0.5\r\nGameServerPort=5447\r\n"
+        "[ServerTabs]\r\nAlpha=10.0.0.1\r\nBeta=beta.lan\r\n");
+    network.names[QStringLiteral("beta.lan")] = QStringLiteral("10.0.0.2");
+    TForm1& w = start();
+    EXPECT_EQ(Items(*w.lst5), (QStringList{"10.0.0.1", "beta.lan"}));
+    EXPECT_EQ(network.activations, 1) << "at row 4";
+    EXPECT_EQ(Targets(network), (QStringList{"10.0.0.1:5447", "10.0.0.1:5445"}))
+        << "the name waits for its answer";
+    network.answerLookUps();
+    EXPECT_EQ(Targets(network),
+              (QStringList{"10.0.0.1:5447", "10.0.0.1:5445", "10.0.0.2:5447", "10.0.0.2:5445"}));
+
+    network.sent.clear();
+    new ServerListItem(w.lv1, QStringList{"old row"});
+    w.btn9->click();
+    EXPECT_EQ(w.lv1->topLevelItemCount(), 0) << "a search starts with an empty list";
+    network.answerLookUps();
+    EXPECT_EQ(Targets(network), (QStringList{"10.0.0.5:5447", "10.0.0.5:5445", "10.0.0.1:5447",
+                                             "10.0.0.1:5445", "10.0.0.2:5447", "10.0.0.2:5445"}));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+TEST_F(DiscoveryWindowTest, ANetworkSearchSweepsTheBroadcastAndEverySegmentButNotTheAddress) {
+    writeSettings(
+        "IsFoundByIP=0\r\n[GameSettings]\r\nHostClient=10.9.9.9\r\nGameServerPort=05445\r\n"
+        "[LocalNetSegments]\r\nSegm_192.168.1.x=192.168.1.x\r\nSegm_10.0.0.x=10.0.0.x\r\n");
+    TForm1& w = start();
+    EXPECT_EQ(Items(*w.lst4), (QStringList{"192.168.1.x", "10.0.0.x"}));
+    EXPECT_TRUE(network.sent.empty()) << "no favourites, nothing at start-up";
+    w.btn9->click();
+    const QStringList targets = Targets(network);
+    ASSERT_EQ(targets.size(), 1 + 254 * 2) << "port 05445 is 5445: one datagram per target";
+    EXPECT_EQ(targets[0], "255.255.255.255:5445");
+    EXPECT_EQ(targets[1], "192.168.1.1:5445");
+    EXPECT_EQ(targets[254], "192.168.1.254:5445");
+    EXPECT_EQ(targets[255], "10.0.0.1:5445");
+    EXPECT_FALSE(targets.contains("10.9.9.9:5445"));
+}
+
+TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
+    writeSettings("");
+    TForm1& w = start();
+    w.btn9->setEnabled(false);  // as in parameters mode
+    network.receive(
+        ServerReplyBytes({"Zulu", "mp_pool", "1.0", "3", "32", "ah", "ah", "1", "1", "5445"}),
+        "10.0.0.1");
+    ASSERT_EQ(w.lv1->topLevelItemCount(), 1);
+    QTreeWidgetItem* zulu = w.lv1->topLevelItem(0);
+    EXPECT_EQ(Row(zulu),
+              (QStringList{"Zulu", "mp_pool", "1.0", "3/32", "ah", "1", "5445", "", "10.0.0.1"}))
+        << "listed at once; the ping comes when its echo does";
+    EXPECT_EQ(zulu->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(zulu->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(zulu->textAlignment(5), Qt::AlignCenter);
+    EXPECT_TRUE(w.btn9->isEnabled());
+    EXPECT_EQ(network.echoedTo, std::vector<QString>{"10.0.0.1"});
+
+    // The same host name from another address updates the row, which keeps its first address;
+    // a short reply leaves empty what it does not reach.
+    network.receive(ServerReplyBytes({"Zulu", "mp_bath", "1.1", "4", "16"}), "10.0.0.2");
+    EXPECT_EQ(w.lv1->topLevelItemCount(), 1);
+    EXPECT_EQ(Row(zulu),
+              (QStringList{"Zulu", "mp_bath", "1.1", "4/16", "", "", "", "", "10.0.0.1"}));
+    network.answerEcho(1, 7);
+    network.answerEcho(0, 2500);  // the echo of the earlier update comes late: not shown
+    EXPECT_EQ(zulu->text(7), "7");
+
+    network.receive(ServerReplyBytes({"alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
+                    "10.0.0.3");
+    network.receive(ServerReplyBytes({"Alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
+                    "10.0.0.4");
+    QStringList hosts;
+    for (int i = 0; i < w.lv1->topLevelItemCount(); ++i) {
+        hosts << w.lv1->topLevelItem(i)->text(0);
+    }
+    EXPECT_EQ(hosts.size(), 3) << "names that differ in letter case are two servers";
+    for (int i = 1; i < hosts.size(); ++i) {
+        EXPECT_LE(QString::localeAwareCompare(hosts[i - 1], hosts[i]), 0) << "sorted by Host";
+    }
+
+    network.answerEchoes(3000);  // no echo came back in time
+    for (int i = 0; i < w.lv1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = w.lv1->topLevelItem(i);
+        EXPECT_EQ(row->text(7), row == zulu ? "7" : "3000") << row->text(0).toStdString();
+    }
+}
+
+TEST_F(DiscoveryWindowTest, WhatIsNotAReplyToOurQueryListsNothing) {
+    writeSettings("");
+    TForm1& w = start();
+    w.btn9->setEnabled(false);
+    for (const QByteArray& datagram : {QByteArray(), QByteArray("\x00\xFB\xD8\x07\x01", 5), Query(),
+                                       QByteArray("hello world")}) {
+        network.receive(datagram, "10.0.0.1");
+    }
+    EXPECT_EQ(w.lv1->topLevelItemCount(), 0);
+    EXPECT_TRUE(network.echoedTo.empty());
+    EXPECT_FALSE(w.btn9->isEnabled());
+}
+
+TEST_F(DiscoveryWindowTest, WhereNoEchoCanBeSentThePingCellSaysSo) {
+    writeSettings("");
+    network.canEcho = false;
+    TForm1& w = start();
+    network.receive(ServerReplyBytes({"Alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
+                    "10.0.0.1");
+    ASSERT_EQ(w.lv1->topLevelItemCount(), 1);
+    EXPECT_EQ(w.lv1->topLevelItem(0)->text(7), "n/a");
+    EXPECT_EQ(w.lv1->topLevelItem(0)->text(8), "10.0.0.1") << "every cell is there";
+}
+
+TEST_F(DiscoveryWindowTest, TheFirstFailureEndsTheSearchInTheErrorBox) {
+    writeSettings(
+        "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=nowhere.invalid\r\n"
+        "GameServerPort=5445\r\n[ServerTabs]\r\nAlpha=10.0.0.1\r\n");
+    TForm1& w = start();
+    network.sent.clear();
+    new ServerListItem(w.lv1, QStringList{"old row"});
+    w.btn9->click();
+    EXPECT_EQ(w.lv1->topLevelItemCount(), 0);
+    EXPECT_TRUE(network.sent.empty());
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << "the window goes on while the name is looked up";
+    network.answerLookUps();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("nowhere.invalid")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(network.sent.empty()) << "the favourite after it is not queried";
+
+    w.edt14->setText("port");
+    w.rb6->setChecked(true);
+    w.edt18->setText("10.0.0.9");
+    dialogs.errors.clear();
+    w.btn9->click();
+    EXPECT_EQ(dialogs.errors, QStringList{"'port' is not a valid integer value"});
+    EXPECT_TRUE(network.sent.empty());
+}
+
+TEST_F(DiscoveryWindowTest, APortAlreadyTakenEndsStartUpAtRowFour) {
+    writeSettings("[GameSettings]\r\nServerName=x\r\nHost=h\r\n");
+    network.portTaken = true;
+    TForm1& w = start();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("5446")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(w.edt1->text(), "x");
+    EXPECT_TRUE(w.edt4->text().isEmpty()) << "the rows after it do not run";
+    EXPECT_FALSE(network.active);
+}
+
+TEST_F(DiscoveryWindowTest, FavouritesComeFromTheTickedRowsAndLeaveByTheirAddress) {
+    writeSettings("");
+    TForm1& w = start();
+    auto* alpha =
+        new ServerListItem(w.lv1, QStringList{"Alpha", "", "", "", "", "", "", "", "10.0.0.1"});
+    auto* odd =
+        new ServerListItem(w.lv1, QStringList{"a=b", "", "", "", "", "", "", "", "10.0.0.2"});
+    new ServerListItem(w.lv1, QStringList{"Gamma", "", "", "", "", "", "", "", "10.0.0.3"});
+    alpha->setCheckState(0, Qt::Checked);
+    odd->setCheckState(0, Qt::Checked);
+    w.btn12->click();
+    w.btn12->click();  // the same servers again: the entries are replaced, the lines added
+    EXPECT_EQ(Items(*w.lst5), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.1", "10.0.0.2"}));
+    Lines entries;
+    IniReadSectionValues(settings(), "ServerTabs", entries);
+    EXPECT_EQ(entries, (Lines{"Alpha=10.0.0.1", "~613D62=10.0.0.2"}));
+
+    w.lst5->setCurrentRow(2);
+    w.btn13->click();
+    EXPECT_EQ(Items(*w.lst5), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.2"}));
+    IniReadSectionValues(settings(), "ServerTabs", entries);
+    EXPECT_EQ(entries, Lines{"~613D62=10.0.0.2"});
+    EXPECT_EQ(Items(*w.lst6), (QStringList{"Alpha", "~613D62"})) << "the keys looked at";
+
+    start();  // a restart shows what the file holds
+    EXPECT_EQ(Items(*form->lst5), QStringList{"10.0.0.2"});
+}
+
+TEST_F(DiscoveryWindowTest, SegmentsAreAddedAsTypedAndRemovedWithEveryEqualEntry) {
+    writeSettings("[LocalNetSegments]\r\nOld=10.0.0.x\r\n");
+    TForm1& w = start();
+    w.rb7->setChecked(true);
+    w.btn10->click();  // an empty edit adds nothing
+    w.edt19->setText("192.168.1.x");
+    w.btn10->click();
+    w.btn10->click();
+    w.edt19->setText("10.0.0.x");
+    w.btn10->click();
+    EXPECT_EQ(Items(*w.lst4), (QStringList{"10.0.0.x", "192.168.1.x", "192.168.1.x", "10.0.0.x"}));
+    Lines entries;
+    IniReadSectionValues(settings(), "LocalNetSegments", entries);
+    EXPECT_EQ(entries,
+              (Lines{"Old=10.0.0.x", "Segm_192.168.1.x=192.168.1.x", "Segm_10.0.0.x=10.0.0.x"}));
+
+    w.lst4->setCurrentRow(3);
+    w.btn11->click();
+    IniReadSectionValues(settings(), "LocalNetSegments", entries);
+    EXPECT_EQ(entries, Lines{"Segm_192.168.1.x=192.168.1.x"}) << "both entries with that value";
+    EXPECT_EQ(Items(*w.lst4), (QStringList{"10.0.0.x", "192.168.1.x", "192.168.1.x"}));
+    w.lst4->setCurrentRow(-1);
+    w.btn11->click();  // nothing highlighted: nothing removed
+    EXPECT_EQ(w.lst4->count(), 3);
+}
+
+}  // namespace
+}  // namespace velmora::test
