@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const velmora::fuzz::FuzzFolder folder;
     static const fs::path language = [] {
         const fs::path file = folder.path() / "lang.lang";
-        Write(file, "[MapNameDB]\r\nmp_a=Alpha\r\nmp_b=Beta\r\n[MapNameLang]\r\nAlpha=mp_a\r\n"
-                    "Beta=mp_b\r\n");
+        Write(file,
+              "[MapNameDB]\r\nmp_a=Alpha\r\nmp_b=Beta\r\n[MapNameLang]\r\nAlpha=mp_a\r\n"
+              "Beta=mp_b\r\n");
         fs::create_directories(folder.path() / "game" / "bin" / "srv");
         return file;
     }();

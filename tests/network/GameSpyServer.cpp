@@ -1,0 +1,183 @@
+#include "GameSpyServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#include "discovery/ServerQuery.h"
+
+namespace velmora::test {
+
+namespace {
+
+void Pair(std::string& bytes, const std::string& key, const std::string& value) {
+    bytes += key;
+    bytes += '\0';
+    bytes += value;
+    bytes += '\0';
+}
+
+}  // namespace
+
+std::string GameSpyReply(const GameSpyServer::Server& server, const std::string& identifier) {
+    std::string bytes(1, '\0');
+    bytes += identifier;
+    Pair(bytes, "hostname", server.hostname);
+    Pair(bytes, "mapname", server.map);
+    Pair(bytes, "gamever", server.version);
+    Pair(bytes, "numplayers", server.players);
+    Pair(bytes, "maxplayers", server.maxPlayers);
+    Pair(bytes, "gamemode", "openplaying");
+    Pair(bytes, "gametype", server.gameType);
+    Pair(bytes, "password", server.password);
+    Pair(bytes, "dedicated", "1");
+    Pair(bytes, "hostport", server.hostPort);
+    if (server.padding > 0) {
+        Pair(bytes, "motd", std::string(server.padding, 'x'));
+    }
+    bytes += '\0';  // the empty key that ends the server's values
+    // Players: a 16-bit big-endian count, the field names, a NUL, then the rows.
+    using namespace std::string_view_literals;
+    bytes += "\x00\x01"sv;
+    bytes += "player_\0score_\0ping_\0\0"sv;
+    bytes +=
+        "Ivan\0"
+        "12\0"
+        "40\0"sv;
+    // Teams, the same way.
+    bytes += "\x00\x02"sv;
+    bytes += "team_t\0score_t\0\0"sv;
+    bytes +=
+        "Red\0"
+        "3\0"
+        "Blue\0"
+        "5\0"sv;
+    return bytes;
+}
+
+GameSpyServer::GameSpyServer(unsigned short port) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(port);
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
+        ::pipe(stop_) != 0) {
+        throw std::runtime_error("the test servers cannot listen on their port");
+    }
+    thread_ = std::thread([this] { serve(); });
+}
+
+GameSpyServer::~GameSpyServer() {
+    [[maybe_unused]] auto ignored = ::write(stop_[1], "x", 1);
+    thread_.join();
+    ::close(fd_);
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+}
+
+void GameSpyServer::add(const std::string& address, Server server) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    servers_[address] = std::move(server);
+}
+
+int GameSpyServer::queriesTo(const std::string& address) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = queries_.find(address);
+    return found == queries_.end() ? 0 : found->second;
+}
+
+void GameSpyServer::serve() {
+    for (;;) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) {
+            return;
+        }
+        char buffer[2048];
+        char control[256];
+        sockaddr_in from{};
+        iovec part{buffer, sizeof buffer};
+        msghdr message{};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof from;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(fd_, &message, 0);
+        if (got < 0) {
+            continue;
+        }
+        std::string to;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+             header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info{};
+                std::memcpy(&info, CMSG_DATA(header), sizeof info);
+                char text[INET_ADDRSTRLEN];
+                ::inet_ntop(AF_INET, &info.ipi_addr, text, sizeof text);
+                to = text;
+            }
+        }
+        char sender[INET_ADDRSTRLEN];
+        ::inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+        answer(fd_, sender, ntohs(from.sin_port), to,
+               std::string(buffer, static_cast<std::size_t>(got)));
+    }
+}
+
+void GameSpyServer::answer(int fd, const std::string& from, unsigned short fromPort,
+                           const std::string& to, const std::string& request) {
+    // A status query, whatever its identifier.
+    const std::string_view query = discovery::kServerQuery;
+    if (request.size() != query.size() || request.substr(0, 3) != query.substr(0, 3) ||
+        request.substr(7) != query.substr(7)) {
+        return;
+    }
+    std::map<std::string, Server> answering;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++queries_[to];
+        for (const auto& [address, server] : servers_) {
+            if (address == to || (to == "255.255.255.255" && server.answersBroadcast)) {
+                answering[address] = server;
+            }
+        }
+    }
+    for (const auto& [address, server] : answering) {
+        const std::string reply = GameSpyReply(server, request.substr(3, 4));
+        sockaddr_in back{};
+        back.sin_family = AF_INET;
+        back.sin_port = htons(fromPort);
+        ::inet_pton(AF_INET, from.c_str(), &back.sin_addr);
+        // From the server's own address, whatever the query came to.
+        char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        iovec part{const_cast<char*>(reply.data()), reply.size()};
+        msghdr message{};
+        message.msg_name = &back;
+        message.msg_namelen = sizeof back;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = IPPROTO_IP;
+        header->cmsg_type = IP_PKTINFO;
+        header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        ::inet_pton(AF_INET, address.c_str(), &info.ipi_spec_dst);
+        std::memcpy(CMSG_DATA(header), &info, sizeof info);
+        ::sendmsg(fd, &message, 0);
+    }
+}
+
+}  // namespace velmora::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace velmora::test {
+
+// Game servers for the network tests: one UDP socket that answers the GameSpy v2 status query
+// for every server it holds, each under its own 127.0.0.x address, as a real server does: the
+// byte 00, the echoed identifier, the server's key/value pairs each ending in a NUL, an empty key,
+// then the player and team sections. The socket listens on every address of the port, so that it
+// also hears the broadcast; it answers from the address the query came to (or, for a broadcast,
+// from each server's own address). It runs on a thread of its own until it is destroyed.
+class GameSpyServer {
+public:
+    struct Server {
+        std::string hostname;
+        std::string map = "mp_pool";
+        std::string version = "1.0";
+        std::string players = "3";
+        std::string maxPlayers = "32";
+        std::string gameType = "dm";
+        std::string password = "0";
+        std::string hostPort = "5445";
+        bool answersBroadcast = false;
+        std::size_t padding = 0;  // bytes of a long extra value, to make the reply longer
+    };
+
+    explicit GameSpyServer(unsigned short port = 5445);
+    ~GameSpyServer();
+    GameSpyServer(const GameSpyServer&) = delete;
+    GameSpyServer& operator=(const GameSpyServer&) = delete;
+
+    // Serves this server under that address from now on.
+    void add(const std::string& address, Server server);
+
+    // How many queries came to the address so far.
+    int queriesTo(const std::string& address) const;
+
+private:
+    void serve();
+    void answer(int fd, const std::string& from, unsigned short fromPort, const std::string& to,
+                const std::string& request);
+
+    int fd_ = -1;
+    int stop_[2] = {-1, -1};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::map<std::string, Server> servers_;
+    std::map<std::string, int> queries_;
+};
+
+// The reply a server gives to the query with this request identifier.
+std::string GameSpyReply(const GameSpyServer::Server& server, const std::string& identifier);
+
+}  // namespace velmora::test

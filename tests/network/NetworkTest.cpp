@@ -1,0 +1,237 @@
+// The server search over real sockets, in a network namespace of the test's own (see
+// in-namespace.sh): test game servers on 127.0.0.x answer the window's queries, and the kernel
+// answers its echoes.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "GameSpyServer.h"
+#include "WindowFixture.h"
+#include "app/UiText.h"
+#include "discovery/SystemNetwork.h"
+#include "platform/EchoSocket.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora::test {
+namespace {
+
+class NetworkTest : public WindowFixture {
+protected:
+    TForm1& startOnTheNetwork() {
+        form = std::make_unique<TForm1>(platform, dialogs, systemNetwork);
+        return *form;
+    }
+
+    // The rows of the server list, each as its Host text and its eight cells.
+    QList<QStringList> rows() const {
+        QList<QStringList> rows;
+        for (int i = 0; i < form->lv1->topLevelItemCount(); ++i) {
+            QStringList cells;
+            for (int column = 0; column < 9; ++column) {
+                cells << form->lv1->topLevelItem(i)->text(column);
+            }
+            rows << cells;
+        }
+        return rows;
+    }
+
+    bool waitForRows(int count) {
+        return QTest::qWaitFor([&] { return form->lv1->topLevelItemCount() >= count; }, 5000);
+    }
+
+    bool waitForPings() {
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto& row : rows()) {
+                    if (row[7].isEmpty()) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            5000);
+    }
+
+    GameSpyServer servers;
+    discovery::SystemNetwork systemNetwork;
+};
+
+GameSpyServer::Server Named(const std::string& hostname) {
+    GameSpyServer::Server server;
+    server.hostname = hostname;
+    return server;
+}
+
+TEST_F(NetworkTest, AnAddressSearchListsTheServerWithEveryCellAndItsPing) {
+    servers.add("127.0.0.5", Named("Arena"));
+    servers.add("127.0.0.6", Named("Not asked"));
+    writeSettings(
+        "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=127.0.0.5\r\nGameServerPort=5445\r\n");
+    TForm1& w = startOnTheNetwork();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    w.btn9->click();
+    ASSERT_TRUE(waitForRows(1));
+    ASSERT_TRUE(waitForPings());
+    const QStringList row = rows().at(0);
+    EXPECT_EQ(row.mid(0, 7), (QStringList{"Arena", "mp_pool", "1.0", "3/32", "dm", "0", "5445"}));
+    bool isNumber = false;
+    EXPECT_LT(row[7].toInt(&isNumber), 3000) << row[7].toStdString();
+    EXPECT_TRUE(isNumber) << row[7].toStdString();
+    EXPECT_EQ(row[8], "127.0.0.5");
+    EXPECT_EQ(rows().size(), 1);
+    EXPECT_EQ(servers.queriesTo("127.0.0.5"), 1) << "GameServerPort 5445: one datagram";
+}
+
+TEST_F(NetworkTest, ANetworkSearchFindsServersOnSeveralAddressesAndThroughTheBroadcast) {
+    servers.add("127.0.0.5", Named("Alpha"));
+    servers.add("127.0.0.77", Named("Beta"));
+    auto hidden = Named("Broadcast only");
+    hidden.answersBroadcast = true;
+    servers.add("127.0.1.9", hidden);  // outside the segment: only the broadcast reaches it
+    writeSettings(
+        "IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
+        "[LocalNetSegments]\r\nSegm_127.0.0.x=127.0.0.x\r\n");
+    TForm1& w = startOnTheNetwork();
+    w.btn9->click();
+    ASSERT_TRUE(waitForRows(3)) << rows().size();
+    ASSERT_TRUE(waitForPings());
+    QStringList found;
+    for (const auto& row : rows()) {
+        found << row[0] + " " + row[8];
+    }
+    found.sort();
+    EXPECT_EQ(found,
+              (QStringList{"Alpha 127.0.0.5", "Beta 127.0.0.77", "Broadcast only 127.0.1.9"}));
+    EXPECT_EQ(servers.queriesTo("255.255.255.255"), 1);
+}
+
+TEST_F(NetworkTest, TwoServersWithOneHostNameGiveOneRow) {
+    servers.add("127.0.0.5", Named("Twin"));
+    auto other = Named("Twin");
+    other.map = "mp_bath";
+    servers.add("127.0.0.6", other);
+    writeSettings(
+        "IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
+        "[LocalNetSegments]\r\nSegm_127.0.0.x=127.0.0.x\r\n");
+    TForm1& w = startOnTheNetwork();
+    w.btn9->click();
+    ASSERT_TRUE(waitForRows(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return servers.queriesTo("127.0.0.254") == 1; }, 5000));
+    QTest::qWait(200);
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0][1], "mp_bath") << "the latest reply";
+    EXPECT_EQ(rows()[0][8], "127.0.0.5") << "the address of the first";
+}
+
+TEST_F(NetworkTest, AFavouriteIsQueriedAtStartUpAndByEverySearch) {
+    servers.add("127.0.0.5", Named("Typed"));
+    servers.add("127.0.0.7", Named("Favourite"));
+    writeSettings(
+        "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=127.0.0.5\r\nGameServerPort=5445\r\n"
+        "[ServerTabs]\r\nFavourite=127.0.0.7\r\n");
+    TForm1& w = startOnTheNetwork();
+    ASSERT_TRUE(waitForRows(1));
+    EXPECT_EQ(rows()[0][0], "Favourite");
+    w.btn9->click();
+    ASSERT_TRUE(waitForRows(2));
+    EXPECT_EQ(servers.queriesTo("127.0.0.7"), 2);
+    EXPECT_EQ(servers.queriesTo("127.0.0.5"), 1);
+}
+
+TEST_F(NetworkTest, AnUnresolvableNameEndsTheSearchInTheErrorBoxAfterTheListWasCleared) {
+    servers.add("127.0.0.5", Named("Arena"));
+    servers.add("127.0.0.7", Named("Favourite"));
+    writeSettings(
+        "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=127.0.0.5\r\nGameServerPort=5445\r\n"
+        "[ServerTabs]\r\nFavourite=127.0.0.7\r\n");
+    TForm1& w = startOnTheNetwork();
+    ASSERT_TRUE(waitForRows(1));
+    w.edt18->setText("nowhere.invalid");
+    w.btn9->click();
+    EXPECT_EQ(w.lv1->topLevelItemCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 30000));
+    EXPECT_TRUE(dialogs.errors[0].contains("nowhere.invalid")) << dialogs.errors[0].toStdString();
+    QTest::qWait(200);
+    EXPECT_EQ(servers.queriesTo("127.0.0.7"), 1) << "only at start-up: the search ended first";
+}
+
+TEST_F(NetworkTest, APortAlreadyTakenEndsStartUpAtRowFour) {
+    const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(5446);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    writeSettings("[GameSettings]\r\nServerName=x\r\nHost=h\r\n");
+    TForm1& w = startOnTheNetwork();
+    ::close(taken);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("5446")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(w.edt4->text().isEmpty());
+}
+
+TEST_F(NetworkTest, ADatagramLongerThanAReplyCanBeIsDropped) {
+    auto huge = Named("Huge");
+    huge.padding = 9000;
+    servers.add("127.0.0.5", huge);
+    servers.add("127.0.0.6", Named("Plain"));
+    writeSettings(
+        "IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
+        "[LocalNetSegments]\r\nSegm_127.0.0.x=127.0.0.x\r\n");
+    TForm1& w = startOnTheNetwork();
+    w.btn9->click();
+    ASSERT_TRUE(waitForRows(1));
+    QTest::qWait(300);
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0][0], "Plain");
+}
+
+TEST_F(NetworkTest, TickingAListedServerAndConnectingWritesTheClientScriptForIt) {
+    servers.add("127.0.0.5", Named("Arena"));
+    fs::create_directories(folder / "game" / "bin");
+    writeSettings(
+        "IsFoundByIP=1\r\nUseFoundResults=1\r\nBatNameClient=client.bat\r\nGameDirectory=" +
+        (folder / "game").string() +
+        "\r\n[GameSettings]\r\nHostClient=127.0.0.5\r\nGameServerPort=5445\r\n"
+        "ClientName=Ivan\r\n");
+    TForm1& w = startOnTheNetwork();
+    w.btn9->click();
+    ASSERT_TRUE(waitForRows(1));
+    w.lv1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    w.btn7->click();
+    ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    EXPECT_EQ(ReadBytes(folder / "game" / "bin" / "client.bat"),
+              "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "
+              "client(127.0.0.5/name=Ivan/port=5445)\r\n");
+}
+
+// The echo sockets themselves: each kind gets its replies.
+TEST(EchoSocketTest, BothKindsOfSocketGetTheirReplies) {
+    for (const auto kind : {platform::EchoSocketKind::Datagram, platform::EchoSocketKind::Raw}) {
+        auto socket = platform::OpenEchoSocket(kind);
+        ASSERT_TRUE(socket) << static_cast<int>(kind);
+        ASSERT_TRUE(socket->send("127.0.0.9", 7));
+        ASSERT_TRUE(socket->send("127.0.0.10", 8));
+        std::vector<std::uint16_t> replies;
+        for (int round = 0; round < 20 && replies.size() < 2; ++round) {
+            pollfd ready{socket->readyDescriptor(), POLLIN, 0};
+            ::poll(&ready, 1, 100);
+            for (const auto sequence : socket->takeReplies()) {
+                replies.push_back(sequence);
+            }
+        }
+        std::sort(replies.begin(), replies.end());
+        EXPECT_EQ(replies, (std::vector<std::uint16_t>{7, 8})) << static_cast<int>(kind);
+        EXPECT_FALSE(socket->send("not an address", 9));
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test
