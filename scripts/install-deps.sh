@@ -15,7 +15,9 @@ if [ "${1:-}" = test ]; then
     # The behaviour library is also built for Windows and its tests run under Wine; the fuzz
     # targets are built with clang and its libFuzzer; the end-to-end launch test runs the game's
     # stand-in under Wine in a Russian locale.
-    packages+=(g++-mingw-w64-x86-64-posix wine64 clang libclang-rt-14-dev locales)
+    # The network tests and the benchmark run in network namespaces of their own.
+    packages+=(g++-mingw-w64-x86-64-posix wine64 clang libclang-rt-14-dev locales
+               iproute2 util-linux libbenchmark-dev)
 fi
 
 sudo_cmd=()
