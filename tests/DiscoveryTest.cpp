@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "discovery/ServerQuery.h"
 #include "discovery/ServerReply.h"
 #include "discovery/SettingsKeys.h"
+#include "platform/EchoSocket.h"
 #include "storage/Errors.h"
 
 namespace velmora::discovery {
@@ -141,6 +145,23 @@ TEST(DiscoveryTest, NamesThatCannotBeKeysAreEncodedSoThatDistinctNamesStayApart)
     EXPECT_EQ(SegmentKey("192.168.1.x"), "Segm_192.168.1.x");
     EXPECT_EQ(SegmentKey("10.0=0.x"), "Segm_~31302E303D302E78");
 }
+
+#ifdef _WIN32
+// The system's echo call, as Wine gives it, answering from this machine's loopback.
+TEST(EchoSocketTest, TheSystemsEchoCallGetsItsReply) {
+    auto socket = platform::OpenEchoSocket();
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(socket->readyDescriptor(), -1);
+    ASSERT_TRUE(socket->send("127.0.0.1", 5));
+    std::vector<std::uint16_t> replies;
+    for (int round = 0; round < 40 && replies.empty(); ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        replies = socket->takeReplies();
+    }
+    EXPECT_EQ(replies, std::vector<std::uint16_t>{5});
+    EXPECT_FALSE(socket->send("not an address", 6));
+}
+#endif
 
 }  // namespace
 }  // namespace velmora::discovery

@@ -1,10 +1,13 @@
-// windows.h comes first: the other system headers rely on it.
-#include <windows.h>
+// winsock2.h comes before windows.h, and the ICMP declarations after both.
 #include <winsock2.h>
 
-#include <icmpapi.h>
-#include <iphlpapi.h>
+#include <windows.h>
+
 #include <ws2tcpip.h>
+
+#include <ipexport.h>
+
+#include <icmpapi.h>
 
 #include <mutex>
 #include <string>
