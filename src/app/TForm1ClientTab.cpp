@@ -239,12 +239,11 @@ void TForm1::btn7Click() {
         launch.host = std::move(typed.host);
         launch.port = std::move(typed.port);
     } else {
-        // A row's cells follow its Host text: Pwd is cell 4, Port cell 5, IP cell 7.
         std::vector<client::ServerRow> rows;
         for (int i = 0; i < lv1->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* item = lv1->topLevelItem(i);
-            rows.push_back({item->checkState(0) == Qt::Checked, FromUi(item->text(5)),
-                            FromUi(item->text(6)), FromUi(item->text(8))});
+            rows.push_back({item->checkState(Host) == Qt::Checked, FromUi(item->text(Password)),
+                            FromUi(item->text(Port)), FromUi(item->text(Address))});
         }
         const auto target = client::TargetOfRows(rows);
         if (!target) {
