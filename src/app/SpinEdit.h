@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractSpinBox>
+#include <QVariant>
 
 namespace velmora {
 
@@ -11,8 +12,10 @@ namespace velmora {
 // valueChanged is emitted for every change of the value, typed or set by the program.
 class SpinEdit : public QAbstractSpinBox {
     Q_OBJECT
-    Q_PROPERTY(int minimum READ minimum WRITE setMinimum)
-    Q_PROPERTY(int maximum READ maximum WRITE setMaximum)
+    // The limits as the accessibility layer reads them: none (an invalid value) for a field
+    // without limits, where both are 0.
+    Q_PROPERTY(QVariant minimum READ accessibleMinimum)
+    Q_PROPERTY(QVariant maximum READ accessibleMaximum)
     Q_PROPERTY(int value READ value WRITE setValue NOTIFY valueChanged USER true)
 
 public:
@@ -23,6 +26,8 @@ public:
     void setMinimum(int minimum);
     void setMaximum(int maximum);
     bool hasLimits() const { return minimum_ != 0 || maximum_ != 0; }
+    QVariant accessibleMinimum() const { return hasLimits() ? QVariant(minimum_) : QVariant(); }
+    QVariant accessibleMaximum() const { return hasLimits() ? QVariant(maximum_) : QVariant(); }
 
     // The text field, for tests that type into it.
     using QAbstractSpinBox::lineEdit;

@@ -88,6 +88,7 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
         box->completer()->setCaseSensitivity(Qt::CaseSensitive);
     }
 
+    applyAccessibleNames();
     connectHandlers();
     FormCreate();
 }

@@ -100,6 +100,7 @@ private:
     void fillLanguageList();
     void ApplyLanguage();
     void setCaption(std::string_view control, const QString& text);
+    void applyAccessibleNames();
     void fillAvailableMaps();
 
     // Client tab (TForm1ClientTab.cpp).

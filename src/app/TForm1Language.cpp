@@ -2,6 +2,10 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include <algorithm>
 
 #include "app/UiText.h"
 #include "i18n/LanguageFiles.h"
@@ -10,9 +14,79 @@
 #include "storage/TextFile.h"
 
 // Applying a language file to the window: the language list, the captions, the message table,
-// the mode and weather lists, and the available maps.
+// the mode and weather lists, the available maps, and the names a screen reader announces.
 
 namespace velmora {
+
+namespace {
+
+// A caption as the name of the control it stands for: without its closing colon.
+QString NameOfCaption(QString caption) {
+    caption = caption.trimmed();
+    while (caption.endsWith(QLatin1Char(':'))) {
+        caption.chop(1);
+    }
+    return caption.trimmed();
+}
+
+// The names of the language file's Accessibility section, with the texts that stand in for them:
+// the designed window's Russian while no language is applied, English for a file without them.
+struct OwnName {
+    std::string_view key;
+    QString russian;
+    QString english;
+};
+
+const OwnName kOwnNames[] = {
+    {"MapRemove", QStringLiteral("Убрать карту из выбранных"),
+     QStringLiteral("Remove the map from the selected maps")},
+    {"MapAdd", QStringLiteral("Добавить карту в выбранные"),
+     QStringLiteral("Add the map to the selected maps")},
+    {"MapUp", QStringLiteral("Переместить выбранную карту выше"),
+     QStringLiteral("Move the selected map up")},
+    {"MapDown", QStringLiteral("Переместить выбранную карту ниже"),
+     QStringLiteral("Move the selected map down")},
+    {"SegmentToAdd", QStringLiteral("Сегмент для добавления"), QStringLiteral("Segment to add")},
+    {"SpectatorCount", QStringLiteral("Число наблюдателей"),
+     QStringLiteral("Number of spectators")},
+    {"Banner", QStringLiteral("Velmora, запуск сетевой игры"),
+     QStringLiteral("Velmora, multiplayer launcher")},
+};
+
+}  // namespace
+
+// Every control is announced by what it is for, in the current language. Edits and spin edits
+// take the label beside them (their buddy); the others are named here, by the caption of what
+// stands for them on screen or by the language's own names.
+void TForm1::applyAccessibleNames() {
+    const std::pair<QWidget*, QString> byCaption[] = {
+        {edt18, rb6->text()},  {se4, rb3->text()},    {se5, rb4->text()},    {cbb1, lbl5->text()},
+        {cbb2, lbl24->text()}, {cbb3, lbl15->text()}, {cbb4, lbl10->text()}, {lst1, lbl7->text()},
+        {lst2, lbl8->text()},  {lst4, lbl28->text()}, {lv1, grp10->title()}, {lst5, grp12->title()},
+        {lst3, grp7->title()},
+    };
+    for (const auto& [widget, caption] : byCaption) {
+        widget->setAccessibleName(NameOfCaption(caption));
+    }
+    const std::pair<QWidget*, std::string_view> byName[] = {
+        {btn2, "MapRemove"},     {btn4, "MapAdd"},        {btn5, "MapUp"},  {btn6, "MapDown"},
+        {edt19, "SegmentToAdd"}, {se3, "SpectatorCount"}, {img1, "Banner"},
+    };
+    const bool languageApplied = !messages_.empty();
+    for (const auto& [widget, key] : byName) {
+        const auto own = std::find_if(std::begin(kOwnNames), std::end(kOwnNames),
+                                      [key](const OwnName& name) { return name.key == key; });
+        QString name = languageApplied ? own->english : own->russian;
+        if (languageApplied) {
+            const std::string text =
+                IniReadString(currentLanguageFile(), i18n::kAccessibility, key, "");
+            if (!text.empty()) {
+                name = ToUi(text);
+            }
+        }
+        widget->setAccessibleName(name);
+    }
+}
 
 // The languages found in the program folder, with the current one selected.
 void TForm1::fillLanguageList() {
@@ -63,6 +137,7 @@ void TForm1::ApplyLanguage() {
             btn13->setText(btn11->text());
         }
     }
+    applyAccessibleNames();
 }
 
 void TForm1::setCaption(std::string_view control, const QString& text) {

@@ -1,0 +1,214 @@
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
+#include <QApplication>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <set>
+
+#include "WindowFixture.h"
+#include "app/ServerListItem.h"
+#include "app/SpinEdit.h"
+
+namespace velmora::test {
+namespace {
+
+class AccessibilityTest : public WindowFixture {
+protected:
+    AccessibilityTest() { copyShipped("english.lang"); }
+};
+
+// The roles of what a user acts on or reads a value from.
+bool IsInputRole(QAccessible::Role role) {
+    switch (role) {
+        case QAccessible::EditableText:
+        case QAccessible::SpinBox:
+        case QAccessible::ComboBox:
+        case QAccessible::List:
+        case QAccessible::Tree:
+        case QAccessible::Table:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::PushButton:
+        case QAccessible::Link:
+        case QAccessible::Graphic:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What a screen reader announces a control by: its name, or for a combo box, whose name is its
+// value on Linux, the label it is labelled by.
+QString Purpose(QAccessibleInterface* node) {
+    if (node->role() == QAccessible::ComboBox) {
+        for (const auto& [label, relation] : node->relations(QAccessible::Label)) {
+            if (label && label->role() == QAccessible::StaticText) {
+                return label->text(QAccessible::Name).trimmed();
+            }
+        }
+        return {};
+    }
+    return node->text(QAccessible::Name).trimmed();
+}
+
+// Every visible control of those roles, by its object name, with what a screen reader announces
+// it by. The parts that a combo box or a list makes of itself are the box's own business.
+void Collect(QAccessibleInterface* node, std::map<QString, QString>& names, QStringList& nameless) {
+    if (!node || node->state().invisible) {
+        return;
+    }
+    const QString object = node->object() ? node->object()->objectName() : QString();
+    if (IsInputRole(node->role()) && !object.isEmpty()) {
+        const QString name = Purpose(node);
+        names[object] = name;
+        if (name.isEmpty()) {
+            nameless << object;
+        }
+    }
+    if (node->role() == QAccessible::ComboBox || node->role() == QAccessible::List ||
+        node->role() == QAccessible::Tree) {
+        return;
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        Collect(node->child(i), names, nameless);
+    }
+}
+
+// What a screen reader finds on each tab.
+std::map<QString, QString> Names(TForm1& w) {
+    std::map<QString, QString> names;
+    for (int tab = 0; tab < w.pgc1->count(); ++tab) {
+        w.pgc1->setCurrentIndex(tab);
+        QStringList nameless;
+        Collect(QAccessible::queryAccessibleInterface(&w), names, nameless);
+        EXPECT_TRUE(nameless.isEmpty())
+            << "tab " << tab << ": " << nameless.join(", ").toStdString();
+    }
+    return names;
+}
+
+TEST_F(AccessibilityTest, EveryControlIsAnnouncedByItsPurposeAndFollowsALanguageSwitch) {
+    writeSettings("");
+    TForm1& w = start();
+    w.show();
+    const auto russian = Names(w);
+    EXPECT_GE(russian.size(), 80u) << "every tab was walked";
+    const std::pair<const char*, const char*> expected[] = {
+        {"edt1", "Имя сервера:"},
+        {"se2", "Макс. пинг"},
+        {"cbb1", "Режим:"},
+        {"cbb4", "Язык программы:"},
+        {"lst1", "Доступные карты"},
+        {"lv1", "Список серверов"},
+        {"lst5", "Избранные серверы"},
+        {"edt18", "По IP-адресу"},
+        {"se4", "Рождение, сек."},
+        {"btn5", "Переместить выбранную карту выше"},
+        {"edt19", "Сегмент для добавления"},
+        {"se3", "Число наблюдателей"},
+        {"lbl11", "Справка"},
+        {"img1", "Velmora, запуск сетевой игры"},
+    };
+    for (const auto& [object, name] : expected) {
+        EXPECT_EQ(russian.at(object), name) << object;
+    }
+
+    w.cbb4->setCurrentIndex(w.cbb4->findText("English"));
+    emit w.cbb4->activated(w.cbb4->currentIndex());
+    const auto english = Names(w);
+    EXPECT_EQ(english.at("edt1"), "Server name:");
+    EXPECT_EQ(english.at("cbb1"), "Mode:");
+    EXPECT_EQ(english.at("btn5"), "Move the selected map up");
+    EXPECT_EQ(english.at("lv1"), "Server list");
+}
+
+TEST_F(AccessibilityTest, EvenTheDesignedWindowNamesEveryControl) {
+    TForm1& w = start();  // no settings file: no language is applied
+    w.show();
+    const auto names = Names(w);
+    EXPECT_EQ(names.at("btn2"), "Убрать карту из выбранных");
+}
+
+TEST_F(AccessibilityTest, SpinEditsReportTheirRealRangeOrNone) {
+    writeSettings("");
+    TForm1& w = start();
+    const auto range = [](SpinEdit* spin) {
+        QAccessibleValueInterface* value =
+            QAccessible::queryAccessibleInterface(spin)->valueInterface();
+        return std::make_pair(value->minimumValue(), value->maximumValue());
+    };
+    EXPECT_EQ(range(w.se1), std::make_pair(QVariant(0), QVariant(32)));
+    EXPECT_EQ(range(w.se5), std::make_pair(QVariant(-1), QVariant(3600)));
+    const auto unlimited = range(w.se9);
+    EXPECT_FALSE(unlimited.first.isValid());
+    EXPECT_FALSE(unlimited.second.isValid());
+}
+
+TEST_F(AccessibilityTest, TheTabKeyFollowsTheVisualOrderOfEveryTab) {
+    writeSettings("");
+    TForm1& w = start();
+    const QStringList tabs[] = {
+        {"lv1", "rb6", "edt18", "rb7", "lst4", "edt19", "btn10", "btn11", "btn9", "lst5", "btn12",
+         "btn13", "rb8", "rb9", "edt5", "edt7", "edt6", "btn7"},
+        {"edt1", "se1", "edt3", "edt4", "cbb1", "lst1", "btn2", "btn4", "btn5", "btn6", "lst2",
+         "btn3"},
+        {"rb1",  "rb2",   "se2",   "chk1",  "se3",   "chk2",  "rb3",   "se4",  "rb4",
+         "se5",  "se6",   "chk3",  "se7",   "chk4",  "cbb3",  "se9",   "se10", "se11",
+         "se12", "se13",  "chk5",  "chk6",  "chk7",  "chk8",  "chk9",  "se15", "cbb2",
+         "edt8", "chk11", "chk12", "chk13", "chk14", "chk15", "chk16", "se16"},
+        {"edt2", "btn1", "cbb4", "edt9", "edt10", "edt11", "edt16", "edt12", "edt13", "edt14",
+         "edt15", "edt17", "chk10", "lst3", "btn8", "lbl23", "lbl11"},
+    };
+    std::set<QString> named;
+    for (const auto& tab : tabs) {
+        named.insert(tab.begin(), tab.end());
+    }
+    for (const auto& tab : tabs) {
+        QWidget* first = w.findChild<QWidget*>(tab.first());
+        QStringList chain;
+        for (QWidget* widget = first; chain.size() < tab.size();
+             widget = widget->nextInFocusChain()) {
+            if (named.count(widget->objectName()) && !chain.contains(widget->objectName())) {
+                chain << widget->objectName();
+            }
+        }
+        EXPECT_EQ(chain, tab);
+        for (const QString& name : tab) {
+            EXPECT_TRUE(w.findChild<QWidget*>(name)->focusPolicy() & Qt::TabFocus)
+                << name.toStdString();
+        }
+    }
+}
+
+TEST_F(AccessibilityTest, TheServerListsTicksAndTheLinksWorkFromTheKeyboard) {
+    writeSettings("");
+    TForm1& w = start();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    auto* row = new ServerListItem(w.lv1, QStringList{"Alpha"});
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(0, Qt::Unchecked);
+    w.lv1->setFocus();
+    w.lv1->setCurrentItem(row);
+    QTest::keyClick(w.lv1, Qt::Key_Space);
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+
+    w.pgc1->setCurrentIndex(3);
+    w.lbl11->setFocus();
+    QTest::keyClick(w.lbl11, Qt::Key_Return);
+    ASSERT_EQ(platform.opened.size(), 1u);
+    EXPECT_EQ(platform.opened[0].target.filename(), "help.chm");
+
+    QAccessibleInterface* contact = QAccessible::queryAccessibleInterface(w.lbl23);
+    EXPECT_EQ(contact->role(), QAccessible::Link);
+    contact->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(platform.opened.size(), 2u);
+    EXPECT_EQ(platform.opened[1].target.string().rfind("mailto:", 0), 0u);
+}
+
+}  // namespace
+}  // namespace velmora::test
