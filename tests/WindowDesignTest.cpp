@@ -101,7 +101,7 @@ TEST_F(WindowDesignTest, ControlsHaveTheirDesignValues) {
     EXPECT_FALSE(w.lv1->font().bold());
     EXPECT_EQ(w.lbl11->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(w.btn1->isFlat());
-    EXPECT_EQ(w.img1->pixmap().size(), QSize(577, 193));
+    EXPECT_EQ(w.img1->pixmap().deviceIndependentSize(), QSizeF(577, 193));
     for (QPushButton* arrow : {w.btn2, w.btn4, w.btn5, w.btn6}) {
         EXPECT_TRUE(arrow->text().isEmpty());
         EXPECT_FALSE(arrow->icon().pixmap(21).isNull()) << arrow->objectName().toStdString();
@@ -134,6 +134,50 @@ TEST_F(WindowDesignTest, NoCaptionIsClippedOnAnyTab) {
             }
         }
     }
+}
+
+// The same size, and every channel of every pixel within rounding (premultiplied edges).
+bool SamePicture(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const QImage first = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage second = b.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb p = first.pixel(x, y);
+            const QRgb q = second.pixel(x, y);
+            for (const int shift : {0, 8, 16, 24}) {
+                if (std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                             static_cast<int>((q >> shift) & 0xFF)) > 3) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// Runs at scale 1 and, as a second test run, with QT_SCALE_FACTOR=2: the pictures come in the
+// screen's density, never enlarged from a smaller one.
+TEST_F(WindowDesignTest, ThePicturesAreSharpAtTheScreensDensity) {
+    TForm1& w = designed();
+    const qreal density = w.devicePixelRatioF();
+    const QPixmap banner = w.img1->pixmap();
+    EXPECT_EQ(banner.deviceIndependentSize(), QSizeF(577, 193));
+    EXPECT_EQ(banner.devicePixelRatio(), density);
+    EXPECT_EQ(banner.size(), (QSizeF(577, 193) * density).toSize());
+    // At double density an arrow is the picture drawn for it, not the smaller one enlarged.
+    const std::pair<QPushButton*, const char*> arrows[] = {
+        {w.btn2, "left"}, {w.btn4, "right"}, {w.btn5, "up"}, {w.btn6, "down"}};
+    for (const auto& [arrow, direction] : arrows) {
+        const QImage shown = arrow->icon().pixmap(QSize(32, 32), 2.0).toImage();
+        const QImage drawn(QStringLiteral(":/velmora/arrow-%1@2x.png").arg(direction));
+        ASSERT_FALSE(drawn.isNull()) << direction;
+        EXPECT_TRUE(SamePicture(shown, drawn)) << direction;
+    }
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(256, 256)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QCompleter>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -38,6 +39,14 @@ namespace {
 
 using settings::kGameSettings;
 using settings::kProgSettings;
+
+// A picture of the resources at single and at double density: the second is the "@2x" file.
+QIcon DensityIcon(const QString& name, const QString& type) {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/velmora/%1.%2").arg(name, type));
+    icon.addFile(QStringLiteral(":/velmora/%1@2x.%2").arg(name, type));
+    return icon;
+}
 
 // Game mode and weather: 1, 2 or 3 select that item, any other number the first.
 int StoredChoice(const std::string& value) {
@@ -77,7 +86,19 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
         }
     }
     lv1->header()->setStretchLastSection(true);
-    img1->setPixmap(QPixmap(QStringLiteral(":/velmora/banner.jpg")));
+    // The pictures in the screen's density: a screen of double density gets the larger ones.
+    img1->setPixmap(DensityIcon(QStringLiteral("banner"), QStringLiteral("jpg"))
+                        .pixmap(QSize(577, 193), devicePixelRatioF()));
+    const std::pair<QPushButton*, const char*> arrows[] = {
+        {btn2, "arrow-left"}, {btn4, "arrow-right"}, {btn5, "arrow-up"}, {btn6, "arrow-down"}};
+    for (const auto& [arrow, picture] : arrows) {
+        arrow->setIcon(DensityIcon(QString::fromLatin1(picture), QStringLiteral("png")));
+    }
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/velmora/icon-%1.png").arg(size));
+    }
+    setWindowIcon(icon);
     // A stored value of any length comes back whole: no edit cuts it.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         edit->setMaxLength(std::numeric_limits<int>::max());
