@@ -15,9 +15,10 @@ if [ "${1:-}" = test ]; then
     # The behaviour library is also built for Windows and its tests run under Wine; the fuzz
     # targets are built with clang and its libFuzzer; the end-to-end launch test runs the game's
     # stand-in under Wine in a Russian locale.
-    # The network tests and the benchmark run in network namespaces of their own.
+    # The network tests and the benchmark run in network namespaces of their own; the package
+    # test makes a Debian package and checks it with the desktop's validators.
     packages+=(g++-mingw-w64-x86-64-posix wine64 clang libclang-rt-14-dev locales
-               iproute2 util-linux libbenchmark-dev)
+               iproute2 util-linux libbenchmark-dev file desktop-file-utils appstream)
 fi
 
 sudo_cmd=()

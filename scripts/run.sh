@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
 
-program_folder="${VELMORA_HOME:-$HOME/.local/share/velmora}"
+program_folder="${VELMORA_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/velmora}"
 if [ ! -e "$program_folder/velmora.ini" ]; then
     mkdir -p "$program_folder"
     cp -a "$root/data/." "$program_folder/"
