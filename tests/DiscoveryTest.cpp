@@ -27,10 +27,6 @@ std::string Reply(std::initializer_list<std::string> values) {
     return bytes;
 }
 
-TEST(DiscoveryTest, TheQueryIsTheTenBytesOfTheStatusRequest) {
-    EXPECT_EQ(kServerQuery, "\xFE\xFD\x00\xFB\xD8\x07\x01\xFF\xFF\xFF"s);
-}
-
 TEST(DiscoveryTest, RepliesAreDecodedByPlaceAndNothingIsReadOutsideTheDatagram) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
 
 #include <limits>
@@ -124,6 +125,11 @@ int TForm1::SelectionIndex(const QComboBox& box) {
         return current;
     }
     return box.findText(box.currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+int TForm1::HighlightedRow(const QListWidget& list) {
+    const QListWidgetItem* current = list.currentItem();
+    return current && current->isSelected() ? list.currentRow() : -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -455,8 +461,6 @@ void TForm1::stopIfHandlerFailed() {
 void TForm1::showError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
-    } catch (const NameOutsideFolderError& outside) {
-        dialogs_.showError(NameOutsideFolderText(fieldCaption(outside.setting()), outside.what()));
     } catch (const FieldError& field) {
         dialogs_.showError(FieldErrorText(fieldCaption(field.setting()), field.what()));
     } catch (const std::exception& other) {

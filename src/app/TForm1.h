@@ -59,6 +59,9 @@ public:
     // when the user typed a text that is none of the items.
     static int SelectionIndex(const QComboBox& box);
 
+    // The row of a list box's highlighted entry, or -1 when none is highlighted.
+    static int HighlightedRow(const QListWidget& list);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

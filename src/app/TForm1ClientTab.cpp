@@ -39,22 +39,15 @@ enum Column { Host = 0, Map, Version, Players, Type, Password, Port, Ping, Addre
 // What a Ping cell shows when this process cannot send echoes.
 const QString kNoPing = QStringLiteral("n/a");
 
-// The values of a section in file order: the text after the first "=" of each line.
+// The values of a section in file order: the text after the first "=" of each line. A section
+// without entries has none.
 Lines SectionValues(const fs::path& file, std::string_view section) {
     Lines values;
-    if (IniSectionExists(file, section)) {
-        IniReadSectionValues(file, section, values);
-        for (auto& value : values) {
-            value = TextAfter("=", value);
-        }
+    IniReadSectionValues(file, section, values);
+    for (auto& value : values) {
+        value = TextAfter("=", value);
     }
     return values;
-}
-
-// The highlighted line of a list box, or -1.
-int HighlightedRow(const QListWidget& list) {
-    const QListWidgetItem* current = list.currentItem();
-    return current && current->isSelected() ? list.currentRow() : -1;
 }
 
 }  // namespace
@@ -90,17 +83,14 @@ void TForm1::btn9Click() {
     lv1->clear();
     discovery::SearchTargets search;
     search.favourites = SectionValues(settingsFile(), kServerTabs);
-    Lines targets = search.favourites;
-    if (rb6->isChecked()) {
-        search.byAddress = true;
-        search.address = FromUi(edt18->text());
-        targets = discovery::TargetsOfSearch(search);
-    } else if (rb7->isChecked()) {
-        for (int row = 0; row < lst4->count(); ++row) {
-            search.segments.push_back(FromUi(lst4->item(row)->text()));
-        }
-        targets = discovery::TargetsOfSearch(search);
+    search.byAddress = rb6->isChecked();
+    search.address = FromUi(edt18->text());
+    for (int row = 0; row < lst4->count(); ++row) {
+        search.segments.push_back(FromUi(lst4->item(row)->text()));
     }
+    // With neither search mode checked, only the favourites are asked.
+    const Lines targets = search.byAddress || rb7->isChecked() ? discovery::TargetsOfSearch(search)
+                                                               : search.favourites;
     querySequence_->start(discovery::QueryDatagrams(targets, FromUi(edt14->text())));
 }
 

@@ -30,12 +30,6 @@ namespace {
 using settings::kGameSettings;
 using settings::kProgSettings;
 
-// The row of the list's highlighted entry, or -1.
-int HighlightedRow(const QListWidget& list) {
-    const QListWidgetItem* current = list.currentItem();
-    return current && current->isSelected() ? list.currentRow() : -1;
-}
-
 void SwapRows(QListWidget& list, int first, int second) {
     const QString text = list.item(first)->text();
     list.item(first)->setText(list.item(second)->text());

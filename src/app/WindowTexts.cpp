@@ -94,11 +94,6 @@ QString FieldName(const QString& caption) {
 
 }  // namespace
 
-QString NameOutsideFolderText(const QString& field, const char* error) {
-    return QStringLiteral("«%1»: имя должно указывать внутрь своей папки.\n%2")
-        .arg(FieldName(field), QString::fromUtf8(error));
-}
-
 QString FieldErrorText(const QString& field, const char* error) {
     return QStringLiteral("«%1»: %2").arg(FieldName(field), QString::fromUtf8(error));
 }

@@ -21,8 +21,7 @@ QString GameConfigNameText();
 QString GameFolderForeignText(const QString& folder);
 QString UnreadablePasswordText();
 QString RefusedKeyFileText(const QString& keyFile);
-// `field` is the caption of the field that holds the name; `error` the error's own text.
-QString NameOutsideFolderText(const QString& field, const char* error);
+// An error about what a field holds: `field` is the field's caption, `error` the error's own text.
 QString FieldErrorText(const QString& field, const char* error);
 // The connect button's one fixed message: no usable server is ticked in the list.
 QString NoServerTickedText();

@@ -18,7 +18,6 @@ void QuerySequence::start(std::vector<QueryDatagram> datagrams) {
 void QuerySequence::stop() {
     queue_.clear();
     resolved_.clear();
-    waiting_ = false;
     ++generation_;
 }
 
@@ -33,7 +32,6 @@ void QuerySequence::sendWhatCan() {
             } else if (const auto known = resolved_.find(next.host); known != resolved_.end()) {
                 address = known->second;
             } else {
-                waiting_ = true;
                 const unsigned generation = generation_;
                 const std::string host = next.host;
                 network_.lookUp(
@@ -56,7 +54,6 @@ void QuerySequence::sendWhatCan() {
 
 void QuerySequence::answered(const std::string& host, const QHostAddress& address,
                              const QString& error) {
-    waiting_ = false;
     try {
         if (address.isNull()) {
             throw Error("Cannot resolve the host name \"" + platform::Cp1251ToUtf8(host) +

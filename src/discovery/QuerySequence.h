@@ -29,7 +29,6 @@ public:
     // Replaces whatever is still waiting with these datagrams and sends as many as it can now.
     void start(std::vector<QueryDatagram> datagrams);
     void stop();
-    bool isWaiting() const { return waiting_; }
 
     std::function<void(std::exception_ptr)> failed;
 
@@ -40,7 +39,6 @@ private:
     Network& network_;
     std::deque<QueryDatagram> queue_;
     std::map<std::string, QHostAddress> resolved_;
-    bool waiting_ = false;
     unsigned generation_ = 0;  // answers to a sequence that was replaced are dropped
 };
 

@@ -30,7 +30,7 @@ void DeleteCreatedFiles(const fs::path& log) {
     for (const auto& line : files) {
         const fs::path file = platform::PathFromText(line);
         // A read-only file stays, as the system would keep it.
-        if (platform::FileExists(file) && platform::MayWriteFile(file)) {
+        if (platform::MayWriteFile(file)) {
             std::error_code ignored;
             fs::remove(file, ignored);
         }

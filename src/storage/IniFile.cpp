@@ -53,7 +53,6 @@ std::string IniReadString(const fs::path& file, std::string_view section, std::s
 
 void IniWriteString(const fs::path& file, std::string_view section, std::string_view key,
                     std::string_view value) {
-    CheckIniNames(section, key);
     IniDocument document = DocumentToChange(file);
     document.write(section, key, value);
     Save(file, document);

@@ -2,7 +2,6 @@
 // and the map sections.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -12,25 +11,16 @@
 #include "storage/IniFile.h"
 #include "storage/TextFile.h"
 
-namespace {
-
-using velmora::fuzz::Check;
-
 using velmora::Lines;
-
-void Write(const std::filesystem::path& file, std::string_view bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace
+using velmora::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const velmora::fuzz::FuzzFolder folder;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::filesystem::path file = folder.path() / "fuzz.lang";
-    Write(file, bytes);
-    Write(folder.path() / "velmora.ini", "[ProgSettings]\r\nLanguageFile=fuzz.lang\r\n");
+    velmora::fuzz::WriteFile(file, bytes);
+    velmora::fuzz::WriteFile(folder.path() / "velmora.ini",
+                             "[ProgSettings]\r\nLanguageFile=fuzz.lang\r\n");
 
     Lines names;
     velmora::i18n::ListLanguages(folder.path(), velmora::i18n::kLanguagePattern, names);

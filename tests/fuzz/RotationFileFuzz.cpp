@@ -1,7 +1,6 @@
 // The rotation file as the selected maps are read from it: one map for each line, each a map the
 // language names or the fallback.
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -10,28 +9,21 @@
 
 using velmora::fuzz::Check;
 
-namespace {
-
-void Write(const std::filesystem::path& file, std::string_view bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace fs = std::filesystem;
     static const velmora::fuzz::FuzzFolder folder;
     static const fs::path language = [] {
         const fs::path file = folder.path() / "lang.lang";
-        Write(file,
-              "[MapNameDB]\r\nmp_a=Alpha\r\nmp_b=Beta\r\n[MapNameLang]\r\nAlpha=mp_a\r\n"
-              "Beta=mp_b\r\n");
+        velmora::fuzz::WriteFile(
+            file,
+            "[MapNameDB]\r\nmp_a=Alpha\r\nmp_b=Beta\r\n[MapNameLang]\r\nAlpha=mp_a\r\n"
+            "Beta=mp_b\r\n");
         fs::create_directories(folder.path() / "game" / "bin" / "srv");
         return file;
     }();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    Write(velmora::server::RotationFilePath(folder.path() / "game", "srv"), bytes);
+    velmora::fuzz::WriteFile(velmora::server::RotationFilePath(folder.path() / "game", "srv"),
+                             bytes);
 
     velmora::Lines names;
     velmora::server::LoadRotationMaps(folder.path() / "game", "srv", language, names);

@@ -4,26 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "storage/Errors.h"
 #include "storage/TextFile.h"
 
-namespace {
-
-using velmora::fuzz::Check;
-
 using velmora::Lines;
-
-std::string Read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
+using velmora::fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const velmora::fuzz::FuzzFolder folder;
@@ -36,10 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::erase_if(line, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 
     const std::filesystem::path file = folder.path() / "lines.txt";
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    velmora::fuzz::WriteFile(file, bytes);
     const Lines before = velmora::SplitLines(bytes);
     Lines expected = before;
     const bool inRange = index >= 0 && static_cast<std::size_t>(index) < before.size();
@@ -71,15 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       (last < 0
                            ? std::string()
                            : velmora::TextAfter(line, before[static_cast<std::size_t>(last)])));
-                Check(Read(file) == bytes);  // looking changes nothing
+                Check(velmora::fuzz::ReadFile(file) == bytes);  // looking changes nothing
                 return 0;
             }
         }
     } catch (const velmora::ListIndexError&) {
         Check(!inRange);
-        Check(Read(file) == bytes);
+        Check(velmora::fuzz::ReadFile(file) == bytes);
         return 0;
     }
-    Check(Read(file) == velmora::JoinLines(expected));
+    Check(velmora::fuzz::ReadFile(file) == velmora::JoinLines(expected));
     return 0;
 }

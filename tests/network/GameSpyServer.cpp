@@ -10,8 +10,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "discovery/ServerQuery.h"
-
 namespace velmora::test {
 
 namespace {
@@ -137,10 +135,10 @@ void GameSpyServer::serve() {
 
 void GameSpyServer::answer(int fd, const std::string& from, unsigned short fromPort,
                            const std::string& to, const std::string& request) {
-    // A status query, whatever its identifier.
-    const std::string_view query = discovery::kServerQuery;
-    if (request.size() != query.size() || request.substr(0, 3) != query.substr(0, 3) ||
-        request.substr(7) != query.substr(7)) {
+    // A version-2 status query for all values, whatever its identifier.
+    using namespace std::string_view_literals;
+    if (request.size() != 10 || request.substr(0, 3) != "\xFE\xFD\x00"sv ||
+        request.substr(7) != "\xFF\xFF\xFF"sv) {
         return;
     }
     std::map<std::string, Server> answering;
