@@ -118,13 +118,19 @@ TEST(DiscoveryTest, ASearchGoesToTheAddressOrTheWholeNetworkAndThenToTheFavourit
         5082u);
 }
 
-TEST(DiscoveryTest, NamesThatCannotBeKeysAreEncodedSoThatDistinctNamesStayApart) {
+TEST(DiscoveryTest, DistinctNamesGetKeysThatDifferInMoreThanLetterCase) {
     struct Case {
         std::string name, key;
     };
     const Case cases[] = {
-        {"Arena [RU]", "Arena [RU]"},
-        {"\xC0\xF0\xE5\xED\xE0", "\xC0\xF0\xE5\xED\xE0"},
+        {"arena", "arena"},
+        {"Arena", "Arena~0"},
+        {"ARENA", "ARENA~0.1.2.3.4"},
+        {"Arena [RU]", "Arena [RU]~0.7.8"},
+        {"\xE0\xF0\xE5\xED\xE0", "\xE0\xF0\xE5\xED\xE0"},            // арена
+        {"\xC0\xF0\xE5\xED\xE0", "\xC0\xF0\xE5\xED\xE0~0"},          // Арена
+        {"\xC0\xD0\xC5\xCD\xC0", "\xC0\xD0\xC5\xCD\xC0~0.1.2.3.4"},  // АРЕНА
+        {"\xA8\xEB\xEA\xE0", "\xA8\xEB\xEA\xE0~0"},                  // Ёлка
         {"", "~"},
         {"a=b", "~613D62"},
         {"[x]", "~5B785D"},
@@ -133,13 +139,36 @@ TEST(DiscoveryTest, NamesThatCannotBeKeysAreEncodedSoThatDistinctNamesStayApart)
         {" x", "~2078"},
         {"x ", "~7820"},
         {"~41", "~7E3431"},  // a plain "~" name never meets an encoded one
-        {"A", "A"},
+        {"A~0", "~417E30"},  // nor one with capitals
+        {"a~0", "~617E30"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FavouriteKey(c.name), c.key) << c.name;
     }
     EXPECT_EQ(SegmentKey("192.168.1.x"), "Segm_192.168.1.x");
+    EXPECT_EQ(SegmentKey("192.168.1.X"), "Segm_192.168.1.X~10");
     EXPECT_EQ(SegmentKey("10.0=0.x"), "Segm_~31302E303D302E78");
+}
+
+TEST(DiscoveryTest, KeysThatEarlierVersionsGaveNamesWithCapitalsGetTodaysForm) {
+    struct Case {
+        std::string stored;
+        std::optional<std::string> favourite, segment;
+    };
+    const Case cases[] = {
+        {"Arena", "Arena~0", std::nullopt},
+        {"\xC0\xF0\xE5\xED\xE0", "\xC0\xF0\xE5\xED\xE0~0", std::nullopt},
+        {"arena", std::nullopt, std::nullopt},
+        {"Arena~0", std::nullopt, std::nullopt},  // today's form already
+        {"~417265", std::nullopt, std::nullopt},
+        {"Segm_192.168.1.x", "Segm_192.168.1.x~0", std::nullopt},
+        {"Segm_192.168.1.X", "Segm_192.168.1.X~0.15", "Segm_192.168.1.X~10"},
+        {"Old", "Old~0", std::nullopt},  // not a segment's key
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TodaysFavouriteKey(c.stored), c.favourite) << c.stored;
+        EXPECT_EQ(TodaysSegmentKey(c.stored), c.segment) << c.stored;
+    }
 }
 
 #ifdef _WIN32

@@ -200,17 +200,44 @@ TEST_F(DiscoveryWindowTest, FavouritesComeFromTheTickedRowsAndLeaveByTheirAddres
     EXPECT_EQ(Items(*w.lst5), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.1", "10.0.0.2"}));
     Lines entries;
     IniReadSectionValues(settings(), "ServerTabs", entries);
-    EXPECT_EQ(entries, (Lines{"Alpha=10.0.0.1", "~613D62=10.0.0.2"}));
+    EXPECT_EQ(entries, (Lines{"Alpha~0=10.0.0.1", "~613D62=10.0.0.2"}));
 
     w.lst5->setCurrentRow(2);
     w.btn13->click();
     EXPECT_EQ(Items(*w.lst5), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.2"}));
     IniReadSectionValues(settings(), "ServerTabs", entries);
     EXPECT_EQ(entries, Lines{"~613D62=10.0.0.2"});
-    EXPECT_EQ(Items(*w.lst6), (QStringList{"Alpha", "~613D62"})) << "the keys looked at";
+    EXPECT_EQ(Items(*w.lst6), (QStringList{"Alpha~0", "~613D62"})) << "the keys looked at";
 
     start();  // a restart shows what the file holds
     EXPECT_EQ(Items(*form->lst5), QStringList{"10.0.0.2"});
+}
+
+TEST_F(DiscoveryWindowTest, FavouritesWhoseNamesDifferOnlyInLetterCaseStayApart) {
+    // An older file keeps a name with capitals as it stands, among others.
+    writeSettings(
+        "[GameSettings]\r\nGameServerPort=5445\r\n"
+        "[ServerTabs]\r\nfirst=10.0.0.9\r\nArena=10.0.0.1\r\n~41=10.0.0.8\r\n");
+    TForm1& w = start();
+    const QStringList names = {"arena", "ARENA", "Arena", "Арена", "АРЕНА"};
+    for (int i = 0; i < names.size(); ++i) {
+        auto* row = new ServerListItem(
+            w.lv1, QStringList{names[i], "", "", "", "", "", "", "", QString("10.0.1.%1").arg(i)});
+        row->setCheckState(0, Qt::Checked);
+    }
+    w.btn12->click();
+    Lines entries;
+    IniReadSectionValues(settings(), "ServerTabs", entries);
+    EXPECT_EQ(entries, (Lines{"first=10.0.0.9", "Arena~0=10.0.1.2", "~41=10.0.0.8",
+                              "ARENA~0.1.2.3.4=10.0.1.1", "arena=10.0.1.0",
+                              "\xC0\xD0\xC5\xCD\xC0~0.1.2.3.4=10.0.1.4",
+                              "\xC0\xF0\xE5\xED\xE0~0=10.0.1.3"}))  // in the list's order, by host
+        << "the older entry took today's key in its place, and its name's new address";
+
+    start();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(Items(*form->lst5), (QStringList{"10.0.0.9", "10.0.1.2", "10.0.0.8", "10.0.1.1",
+                                               "10.0.1.0", "10.0.1.4", "10.0.1.3"}));
 }
 
 TEST_F(DiscoveryWindowTest, SegmentsAreAddedAsTypedAndRemovedWithEveryEqualEntry) {

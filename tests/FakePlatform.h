@@ -17,12 +17,15 @@ class FakePlatform : public platform::Platform {
 public:
     platform::ShellOpenOutcome shellOpen(const platform::ShellOpenRequest& request) override;
     std::optional<std::string> scriptText(std::string_view text) override;
+    std::string cyrillicCodePageAdvice() override { return kCyrillicAdvice; }
     std::string hostName() override { return hostNameToReport; }
     std::string protectSecret(std::string_view plain) override;
     std::optional<std::string> unprotectSecret(std::string_view stored) override;
     std::optional<std::filesystem::path> refusedSecretKeyFile() override { return refusedKeyFile; }
 
     static std::string Protected(std::string_view plain);
+
+    static constexpr const char* kCyrillicAdvice = "Install a Cyrillic locale.";
 
     std::string hostNameToReport = "test-host";
     // A key file refused for its permissions: nothing can be unprotected.

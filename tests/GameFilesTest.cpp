@@ -143,7 +143,7 @@ TEST(GameFilesTest, DeleteAllRemovesListedFilesOnlyAndEmptiesTheRegistry) {
     const auto log =
         folder.write("log.txt", listed.string() + "\r\n" + (folder / "game" / "server").string() +
                                     "\r\n" + (folder / "game" / "gone.ltx").string() + "\r\n");
-    DeleteCreatedFiles(log);
+    DeleteCreatedFiles(log, folder / "game");
     EXPECT_FALSE(fs::exists(listed));
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_TRUE(fs::is_directory(folder / "game" / "server")) << "folders are never deleted";
@@ -156,7 +156,7 @@ TEST(GameFilesTest, DeleteAllKeepsAListedFileMarkedReadOnly) {
     const auto readOnly = folder.write("game/a.bat", "x");
     test::MakeReadOnly(readOnly);
     const auto log = folder.write("log.txt", readOnly.string() + "\r\n");
-    DeleteCreatedFiles(log);
+    DeleteCreatedFiles(log, folder / "game");
     EXPECT_TRUE(fs::exists(readOnly));
     EXPECT_EQ(fs::file_size(log), 0u) << "its line goes all the same";
 }
@@ -164,7 +164,7 @@ TEST(GameFilesTest, DeleteAllKeepsAListedFileMarkedReadOnly) {
 TEST(GameFilesTest, DeleteAllWithoutTheRegistryDeletesNothing) {
     TestFolder folder;
     const auto file = folder.write("game/a.bat", "x");
-    EXPECT_THROW(DeleteCreatedFiles(folder / "log.txt"), FileOpenError);
+    EXPECT_THROW(DeleteCreatedFiles(folder / "log.txt", folder / "game"), FileOpenError);
     EXPECT_TRUE(fs::exists(file));
 }
 

@@ -6,6 +6,7 @@
 #include "TestFolder.h"
 #include "platform/ScriptEncoding.h"
 #include "storage/Errors.h"
+#include "storage/FolderNames.h"
 
 namespace fs = std::filesystem;
 
@@ -29,23 +30,47 @@ TEST(LaunchScriptTest, TheInterpretersCharactersAreEscapedSoThatTheyPassUnchange
         {"p&%^", "p^&%%^^"},
         {"(x) !y", "(x) !y"},  // not special outside blocks and with delayed expansion off
         {"\xC0\xF0\xE5\xED\xE0", "\xC0\xF0\xE5\xED\xE0"},
+        {"a\tb", "a\tb"},
         {"two\r\nlines", std::nullopt},
         {"a\nb", std::nullopt},
         {std::string("a\0b", 3), std::nullopt},
+        {"a\x1A"
+         "b",
+         std::nullopt},  // Ctrl-Z ends a batch line
+        {"a\x01", std::nullopt},
+        {"\x1B[0m", std::nullopt},
+        {"a\x7F", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EscapeForInterpreter(c.text), c.escaped) << c.text;
     }
 }
 
-TEST(LaunchScriptTest, AScriptNameStaysInBinAndCannotBeReadAsACommand) {
+TEST(LaunchScriptTest, AScriptNameIsABatchFileInBinThatTheInterpreterCanBeGivenWhole) {
     const fs::path game = "game";
-    EXPECT_EQ(ScriptPath(game, "server.bat", "BatNameServer"), game / "bin" / "server.bat");
-    EXPECT_EQ(ScriptPath(game, "my server.bat", "BatNameServer"), game / "bin" / "my server.bat");
-    EXPECT_EQ(ScriptPath(game, "", "BatNameServer"), game / "bin");
-    for (const char* name : {"a&b.bat", "a|b.bat", "a>b.bat", "a^b.bat", "%x%.bat", "\"a\".bat",
-                             "a!b.bat", "a\tb.bat"}) {
-        EXPECT_THROW(ScriptPath(game, name, "BatNameClient"), ScriptNameError) << name;
+    // The interpreter would split these at blanks , ; = ( ) & when they stood on its command
+    // line; they are handed to it in quotes instead.
+    for (const char* name :
+         {"server.bat", "my server.bat", "srv(1).bat", "srv,1.bat", "start=srv.bat", "srv;old.bat",
+          "xrEngine,-nosound.bat", "R&D.bat", "a^b.bat", "UPPER.BAT", "client.Cmd",
+          "dedicated\\s(1).bat", "dedicated/s.bat", "\xCA\xEB\xE8\xE5\xED\xF2.bat"}) {
+        EXPECT_EQ(ScriptPath(game, name, "BatNameServer"),
+                  PathInFolder(game / "bin", name, "BatNameServer"))
+            << name;
+    }
+    EXPECT_EQ(ScriptPath(game, "", "BatNameServer"), game / "bin") << "no name: the folder";
+    for (const char* name :
+         {"a|b.bat", "a>b.bat", "a<b.bat", "%x%.bat", "\"a\".bat", "a!b.bat", "a*.bat", "a?.bat",
+          "a\tb.bat", "a\x1A.bat", "a\x7F.bat",
+          // not a batch file: the engine, or what Windows would take for another name
+          "xrEngine.exe", "dedicated\\xrEngine.exe", "s.bat.", "s.bat ", "s.txt", "bat",
+          "dedicated\\"}) {
+        try {
+            ScriptPath(game, name, "BatNameClient");
+            ADD_FAILURE() << name << " was taken";
+        } catch (const ScriptNameError& error) {
+            EXPECT_EQ(error.setting(), "BatNameClient") << name;
+        }
     }
     for (const char* name : {"..\\x.bat", "/tmp/x.bat", "C:\\x.bat"}) {
         EXPECT_THROW(ScriptPath(game, name, "BatNameClient"), NameOutsideFolderError) << name;
@@ -82,21 +107,75 @@ TEST(LaunchScriptTest, TheLineIsWrittenInTheInterpretersCodePageAndRefusedFields
     EXPECT_THROW(ScriptLine(longest.substr(1) + "%", {}, russian), Error);
 }
 
+TEST(LaunchScriptTest, ARefusedCharacterIsNamedWithItsFieldAndWhyItCannotPass) {
+    test::FakePlatform russian;  // ANSI 1251, OEM 866
+    test::FakePlatform english;
+    english.codePages = {1252, 437};
+    constexpr const char* kNoCodePage = "cannot be passed to the game";
+    const char* const advice = test::FakePlatform::kCyrillicAdvice;
+    struct Case {
+        test::FakePlatform* platform;
+        std::string text;
+        std::string named;  // how the message names the character
+        const char* why;
+    };
+    const Case cases[] = {
+        {&russian,
+         "a\x1A"
+         "b",
+         "the control character 0x1A", "end or split the script's line"},
+        {&russian, "\x01", "the control character 0x01", "end or split the script's line"},
+        {&russian, "a\x7F", "the control character 0x7F", "end or split the script's line"},
+        {&russian, "\xC0\xAB\xBB", "\"«\" (U+00AB)", kNoCodePage},
+        {&russian, "\x97", "\"—\" (U+2014)", kNoCodePage},
+        {&russian, "\x88", "\"€\" (U+20AC)", kNoCodePage},
+        {&russian, "\x98", "the byte 0x98", kNoCodePage},
+        // Without a Cyrillic code page: Cyrillic would pass in one, "«" in none.
+        {&english, "Ok \xC0", "\"А\" (U+0410)", advice},
+        {&english, "\xAB", "\"«\" (U+00AB)", kNoCodePage},
+    };
+    for (const auto& c : cases) {
+        try {
+            ScriptLine("x" + c.text, {{"Host", "h"}, {"ServerName", c.text}}, *c.platform);
+            ADD_FAILURE() << c.named << " went into the script";
+        } catch (const UnpassableTextError& error) {
+            const std::string text = error.what();
+            EXPECT_EQ(error.setting(), "ServerName") << text;
+            EXPECT_NE(text.find("ServerName"), std::string::npos) << text;
+            EXPECT_NE(text.find(c.named), std::string::npos) << text;
+            EXPECT_NE(text.find(c.why), std::string::npos) << text;
+            EXPECT_EQ(text.find("LANG="), std::string::npos) << "no advice it cannot act on";
+        }
+    }
+}
+
 TEST(LaunchScriptTest, TheScriptIsOneLineThatOnlyItsOwnerMayRead) {
     TestFolder folder;
     const auto script =
         folder.write("game/bin/server.bat", "an older, longer script\r\nline 2\r\n");
-    WriteScript(script, "dedicated\\xrEngine.exe -i");
+    WriteScript(folder / "game", script, "dedicated\\xrEngine.exe -i", "BatNameServer");
     EXPECT_EQ(ReadBytes(script), "dedicated\\xrEngine.exe -i\r\n");
 #ifndef _WIN32
     EXPECT_EQ(fs::status(script).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     const auto fresh = folder / "game" / "bin" / "client.bat";
-    WriteScript(fresh, "x");
+    WriteScript(folder / "game", fresh, "x", "BatNameClient");
     EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 #endif
-    EXPECT_THROW(WriteScript(folder / "game" / "bin", "x"), FileCreateError);
+    EXPECT_THROW(WriteScript(folder / "game", folder / "game" / "bin", "x", "BatNameClient"),
+                 FileCreateError);
+
+    // A name that comes to an existing program is refused before anything is written.
+    const std::string engine = "MZ\x90 the engine";
+    const auto program = folder.write("game/bin/dedicated/run.bat", engine);
+    try {
+        WriteScript(folder / "game", program, "x", "BatNameServer");
+        ADD_FAILURE() << "a program was overwritten";
+    } catch (const ScriptNameError& error) {
+        EXPECT_EQ(error.setting(), "BatNameServer");
+    }
+    EXPECT_EQ(ReadBytes(program), engine);
 }
 
 TEST(ScriptEncodingTest, WineTakesItsCodePagesFromTheCharacterLocale) {

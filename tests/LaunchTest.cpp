@@ -279,7 +279,7 @@ TEST_F(LaunchTest, AFieldTheGameWouldNotReceiveUnchangedIsNamedAndNothingIsWritt
     EXPECT_FALSE(fs::exists(serverScript()));
     EXPECT_TRUE(platform.opened.empty());
 
-    w.edt9->setText("a&b.bat");
+    w.edt9->setText("a|b.bat");
     w.edt1->setText("Arena");
     dialogs.errors.clear();
     w.btn3->click();
@@ -288,6 +288,68 @@ TEST_F(LaunchTest, AFieldTheGameWouldNotReceiveUnchangedIsNamedAndNothingIsWritt
         << dialogs.errors[0].toStdString();
     EXPECT_TRUE(platform.opened.empty());
 }
+
+TEST_F(LaunchTest, AControlCharacterIsRefusedWhereverItComesFromWithItsFieldNamed) {
+    // From the settings file, from the language file's map ids, and typed.
+    IniWriteString(settings(), "GameSettings", "ServerName",
+                   "Arena\x1A"
+                   "del");
+    IniWriteString(folder / "russian.lang", "MapNameLang", "\xC0\xE3\xF0\xEE\xEF\xF0\xEE\xEC",
+                   "mp_agroprom\x1B");
+    TForm1& w = start();
+    w.edt4->setText("h");
+    press(w.lst1, 0, w.btn4);
+    const auto refused = [&](QPushButton* button, const QString& field, const char* character) {
+        dialogs.errors.clear();
+        button->click();
+        ASSERT_EQ(dialogs.errors.size(), 1) << field.toStdString();
+        EXPECT_TRUE(dialogs.errors[0].startsWith("«" + field + "»"))
+            << dialogs.errors[0].toStdString();
+        EXPECT_TRUE(dialogs.errors[0].contains(character)) << dialogs.errors[0].toStdString();
+    };
+    refused(w.btn3, "Выбранные карты", "0x1B");
+    press(w.lst2, 0, w.btn2);
+    press(w.lst1, 2, w.btn4);
+    refused(w.btn3, "Имя сервера", "0x1A");
+    w.rb9->setChecked(true);
+    w.edt5->setText("host");
+    w.edt6->setText(QStringLiteral("Ivan\u007F"));
+    refused(w.btn7, "Ник игрока", "0x7F");
+    EXPECT_FALSE(fs::exists(serverScript()));
+    EXPECT_FALSE(fs::exists(clientScript()));
+    EXPECT_TRUE(platform.opened.empty());
+}
+
+#ifndef _WIN32
+TEST_F(LaunchTest, AScriptThatIsALinkIsNeitherWrittenThroughNorRun) {
+    const fs::path outside = folder.write("outside.txt", "the user's own file\n");
+    fs::create_directories(game / "bin");
+    fs::create_symlink(outside, clientScript());
+    TForm1& w = start();
+    w.rb9->setChecked(true);
+    w.edt5->setText("host");
+    w.edt6->setText("Ivan");
+    w.edt7->setText("secret");
+    w.btn7->click();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("is a link")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(ReadBytes(outside), "the user's own file\n");
+    EXPECT_TRUE(fs::is_symlink(clientScript()));
+    EXPECT_TRUE(platform.opened.empty());
+    EXPECT_TRUE(Items(*w.lst3).isEmpty()) << "nothing recorded";
+
+    // The server's user configuration, which the options tab writes, is refused the same way.
+    const fs::path userFile = game / "bin" / "srv" / "user_srv.ltx";
+    fs::create_directories(userFile.parent_path());
+    const fs::path outsideUser = folder.write("outside.ltx", "sv_max_ping_limit 100\r\n");
+    fs::create_symlink(outsideUser, userFile);
+    dialogs.errors.clear();
+    w.se2->setValue(150);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("is a link")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(ReadBytes(outsideUser), "sv_max_ping_limit 100\r\n");
+}
+#endif
 
 }  // namespace
 }  // namespace velmora::test

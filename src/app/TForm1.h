@@ -120,6 +120,8 @@ private:
     void loadSegments();
     void pingRow(QTreeWidgetItem& row, const QHostAddress& address);
     void removeEntriesWithValue(std::string_view section, QListWidget& list);
+    void writeNamedEntry(std::string_view section, const std::string& key, std::string_view value,
+                         std::optional<std::string> (*todaysKey)(std::string_view));
     void edt5Change();
     void edt6Change();
     void edt7Change();

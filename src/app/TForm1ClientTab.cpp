@@ -161,8 +161,8 @@ void TForm1::btn12Click() {
         if (row->checkState(Host) != Qt::Checked) {
             continue;
         }
-        writeSetting(kServerTabs, discovery::FavouriteKey(FromUi(row->text(Host))),
-                     FromUi(row->text(Address)));
+        writeNamedEntry(kServerTabs, discovery::FavouriteKey(FromUi(row->text(Host))),
+                        FromUi(row->text(Address)), discovery::TodaysFavouriteKey);
         lst5->addItem(row->text(Address));
     }
 }
@@ -175,11 +175,38 @@ void TForm1::btn10Click() {
         return;
     }
     const std::string segment = FromUi(edt19->text());
-    writeSetting(kLocalNetSegments, discovery::SegmentKey(segment), segment);
+    writeNamedEntry(kLocalNetSegments, discovery::SegmentKey(segment), segment,
+                    discovery::TodaysSegmentKey);
     lst4->addItem(edt19->text());
 }
 
 void TForm1::btn11Click() { removeEntriesWithValue(kLocalNetSegments, *lst4); }
+
+// An entry under a key made from a name. Entries that earlier versions stored under a name with
+// capitals as it stands are given today's keys first, in their order: the settings file finds
+// keys without regard to letter case, so the new entry would otherwise replace one of a name that
+// differs only in case, and the same name added again would make a second entry.
+void TForm1::writeNamedEntry(std::string_view section, const std::string& key,
+                             std::string_view value,
+                             std::optional<std::string> (*todaysKey)(std::string_view)) {
+    Lines keys;
+    IniReadSection(settingsFile(), section, keys);
+    if (std::any_of(keys.begin(), keys.end(),
+                    [&](const auto& stored) { return todaysKey(stored); })) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& stored : keys) {
+            entries.emplace_back(todaysKey(stored).value_or(stored),
+                                 IniReadString(settingsFile(), section, stored, ""));
+        }
+        for (const auto& stored : keys) {
+            IniDeleteKey(settingsFile(), section, stored);
+        }
+        for (const auto& [today, storedValue] : entries) {
+            writeSetting(section, today, storedValue);
+        }
+    }
+    writeSetting(section, key, value);
+}
 
 // Removing a line: every entry of the section with that value leaves the file, and the line
 // leaves the list; other lines with the same text stay until the next start.
@@ -256,7 +283,7 @@ void TForm1::btn7Click() {
         edt7->clear();
         stopIfHandlerFailed();
     }
-    gamefiles::WriteScript(script, line);
+    gamefiles::WriteScript(gameFolder(), script, line, "BatNameClient");
     gamefiles::RecordCreatedFile(createdFilesLog(), script);
     refreshCreatedFiles();
     runScript(script);

@@ -6,6 +6,7 @@
 #include "app/SpinEdit.h"
 #include "app/UiText.h"
 #include "gamefiles/ConsoleSettings.h"
+#include "gamefiles/FolderLinks.h"
 #include "platform/FileAccess.h"
 #include "storage/Numbers.h"
 #include "storage/SettingsFile.h"
@@ -42,6 +43,7 @@ void TForm1::loadConsoleValues() {
 void TForm1::storeConsoleNumber(const gamefiles::ConsoleLine& line, const SpinEdit& spin) {
     const fs::path file = serverUserFile();
     if (platform::FileExists(file)) {
+        gamefiles::RefuseLinksBelow(gameFolder(), file);
         gamefiles::WriteConsoleValue(file, line, IntToStr(spin.value()));
     }
 }
@@ -57,6 +59,7 @@ void TForm1::chk1Click() {
     const bool on = chk1->isChecked();
     se3->setEnabled(on);
     writeSetting(kGameSettings, "AllowSpec", on ? "1" : "0");
+    gamefiles::RefuseLinksBelow(gameFolder(), file);
     gamefiles::WriteConsoleValue(file, gamefiles::kSpectatorSwitchLine, on ? "on" : "off");
 }
 

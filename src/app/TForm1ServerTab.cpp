@@ -192,7 +192,7 @@ void TForm1::btn3Click() {
         gamefiles::ScriptPath(gameFolder(), launch.serverScript, "BatNameServer");
     const std::string line = gamefiles::ScriptLine(server::ServerCommandLine(launch),
                                                    server::ServerCommandFields(launch), platform_);
-    gamefiles::WriteScript(script, line);
+    gamefiles::WriteScript(gameFolder(), script, line, "BatNameServer");
     gamefiles::RecordCreatedFile(createdFilesLog(), script);
     refreshCreatedFiles();
     runScript(script);

@@ -88,7 +88,7 @@ void TForm1::btn8Click() {
     if (!dialogs_.askYesNo(message(i18n::MessageIsDeleteScripts))) {
         return;
     }
-    gamefiles::DeleteCreatedFiles(createdFilesLog());
+    gamefiles::DeleteCreatedFiles(createdFilesLog(), gameFolder());
     refreshCreatedFiles();
     edt2->clear();
     writeSetting(kProgSettings, "GameDirectory", "");

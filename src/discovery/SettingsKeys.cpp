@@ -1,8 +1,12 @@
 #include "discovery/SettingsKeys.h"
 
+#include "platform/Cp1251.h"
+
 namespace velmora::discovery {
 
 namespace {
+
+constexpr std::string_view kSegmentPrefix = "Segm_";
 
 bool StandsAsKey(std::string_view name) {
     constexpr std::string_view kBlanks = " \t";
@@ -13,12 +17,7 @@ bool StandsAsKey(std::string_view name) {
            kBlanks.find(name.back()) == std::string_view::npos;
 }
 
-}  // namespace
-
-std::string SettingsKeyOfName(std::string_view name) {
-    if (StandsAsKey(name)) {
-        return std::string(name);
-    }
+std::string Encoded(std::string_view name) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string key = "~";
     for (const char c : name) {
@@ -28,8 +27,46 @@ std::string SettingsKeyOfName(std::string_view name) {
     return key;
 }
 
+}  // namespace
+
+std::string SettingsKeyOfName(std::string_view name) {
+    if (!StandsAsKey(name) || name.find('~') != std::string_view::npos) {
+        return Encoded(name);
+    }
+    std::string capitals;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (platform::Cp1251ToLower(byte) != byte) {
+            capitals += (capitals.empty() ? "" : ".") + std::to_string(i);
+        }
+    }
+    return capitals.empty() ? std::string(name) : std::string(name) + "~" + capitals;
+}
+
+std::optional<std::string> TodaysKeyOfStoredKey(std::string_view storedKey) {
+    if (!StandsAsKey(storedKey) || storedKey.find('~') != std::string_view::npos) {
+        return std::nullopt;  // today's form, or a name that was never stored as it stands
+    }
+    std::string today = SettingsKeyOfName(storedKey);
+    return today == storedKey ? std::nullopt : std::optional(std::move(today));
+}
+
 std::string FavouriteKey(std::string_view host) { return SettingsKeyOfName(host); }
 
-std::string SegmentKey(std::string_view segment) { return "Segm_" + SettingsKeyOfName(segment); }
+std::optional<std::string> TodaysFavouriteKey(std::string_view storedKey) {
+    return TodaysKeyOfStoredKey(storedKey);
+}
+
+std::string SegmentKey(std::string_view segment) {
+    return std::string(kSegmentPrefix) + SettingsKeyOfName(segment);
+}
+
+std::optional<std::string> TodaysSegmentKey(std::string_view storedKey) {
+    if (!storedKey.starts_with(kSegmentPrefix)) {
+        return std::nullopt;
+    }
+    const auto today = TodaysKeyOfStoredKey(storedKey.substr(kSegmentPrefix.size()));
+    return today ? std::optional(std::string(kSegmentPrefix) + *today) : std::nullopt;
+}
 
 }  // namespace velmora::discovery

@@ -1,23 +1,33 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace velmora::discovery {
 
 // Favourites are stored under the host name the server reported, and segments under "Segm_" and
-// the typed text. A name that cannot be an ini key as it stands (empty, holding "=", a line break
-// or a zero byte, starting with "[" or ";", or with blanks at either end, which reading would
-// drop) is stored as "~" and the hexadecimal digits of its bytes. Names that start with "~"
-// themselves are stored that way too, so that no plain name can meet an encoded one: distinct
-// names get distinct keys, and the file keeps its lines. Keys are only read back to find entries
-// by their value.
+// the typed text. The settings file finds keys without regard to letter case, while the server
+// list tells "Arena" and "ARENA" apart, so a name with capitals is stored with a "~" and the
+// places of its capitals behind it ("Arena [RU]~0.7.8"). A name that cannot be an ini key as it
+// stands (empty, holding "=", a line break or a zero byte, starting with "[" or ";", or with
+// blanks at either end, which reading would drop), and any name holding "~" itself, is stored as
+// "~" and the hexadecimal digits of its bytes. So distinct names get keys that differ in more
+// than letter case, and the file keeps its lines. Keys are only read back to find entries by
+// their value.
 std::string SettingsKeyOfName(std::string_view name);
+
+// Today's key for an entry that earlier versions stored under `storedKey`, where it differs:
+// they stored a name with capitals as it stands, which a name that differs only in letter case
+// would find and replace. Nothing for a key of today's form.
+std::optional<std::string> TodaysKeyOfStoredKey(std::string_view storedKey);
 
 // The key of a favourite server, from its host name.
 std::string FavouriteKey(std::string_view host);
+std::optional<std::string> TodaysFavouriteKey(std::string_view storedKey);
 
 // The key of a LAN segment, from its text.
 std::string SegmentKey(std::string_view segment);
+std::optional<std::string> TodaysSegmentKey(std::string_view storedKey);
 
 }  // namespace velmora::discovery

@@ -1,5 +1,6 @@
 #include "gamefiles/CreatedFiles.h"
 
+#include "gamefiles/FolderLinks.h"
 #include "platform/FileAccess.h"
 #include "storage/Errors.h"
 #include "storage/TextFile.h"
@@ -24,13 +25,16 @@ void ForgetCreatedFile(const fs::path& log, const fs::path& file) {
     }
 }
 
-void DeleteCreatedFiles(const fs::path& log) {
+void DeleteCreatedFiles(const fs::path& log, const fs::path& gameFolder) {
     Lines files;
     LoadLines(log, files);
     for (const auto& line : files) {
         const fs::path file = platform::PathFromText(line);
-        // A read-only file stays, as the system would keep it.
-        if (platform::MayWriteFile(file)) {
+        const fs::path itsGameFolder =
+            LiesBelow(gameFolder, file) ? gameFolder : GameFolderOfCreatedFile(file);
+        // A read-only file stays, as the system would keep it; so does a link that has taken a
+        // file's place, or its folder's, since what it leads to is not the launcher's.
+        if (platform::MayWriteFile(file) && !FirstLinkBelow(itsGameFolder, file)) {
             std::error_code ignored;
             fs::remove(file, ignored);
         }

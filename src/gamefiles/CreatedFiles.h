@@ -16,9 +16,11 @@ void RecordCreatedFile(const std::filesystem::path& log, const std::filesystem::
 // Removes the last line that contains the path, if any.
 void ForgetCreatedFile(const std::filesystem::path& log, const std::filesystem::path& file);
 
-// Deletes every listed file that exists as a file, passing over those that cannot be deleted
-// and those marked read-only or closed to this user's writing, then empties the registry. A missing
-// registry fails before anything is deleted.
-void DeleteCreatedFiles(const std::filesystem::path& log);
+// Deletes every listed file that exists as a file, passing over those that cannot be deleted,
+// those marked read-only or closed to this user's writing, and those that are links or lie in a
+// folder that is a link below their game folder (`gameFolder` for the files below it; see
+// GameFolderOfCreatedFile for others); then empties the registry. A missing registry fails
+// before anything is deleted.
+void DeleteCreatedFiles(const std::filesystem::path& log, const std::filesystem::path& gameFolder);
 
 }  // namespace velmora::gamefiles

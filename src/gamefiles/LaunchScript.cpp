@@ -1,8 +1,13 @@
 #include "gamefiles/LaunchScript.h"
 
 #include <algorithm>
+#include <array>
+#include <fstream>
 
+#include "gamefiles/FolderLinks.h"
+#include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
+#include "platform/ScriptEncoding.h"
 #include "storage/Errors.h"
 #include "storage/FolderNames.h"
 
@@ -13,7 +18,87 @@ namespace velmora::gamefiles {
 namespace {
 
 constexpr std::string_view kEscapedByCaret = "^&|<>\"";
-constexpr std::string_view kBreaksTheLine = std::string_view("\r\n\0", 3);
+// Besides control characters: what Windows refuses in a file's name, and the characters that
+// the interpreter reads as variables even in quotes. A colon never gets here: it would leave the
+// folder.
+constexpr std::string_view kRefusedInScriptNames = "<>\"|?*%!";
+
+// A control character that has no place on a line: all of them but tab, and DEL. Windows's
+// interpreter ends a batch line at Ctrl-Z and runs what follows as another command.
+bool BreaksTheLine(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && c != '\t') || byte == 0x7F;
+}
+
+std::string Hex(unsigned char byte) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    return {'0', 'x', digits[byte >> 4], digits[byte & 15]};
+}
+
+// One character of the program's code page as a message names it, in UTF-8.
+std::string Described(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+        return "the control character " + Hex(byte);
+    }
+    if (byte == 0x98) {
+        return "the byte 0x98, which is no character of code page 1251";
+    }
+    std::string codePoint = "0000";
+    for (char32_t rest = platform::Cp1251CodePoint(byte), i = 0; i < 4; ++i, rest >>= 4) {
+        codePoint[3 - i] = "0123456789ABCDEF"[rest & 15];
+    }
+    return "the character \"" + platform::Cp1251ToUtf8(std::string_view(&c, 1)) + "\" (U+" +
+           codePoint + ")";
+}
+
+bool EndsInBatchExtension(std::string_view name) {
+    if (name.size() < 4) {
+        return false;
+    }
+    std::string extension;
+    for (const char c : name.substr(name.size() - 4)) {
+        extension += static_cast<char>(platform::Cp1251ToLower(static_cast<unsigned char>(c)));
+    }
+    return extension == ".bat" || extension == ".cmd";
+}
+
+// Why a field that the game's code pages cannot carry is refused: a character that no code page
+// of the interpreter's has, or Cyrillic text where the game runs without a Cyrillic code page.
+std::string UnpassableReason(std::string_view text, platform::Platform& platform) {
+    const auto at = std::find_if(text.begin(), text.end(), [&](char c) {
+        return !platform.scriptText(std::string_view(&c, 1));
+    });
+    if (at == text.end()) {
+        return "it cannot be passed to the game in the code page of the command interpreter.";
+    }
+    const bool cyrillicPasses = platform.scriptText("\xC0\xE0").has_value();
+    const bool aCyrillicSystemPasses =
+        platform::EncodeForInterpreter(std::string_view(&*at, 1), {1251, 866}).has_value();
+    if (!cyrillicPasses && aCyrillicSystemPasses) {
+        return "it holds " + Described(*at) +
+               ", and the game gets text beyond plain ASCII only in a Cyrillic code page, "
+               "which it does not run with here. " +
+               platform.cyrillicCodePageAdvice();
+    }
+    return "it holds " + Described(*at) +
+           ", which cannot be passed to the game: the code page in which the command "
+           "interpreter reads the script has no such character.";
+}
+
+// A Windows or a Linux program, by the first bytes of the file.
+bool IsProgram(const fs::path& file) {
+    if (!platform::FileExists(file)) {
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::array<char, 4> start{};
+    in.read(start.data(), start.size());
+    const std::string_view read(start.data(), static_cast<std::size_t>(in.gcount()));
+    return read.starts_with("MZ") || read.starts_with(
+                                         "\x7F"
+                                         "ELF");
+}
 
 }  // namespace
 
@@ -22,18 +107,27 @@ fs::path ScriptFolder(const fs::path& gameFolder) { return gameFolder / "bin"; }
 fs::path ScriptPath(const fs::path& gameFolder, std::string_view scriptName,
                     std::string_view setting) {
     const fs::path script = PathInFolder(ScriptFolder(gameFolder), scriptName, setting);
-    const bool plain = std::none_of(scriptName.begin(), scriptName.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 ||
-               std::string_view("&|<>^%\"!").find(c) != std::string_view::npos;
-    });
-    if (!plain) {
-        throw ScriptNameError(setting, scriptName);
+    if (scriptName.empty()) {
+        return script;
+    }
+    for (const char c : scriptName) {
+        if (BreaksTheLine(c) || c == '\t' ||
+            kRefusedInScriptNames.find(c) != std::string_view::npos) {
+            throw ScriptNameError(setting, scriptName,
+                                  "it holds " + Described(c) +
+                                      ", and a script's name may hold none of < > \" | ? * % ! "
+                                      "or a control character.");
+        }
+    }
+    if (!EndsInBatchExtension(scriptName)) {
+        throw ScriptNameError(setting, scriptName,
+                              "a script is a batch file, and its name ends in .bat or .cmd.");
     }
     return script;
 }
 
 std::optional<std::string> EscapeForInterpreter(std::string_view text) {
-    if (text.find_first_of(kBreaksTheLine) != std::string_view::npos) {
+    if (std::any_of(text.begin(), text.end(), BreaksTheLine)) {
         return std::nullopt;
     }
     std::string escaped;
@@ -54,15 +148,14 @@ std::optional<std::string> EscapeForInterpreter(std::string_view text) {
 std::string ScriptLine(std::string_view commandLine, const std::vector<ScriptField>& fields,
                        platform::Platform& platform) {
     for (const auto& field : fields) {
-        if (!EscapeForInterpreter(field.text)) {
-            throw UnpassableTextError(field.setting, "it holds a line break.");
+        const auto control = std::find_if(field.text.begin(), field.text.end(), BreaksTheLine);
+        if (control != field.text.end()) {
+            throw UnpassableTextError(field.setting,
+                                      "it holds " + Described(*control) +
+                                          ", which would end or split the script's line.");
         }
         if (!platform.scriptText(field.text)) {
-            throw UnpassableTextError(
-                field.setting,
-                "it holds a character that the game, with the code pages it runs with here, "
-                "would receive as another one. Under Wine, start the launcher with a Russian "
-                "locale (for example LANG=ru_RU.UTF-8) for Cyrillic text.");
+            throw UnpassableTextError(field.setting, UnpassableReason(field.text, platform));
         }
     }
     const auto escaped = EscapeForInterpreter(commandLine);
@@ -78,7 +171,14 @@ std::string ScriptLine(std::string_view commandLine, const std::vector<ScriptFie
     return *encoded;
 }
 
-void WriteScript(const fs::path& script, std::string_view line) {
+void WriteScript(const fs::path& gameFolder, const fs::path& script, std::string_view line,
+                 std::string_view setting) {
+    RefuseLinksBelow(gameFolder, script);
+    if (IsProgram(script)) {
+        throw ScriptNameError(
+            setting, platform::TextFromPath(script.lexically_relative(ScriptFolder(gameFolder))),
+            "it names an existing program, which the script would overwrite.");
+    }
     std::string bytes(line);
     bytes += "\r\n";
     if (auto error = platform::ReplaceFileBytes(script, bytes, {.ownerOnly = true})) {

@@ -1,6 +1,7 @@
 #include "gamefiles/ServerFiles.h"
 
 #include "gamefiles/CreatedFiles.h"
+#include "gamefiles/FolderLinks.h"
 #include "gamefiles/GameInstallation.h"
 #include "platform/FileAccess.h"
 #include "storage/Errors.h"
@@ -25,6 +26,9 @@ void PrepareServerFiles(const fs::path& gameFolder, const ServerFileNames& names
             "name.");
     }
     const fs::path copy = FsgameCopyPath(gameFolder, names.fsgameCopy);
+    const fs::path userFile = ServerUserFilePath(gameFolder, names.serverFolder, names.userFile);
+    RefuseLinksBelow(gameFolder, copy);
+    RefuseLinksBelow(gameFolder, userFile);
     if (!platform::FileExists(copy)) {
         CopyFileKeepDate(GameConfigFile(gameFolder), copy);
     }
@@ -32,7 +36,6 @@ void PrepareServerFiles(const fs::path& gameFolder, const ServerFileNames& names
     const fs::path serverFolder = ServerFolderPath(gameFolder, names.serverFolder);
     ReplaceLine(copy, DataRootLine(serverFolder), 1);
 
-    const fs::path userFile = ServerUserFilePath(gameFolder, names.serverFolder, names.userFile);
     if (!platform::FileExists(userFile)) {
         if (!platform::FolderExists(serverFolder)) {
             std::error_code notReported;  // a folder that could not be made fails the copy below

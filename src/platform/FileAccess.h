@@ -46,6 +46,10 @@ std::error_code ReplaceFileBytes(const std::filesystem::path& file, std::string_
 bool MayWriteFile(const std::filesystem::path& file);
 
 bool FileExists(const std::filesystem::path& path);
+
+// Whether the name itself is a link to somewhere else, which is not followed here: a symbolic
+// link, or on Windows any reparse point (a junction too).
+bool IsLink(const std::filesystem::path& path);
 bool FolderExists(const std::filesystem::path& path);
 
 // A text of the program (code page 1251) as a path of the file system, and back.

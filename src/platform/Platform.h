@@ -37,13 +37,19 @@ public:
     virtual ~Platform() = default;
 
     // Asks the shell to open the target, without waiting for what it starts. A script of the
-    // game's (".bat", ".cmd") runs in the command interpreter with its output discarded.
+    // game's (".bat", ".cmd") runs in the command interpreter with its output discarded, named so
+    // that the interpreter takes it whole (see ScriptInvocation.h); one outside the working
+    // folder, or with a name no interpreter takes whole, is not started.
     virtual ShellOpenOutcome shellOpen(const ShellOpenRequest& request) = 0;
 
     // The bytes to write into a script of the game's so that the game receives this text of the
     // program's code page unchanged, in the code pages the game runs with here; nothing when a
     // character cannot make that trip (see ScriptEncoding.h).
     virtual std::optional<std::string> scriptText(std::string_view text) = 0;
+
+    // What the user can do so that the game gets Cyrillic text at all, for when the code pages
+    // it runs with here have none (see scriptText). One or two sentences.
+    virtual std::string cyrillicCodePageAdvice() = 0;
 
     // The computer's host name as the network stack reports it.
     virtual std::string hostName() = 0;

@@ -29,6 +29,15 @@ constexpr std::array<std::string_view, 11> kCp1251Languages = {
     "ru", "uk", "be", "bg", "mk", "mn", "tt", "ky", "ba", "sah", "tg",
 };
 
+// Cyrillic locales that Wine reads as code page 1251, in the order they are tried. Only UTF-8
+// ones: Wine decodes the names and the environment that it is given in the locale's charset.
+constexpr std::array<std::string_view, 4> kCyrillicLocales = {
+    "ru_RU.UTF-8",
+    "uk_UA.UTF-8",
+    "be_BY.UTF-8",
+    "bg_BG.UTF-8",
+};
+
 std::optional<char> ToCp866(unsigned char byte) {
     if (byte < 0x80) {
         return static_cast<char>(byte);
@@ -50,6 +59,20 @@ CodePages WineCodePages(std::string_view localeName, bool available) {
         return {1251, 866};
     }
     return {1252, 437};
+}
+
+std::string LocaleForGame(std::string_view own,
+                          const std::function<bool(const std::string&)>& installed) {
+    const std::string ownName(own);
+    if (WineCodePages(own, installed(ownName)).ansi == 1251) {
+        return ownName;
+    }
+    for (const std::string_view candidate : kCyrillicLocales) {
+        if (installed(std::string(candidate))) {
+            return std::string(candidate);
+        }
+    }
+    return ownName;
 }
 
 std::optional<std::string> EncodeForInterpreter(std::string_view text, CodePages pages) {

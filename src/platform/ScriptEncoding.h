@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ struct CodePages {
 // "C", give Wine's defaults, 1252 and 437. `available` is whether the system has that locale:
 // Wine falls back to "C" when it does not.
 CodePages WineCodePages(std::string_view localeName, bool available);
+
+// The locale to run Wine in for the game, which reads its text in code page 1251 whatever the
+// desktop's language: the user's own (`own`, as it rules LC_CTYPE) when it gives 1251, otherwise
+// the first Cyrillic UTF-8 locale that is installed (Russian first), otherwise the user's own.
+std::string LocaleForGame(std::string_view own,
+                          const std::function<bool(const std::string&)>& installed);
 
 // The bytes to write into a script so that the game receives the text unchanged, or nothing when
 // a character cannot make that trip (the ANSI code page is not 1251, or the OEM code page lacks

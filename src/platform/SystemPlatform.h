@@ -16,6 +16,7 @@ public:
 
     ShellOpenOutcome shellOpen(const ShellOpenRequest& request) override;
     std::optional<std::string> scriptText(std::string_view text) override;
+    std::string cyrillicCodePageAdvice() override;
     std::string hostName() override;
     std::string protectSecret(std::string_view plain) override;
     std::optional<std::string> unprotectSecret(std::string_view stored) override;

@@ -8,17 +8,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
-#include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
 #include "platform/ScriptEncoding.h"
+#include "platform/ScriptInvocation.h"
 #include "platform/SystemPlatform.h"
-#include "platform/WinePath.h"
 
 extern char** environ;
 
@@ -110,15 +108,9 @@ SecretKey ReadOrCreateKey(const fs::path& file) {
     return key;
 }
 
-// A script of the game's, which the Windows command interpreter runs.
-bool IsBatchScript(const fs::path& target) {
-    std::string extension = target.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".bat" || extension == ".cmd";
-}
-
-// The program as the shell would find it on the PATH.
+// The program as the shell would find it on the PATH, as an absolute path: it is started in
+// another folder, where a relative entry of the PATH (an empty one is the current folder) would
+// find another program of that name.
 std::optional<std::string> FindOnPath(std::string_view program) {
     const char* path = std::getenv("PATH");
     const std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -129,29 +121,46 @@ std::optional<std::string> FindOnPath(std::string_view program) {
         const fs::path candidate = fs::path(folder.empty() ? "." : folder) / program;
         std::error_code ec;
         if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
+            const fs::path absolute = fs::absolute(candidate, ec);
+            if (!ec) {
+                return absolute.lexically_normal().string();
+            }
         }
         start = end + 1;
     }
     return std::nullopt;
 }
 
-// This process's environment for a program it starts, with `defaults` added where it has no
-// entry of that name: what the user set stays theirs.
-std::vector<std::string> Environment(std::initializer_list<std::string_view> defaults) {
+// What a started program's environment changes from this process's own.
+struct EnvironmentChanges {
+    std::vector<std::string> defaults;  // NAME=value, added where there is no NAME: the user's stay
+    std::vector<std::string> overrides;  // NAME=value, replacing any NAME
+    std::vector<std::string> removed;    // NAME, left out
+};
+
+std::string_view EntryName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+bool Names(const std::vector<std::string>& entries, std::string_view name) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const auto& entry) { return EntryName(entry) == name; });
+}
+
+std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
-        entries.emplace_back(*entry);
-    }
-    for (const std::string_view added : defaults) {
-        const std::string_view name = added.substr(0, added.find('=') + 1);
-        const bool present = std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
-            return std::string_view(entry).starts_with(name);
-        });
-        if (!present) {
-            entries.emplace_back(added);
+        const std::string_view name = EntryName(*entry);
+        if (!Names(changes.overrides, name) &&
+            std::find(changes.removed.begin(), changes.removed.end(), name) ==
+                changes.removed.end()) {
+            entries.emplace_back(*entry);
         }
     }
+    for (const auto& added : changes.defaults) {
+        if (!Names(entries, EntryName(added))) {
+            entries.push_back(added);
+        }
+    }
+    entries.insert(entries.end(), changes.overrides.begin(), changes.overrides.end());
     return entries;
 }
 
@@ -190,9 +199,17 @@ bool SpawnDetached(const std::string& program, std::vector<std::string> argument
             ::_exit(grandchild < 0 ? 1 : 0);
         }
         int failure = 0;
+        // Not close-on-exec: it becomes the program's input and outputs, and the descriptor
+        // itself is closed once copied. Whatever else this process holds open (its sockets, its
+        // files) is closed when the program starts.
         const int nothing = ::open("/dev/null", O_RDWR);
         if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(nothing, 1) < 0 ||
             ::dup2(nothing, 2) < 0) {
+            failure = errno;
+        } else if (nothing > 2 && ::close(nothing) != 0) {
+            failure = errno;
+        } else if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0 && errno != ENOSYS &&
+                   errno != EINVAL) {
             failure = errno;
         } else if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
             failure = errno;
@@ -235,6 +252,23 @@ bool LocaleAvailable(const std::string& name) {
     return true;
 }
 
+// The locale that Wine runs the game in.
+std::string GameLocale() { return LocaleForGame(CharacterLocale(), LocaleAvailable); }
+
+// Wine takes its code pages from LC_CTYPE. Where the game's locale is not the user's own, it is
+// set there for the game alone; an LC_ALL, which would override it, goes, and its value is kept
+// in LANG for everything else (Wine's messages, formats).
+void RunInLocale(EnvironmentChanges& changes, const std::string& locale) {
+    if (locale == CharacterLocale()) {
+        return;
+    }
+    changes.overrides.push_back("LC_CTYPE=" + locale);
+    if (const char* all = std::getenv("LC_ALL"); all && *all) {
+        changes.removed.emplace_back("LC_ALL");
+        changes.overrides.push_back(std::string("LANG=") + all);
+    }
+}
+
 }  // namespace
 
 SystemPlatform::SystemPlatform(fs::path secretKeyFile)
@@ -253,11 +287,19 @@ ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
         }
         const fs::path folder =
             request.workingFolder.empty() ? request.target.parent_path() : request.workingFolder;
-        const std::string name = request.target.parent_path() == folder
-                                     ? DisplayPath(request.target.filename())
-                                     : Cp1251ToUtf8(WinePathText(request.target));
-        return SpawnDetached(*wine, {*wine, "cmd", "/c", name}, Environment({"WINEDEBUG=-all"}),
-                             folder)
+        const auto script = ScriptVariableValue(request.target, folder);
+        if (!script) {
+            return ShellOpenOutcome::NotStarted;
+        }
+        std::vector<std::string> arguments = {*wine, "cmd"};
+        for (auto& argument : InterpreterArguments()) {
+            arguments.push_back(std::move(argument));
+        }
+        EnvironmentChanges changes{.defaults = {"WINEDEBUG=-all"},
+                                   .overrides = {std::string(kScriptVariable) + "=" + *script},
+                                   .removed = {}};
+        RunInLocale(changes, GameLocale());
+        return SpawnDetached(*wine, std::move(arguments), ChildEnvironment(changes), folder)
                    ? ShellOpenOutcome::Started
                    : ShellOpenOutcome::NotStarted;
     }
@@ -265,15 +307,22 @@ ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
     if (!opener) {
         return ShellOpenOutcome::NotStarted;
     }
-    return SpawnDetached(*opener, {*opener, DisplayPath(request.target)}, Environment({}),
+    return SpawnDetached(*opener, {*opener, DisplayPath(request.target)}, ChildEnvironment({}),
                          request.workingFolder)
                ? ShellOpenOutcome::Started
                : ShellOpenOutcome::NotStarted;
 }
 
 std::optional<std::string> SystemPlatform::scriptText(std::string_view text) {
-    const std::string locale = CharacterLocale();
+    const std::string locale = GameLocale();
     return EncodeForInterpreter(text, WineCodePages(locale, LocaleAvailable(locale)));
+}
+
+std::string SystemPlatform::cyrillicCodePageAdvice() {
+    return "Wine gives the game such text only in a Cyrillic locale, and none is installed. "
+           "Install one as root: apt-get install locales, then choose ru_RU.UTF-8 in "
+           "dpkg-reconfigure locales. The launcher then runs the game in it by itself, whatever "
+           "the desktop's language.";
 }
 
 std::optional<fs::path> SystemPlatform::refusedSecretKeyFile() {

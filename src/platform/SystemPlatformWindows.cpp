@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ScriptEncoding.h"
+#include "platform/ScriptInvocation.h"
 #include "platform/SystemPlatform.h"
 
 namespace velmora::platform {
@@ -51,11 +52,45 @@ SystemPlatform::SystemPlatform(std::filesystem::path secretKeyFile)
     : secretKeyFile_(std::move(secretKeyFile)) {}
 
 ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
-    const std::wstring target = request.target.wstring();
-    const std::wstring folder = request.workingFolder.wstring();
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
-        GetActiveWindow(), L"open", target.c_str(), nullptr,
-        folder.empty() ? nullptr : folder.c_str(), request.hidden ? SW_HIDE : SW_SHOWNORMAL));
+    const int show = request.hidden ? SW_HIDE : SW_SHOWNORMAL;
+    if (!IsBatchScript(request.target)) {
+        const std::wstring target = request.target.wstring();
+        const std::wstring folder = request.workingFolder.wstring();
+        const auto result = reinterpret_cast<INT_PTR>(
+            ShellExecuteW(GetActiveWindow(), L"open", target.c_str(), nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), show));
+        return result > 32 ? ShellOpenOutcome::Started : ShellOpenOutcome::NotStarted;
+    }
+    // The shell would hand the script's full path to the interpreter on its command line, where
+    // a folder such as "R&D" splits it, and with the registry's AutoRun and delayed expansion in
+    // force. The interpreter is opened instead, with switches that turn both off, and the name
+    // reaches it through a variable of this process's environment, which it inherits.
+    const std::filesystem::path folder =
+        request.workingFolder.empty() ? request.target.parent_path() : request.workingFolder;
+    const auto script = ScriptVariableValue(request.target, folder);
+    if (!script) {
+        return ShellOpenOutcome::NotStarted;
+    }
+    wchar_t system[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return ShellOpenOutcome::NotStarted;
+    }
+    const std::wstring interpreter = std::wstring(system, length) + L"\\cmd.exe";
+    std::wstring parameters;
+    for (const std::string& argument : InterpreterArguments()) {
+        parameters += (parameters.empty() ? L"" : L" ") +
+                      std::wstring(argument.begin(), argument.end());  // ASCII
+    }
+    const std::wstring variable(kScriptVariable.begin(), kScriptVariable.end());
+    if (!SetEnvironmentVariableW(variable.c_str(), script->c_str())) {
+        return ShellOpenOutcome::NotStarted;
+    }
+    const std::wstring workingFolder = folder.wstring();
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(GetActiveWindow(), L"open", interpreter.c_str(), parameters.c_str(),
+                      workingFolder.empty() ? nullptr : workingFolder.c_str(), show));
+    SetEnvironmentVariableW(variable.c_str(), nullptr);
     return result > 32 ? ShellOpenOutcome::Started : ShellOpenOutcome::NotStarted;
 }
 
@@ -82,6 +117,12 @@ std::optional<std::string> SystemPlatform::scriptText(std::string_view text) {
         return std::nullopt;
     }
     return encoded;
+}
+
+std::string SystemPlatform::cyrillicCodePageAdvice() {
+    return "Windows gives programs such text only when its language for non-Unicode programs is "
+           "Russian or another language written in Cyrillic: Settings, Time & Language, "
+           "Language & region, Administrative language settings, Change system locale.";
 }
 
 std::string SystemPlatform::hostName() {

@@ -1,6 +1,7 @@
 #include "server/MapLists.h"
 
 #include "gamefiles/CreatedFiles.h"
+#include "gamefiles/FolderLinks.h"
 #include "gamefiles/GameInstallation.h"
 #include "i18n/LanguageFiles.h"
 #include "platform/FileAccess.h"
@@ -59,8 +60,9 @@ std::string StartMapId(const fs::path& languageFile, std::string_view displayNam
 void LoadRotationMaps(const fs::path& gameFolder, std::string_view serverFolder,
                       const fs::path& languageFile, Lines& target) {
     const fs::path file = RotationFilePath(gameFolder, serverFolder);
-    MakeFolder(file.parent_path());
     if (!platform::FileExists(file)) {
+        gamefiles::RefuseLinksBelow(gameFolder, file);
+        MakeFolder(file.parent_path());
         WriteOrThrow(file, {});
     }
     if (FileSizeOf(file) <= 0) {
@@ -80,6 +82,7 @@ void SaveRotationMaps(const fs::path& gameFolder, std::string_view serverFolder,
         return;
     }
     const fs::path file = RotationFilePath(gameFolder, serverFolder);
+    gamefiles::RefuseLinksBelow(gameFolder, file);
     MakeFolder(file.parent_path());
     if (!platform::FileExists(file)) {
         WriteOrThrow(file, {});

@@ -33,13 +33,15 @@ std::string MapNameOfId(const std::filesystem::path& languageFile, std::string_v
 std::string StartMapId(const std::filesystem::path& languageFile, std::string_view displayName);
 
 // Appends the display names of the rotation file's maps, one for each line. The server folder
-// and an empty rotation file are made when missing (the file is not recorded then).
+// and an empty rotation file are made when missing (the file is not recorded then), unless the
+// file or a folder on its way is a link (LinkedPathError).
 void LoadRotationMaps(const std::filesystem::path& gameFolder, std::string_view serverFolder,
                       const std::filesystem::path& languageFile, Lines& target);
 
 // Brings the rotation file in line with the selected maps: written with two or more, deleted
 // (and its record in the created-files registry removed) with fewer. An empty game folder
-// changes nothing; a file it makes is recorded.
+// changes nothing; a file it makes is recorded. A rotation file that is a link, or lies in a
+// folder that is one below the game folder, raises LinkedPathError before anything changes.
 void SaveRotationMaps(const std::filesystem::path& gameFolder, std::string_view serverFolder,
                       const Lines& displayNames, const std::filesystem::path& languageFile,
                       const std::filesystem::path& createdFilesLog);

@@ -22,6 +22,13 @@ std::string Shown(std::string_view name) {
     return text;
 }
 
+// Where a link leads, as a message shows it, or nothing when that cannot be read.
+std::string LinkTarget(const std::filesystem::path& link) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(link, ec);
+    return ec ? std::string() : " to \"" + platform::DisplayPath(target) + "\"";
+}
+
 }  // namespace
 
 FileOpenError::FileOpenError(const std::filesystem::path& file, std::error_code reason)
@@ -53,10 +60,19 @@ NameOutsideFolderError::NameOutsideFolderError(std::string_view setting, std::st
                               ") has to name something inside its folder: it may not be a full "
                               "path, start with a drive or a slash, or hold a \"..\" part.") {}
 
-ScriptNameError::ScriptNameError(std::string_view setting, std::string_view name)
+ScriptNameError::ScriptNameError(std::string_view setting, std::string_view name,
+                                 std::string_view reason)
     : FieldError(setting, "The script name \"" + Shown(name) + "\" (" + std::string(setting) +
-                              ") holds a character that the command interpreter would read as "
-                              "part of a command: & | < > ^ % \" or !.") {}
+                              ") cannot be used: " + std::string(reason)) {}
+
+LinkedPathError::LinkedPathError(const std::filesystem::path& file,
+                                 const std::filesystem::path& link)
+    : Error("The launcher does not write \"" + platform::DisplayPath(file) + "\": " +
+            (link == file ? std::string("it")
+                          : "\"" + platform::DisplayPath(link) + "\", a folder on its way,") +
+            " is a link" + LinkTarget(link) +
+            ", and the launcher changes only its own files in the game folder, never what a "
+            "link leads to. Remove the link, or choose another name.") {}
 
 UnpassableTextError::UnpassableTextError(std::string_view setting, std::string_view reason)
     : FieldError(setting, "The text of " + std::string(setting) +

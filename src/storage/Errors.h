@@ -71,11 +71,17 @@ public:
     NameOutsideFolderError(std::string_view setting, std::string_view name);
 };
 
-// A script name holding a character that the command interpreter would read as part of a
-// command.
+// A script name that cannot serve: `reason` says why. The name is in the program's code page.
 class ScriptNameError : public FieldError {
 public:
-    ScriptNameError(std::string_view setting, std::string_view name);
+    ScriptNameError(std::string_view setting, std::string_view name, std::string_view reason);
+};
+
+// A file in the game folder that the launcher would write or delete, refused because it, or a
+// folder on its way, is a link: `link` is the first such link.
+class LinkedPathError : public Error {
+public:
+    LinkedPathError(const std::filesystem::path& file, const std::filesystem::path& link);
 };
 
 // A text that cannot reach the game as it stands through a script; `reason` says why.

@@ -1,6 +1,7 @@
 // What goes into a script line: read back the way the command interpreter reads a batch line,
 // the escaped text is the text itself, and nothing in it splits the command or expands a
 // variable. The line's code page keeps its length and its ASCII.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -52,7 +53,11 @@ std::optional<std::string> InterpreterReads(std::string_view line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const auto escaped = velmora::gamefiles::EscapeForInterpreter(text);
-    const bool oneLine = text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+    // Every control character but tab, and DEL, ends or splits a batch line.
+    const bool oneLine = std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7F;
+    });
     Check(escaped.has_value() == oneLine);
     if (escaped) {
         Check(InterpreterReads(*escaped) == text);
