@@ -51,4 +51,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The game's scripts run under Wine; without it the launcher says so when a game is started.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS wine)
+# Wine gives the game Cyrillic text only in a Cyrillic locale, which the maintainer script makes
+# where there is none. The libraries' packages are added to this by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS locales)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

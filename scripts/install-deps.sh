@@ -8,16 +8,16 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsodium-dev libgtest-dev
     fonts-dejavu-core
-    # The game is a Windows program: on Linux its scripts run under Wine.
-    wine
+    # The game is a Windows program: on Linux its scripts run under Wine, in a Cyrillic locale.
+    wine locales
 )
 if [ "${1:-}" = test ]; then
     # The behaviour library is also built for Windows and its tests run under Wine; the fuzz
-    # targets are built with clang and its libFuzzer; the end-to-end launch test runs the game's
-    # stand-in under Wine in a Russian locale.
+    # targets are built with clang and its libFuzzer; the end-to-end launch test starts the
+    # launcher on an English and on a Russian desktop.
     # The network tests and the benchmark run in network namespaces of their own; the package
     # test makes a Debian package and checks it with the desktop's validators.
-    packages+=(g++-mingw-w64-x86-64-posix wine64 clang libclang-rt-14-dev locales
+    packages+=(g++-mingw-w64-x86-64-posix wine64 clang libclang-rt-14-dev
                iproute2 util-linux libbenchmark-dev file desktop-file-utils appstream)
 fi
 
@@ -35,6 +35,18 @@ if [ "${#missing[@]}" -gt 0 ]; then
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ "${1:-}" = test ] && ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
-    "${sudo_cmd[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+# The game reads Cyrillic only in a Cyrillic locale, which the launcher then runs Wine in by
+# itself; the tests also start the launcher in English. They are listed in /etc/locale.gen, from
+# which locale-gen makes every locale anew.
+locales=(ru_RU.UTF-8)
+[ "${1:-}" != test ] || locales+=(en_US.UTF-8)
+generate=no
+for wanted in "${locales[@]}"; do
+    if ! grep -q "^${wanted} UTF-8" /etc/locale.gen 2>/dev/null; then
+        echo "${wanted} UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+    locale -a 2>/dev/null | grep -qix "${wanted%.UTF-8}.utf8" || generate=yes
+done
+if [ "$generate" = yes ]; then
+    "${sudo_cmd[@]}" locale-gen >/dev/null
 fi

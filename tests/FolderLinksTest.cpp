@@ -20,6 +20,22 @@ namespace {
 using test::ReadBytes;
 using test::TestFolder;
 
+TEST(FolderLinksTest, ACreatedFileBelongsToTheFolderThatHoldsTheGamesConfiguration) {
+    TestFolder folder;
+    const fs::path game = folder / "bin" / "game";  // a "bin" above the game folder
+    folder.write("bin/game/fsgame.ltx", "");
+    EXPECT_EQ(GameFolderOfCreatedFile(game / "bin" / "s.bat"), game);
+    EXPECT_EQ(GameFolderOfCreatedFile(game / "bin" / "srv" / "maprot_list.ltx"), game);
+    EXPECT_EQ(GameFolderOfCreatedFile(game / "fsgame_srv.ltx"), game);
+    EXPECT_EQ(GameFolderOfCreatedFile(game / "configs" / "fsgame_srv.ltx"), game);
+    // Without the game's configuration: by the bin folder, in any letter case.
+    const fs::path gone = folder / "gone";
+    EXPECT_EQ(GameFolderOfCreatedFile(gone / "BIN" / "srv" / "maprot_list.ltx"), gone);
+    EXPECT_EQ(GameFolderOfCreatedFile(gone / "fsgame_srv.ltx"), gone);
+}
+
+#ifndef _WIN32
+
 TEST(FolderLinksTest, OnlyLinksBelowTheGameFolderCount) {
     TestFolder folder;
     folder.write("real/game/bin/s.bat", "x");
@@ -36,22 +52,6 @@ TEST(FolderLinksTest, OnlyLinksBelowTheGameFolderCount) {
     EXPECT_EQ(FirstLinkBelow(folder / "elsewhere", game / "bin" / "l.bat"), game / "bin" / "l.bat")
         << "outside the folder, the path itself";
 }
-
-TEST(FolderLinksTest, ACreatedFileBelongsToTheFolderThatHoldsTheGamesConfiguration) {
-    TestFolder folder;
-    const fs::path game = folder / "bin" / "game";  // a "bin" above the game folder
-    folder.write("bin/game/fsgame.ltx", "");
-    EXPECT_EQ(GameFolderOfCreatedFile(game / "bin" / "s.bat"), game);
-    EXPECT_EQ(GameFolderOfCreatedFile(game / "bin" / "srv" / "maprot_list.ltx"), game);
-    EXPECT_EQ(GameFolderOfCreatedFile(game / "fsgame_srv.ltx"), game);
-    EXPECT_EQ(GameFolderOfCreatedFile(game / "configs" / "fsgame_srv.ltx"), game);
-    // Without the game's configuration: by the bin folder, in any letter case.
-    const fs::path gone = folder / "gone";
-    EXPECT_EQ(GameFolderOfCreatedFile(gone / "BIN" / "srv" / "maprot_list.ltx"), gone);
-    EXPECT_EQ(GameFolderOfCreatedFile(gone / "fsgame_srv.ltx"), gone);
-}
-
-#ifndef _WIN32
 
 // A game folder whose launcher files are replaced by links to a file and a folder of the user's
 // outside it, as an archive or another user could leave them.

@@ -1,5 +1,7 @@
 // The real launch on Linux, as a user runs it: the window writes the scripts, Wine's command
 // interpreter runs them, and a stand-in for the engine records the command line it receives.
+// The test runs twice: on a desktop in English, where the launcher finds the Cyrillic locale
+// for the game itself, and on one in Russian.
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -50,13 +52,16 @@ protected:
     void SetUp() override {
         previous = fs::current_path();
         ASSERT_NE(std::setlocale(LC_CTYPE, ""), nullptr)
-            << "the test runs in a Russian locale, which the test command installs";
+            << "the test runs in the locale it is given, which the test command installs";
         fs::create_directories(folder / "program");
         for (const char* name : {"velmora.ini", "russian.lang", "sv_user.ltx", "log.txt"}) {
             fs::copy_file(fs::path(VELMORA_DATA_DIR) / name, folder / "program" / name);
         }
-        game = folder / "game";
-        folder.write("game/fsgame.ltx", "[fs]\r\nline\r\n");
+        // A folder name and script names that the command interpreter would split.
+        game = folder / "R&D (game)";
+        folder.write("R&D (game)/fsgame.ltx", "[fs]\r\nline\r\n");
+        // What runs instead of the client's script if its name is cut at the comma.
+        folder.write("R&D (game)/bin/a.bat", "echo wrong> wrong.txt\r\n");
         fs::create_directories(game / "bin" / "dedicated");
         for (const fs::path& engine :
              {game / "bin" / "xrEngine.exe", game / "bin" / "dedicated" / "xrEngine.exe"}) {
@@ -80,6 +85,8 @@ TEST_F(LaunchEndToEndTest, TheGameReceivesExactlyTheComposedLinesInItsBinFolder)
 
     dialogs.folders << PathToUi(game);
     w.btn1->click();
+    w.edt9->setText("dedicated\\srv(1),;=x.bat");
+    w.edt10->setText("a,b (1);c=d.cmd");
     w.edt1->setText("Арена");
     w.edt3->setText("p&w%PATH%^d\"q");
     w.edt4->setText("127.0.0.1");
@@ -118,6 +125,7 @@ TEST_F(LaunchEndToEndTest, TheGameReceivesExactlyTheComposedLinesInItsBinFolder)
     EXPECT_EQ(client->ansi, clientLine);
     EXPECT_EQ(client->wide, platform::Cp1251ToUtf8(clientLine));
     EXPECT_EQ(client->folder, bin);
+    EXPECT_FALSE(fs::exists(game / "bin" / "wrong.txt")) << "another script ran";
 }
 
 }  // namespace

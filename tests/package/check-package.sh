@@ -34,6 +34,12 @@ for library in libqt6widgets6 libqt6network6 libsodium23; do
     grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = wine ] || fail "the package does not recommend wine"
+grep -qE '(^|, )locales(,|$)' <<<"$depends" || fail "the package does not depend on locales"
+# Its maintainer script makes a Cyrillic locale where there is none.
+dpkg-deb -e "$deb" "$work/control"
+[ -x "$work/control/postinst" ] || fail "the package has no maintainer script to run"
+sh -n "$work/control/postinst" || fail "the maintainer script does not parse"
+grep -q 'ru_RU.UTF-8 UTF-8' "$work/control/postinst" || fail "the maintainer script adds no locale"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
