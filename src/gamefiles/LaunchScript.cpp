@@ -95,9 +95,7 @@ bool IsProgram(const fs::path& file) {
     std::array<char, 4> start{};
     in.read(start.data(), start.size());
     const std::string_view read(start.data(), static_cast<std::size_t>(in.gcount()));
-    return read.starts_with("MZ") || read.starts_with(
-                                         "\x7F"
-                                         "ELF");
+    return read.starts_with("MZ") || read.starts_with("\177ELF");
 }
 
 }  // namespace

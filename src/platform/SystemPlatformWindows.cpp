@@ -61,9 +61,9 @@ ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
                           folder.empty() ? nullptr : folder.c_str(), show));
         return result > 32 ? ShellOpenOutcome::Started : ShellOpenOutcome::NotStarted;
     }
-    // The shell would hand the script's full path to the interpreter on its command line, where
-    // a folder such as "R&D" splits it, and with the registry's AutoRun and delayed expansion in
-    // force. The interpreter is opened instead, with switches that turn both off, and the name
+    // Opened itself, the script would run with the registry's AutoRun commands and delayed
+    // expansion in force, which can change the working folder or expand "!" in a password. The
+    // interpreter is opened instead, with switches that turn both off, and the script's name
     // reaches it through a variable of this process's environment, which it inherits.
     const std::filesystem::path folder =
         request.workingFolder.empty() ? request.target.parent_path() : request.workingFolder;

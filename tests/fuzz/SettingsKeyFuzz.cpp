@@ -1,0 +1,49 @@
+// The keys that favourites and segments are stored under, from names that servers report and
+// users type: each stands as an ini key, names that differ (in letter case too) get keys that
+// the settings file, which finds keys without regard to case, tells apart, and a key of today's
+// form is never taken for an earlier version's and rewritten.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <string>
+
+#include "FuzzSupport.h"
+#include "discovery/SettingsKeys.h"
+#include "platform/Cp1251.h"
+
+using velmora::fuzz::Check;
+
+namespace {
+
+std::string Folded(std::string_view key) {
+    std::string folded;
+    for (const char c : key) {
+        folded +=
+            static_cast<char>(velmora::platform::Cp1251ToLower(static_cast<unsigned char>(c)));
+    }
+    return folded;
+}
+
+bool StandsAsKey(std::string_view key) {
+    return !key.empty() && key.find_first_of(std::string_view("=\r\n\0", 4)) == key.npos &&
+           key.front() != '[' && key.front() != ';' && key.front() != ' ' && key.front() != '\t' &&
+           key.back() != ' ' && key.back() != '\t';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace velmora::discovery;
+    FuzzedDataProvider input(data, size);
+    const std::string first = input.ConsumeRandomLengthString(64);
+    const std::string second = input.ConsumeRemainingBytesAsString();
+    for (const std::string& name : {first, second}) {
+        Check(StandsAsKey(FavouriteKey(name)));
+        Check(!TodaysFavouriteKey(FavouriteKey(name)));
+        Check(!TodaysSegmentKey(SegmentKey(name)));
+    }
+    if (first != second) {
+        Check(Folded(FavouriteKey(first)) != Folded(FavouriteKey(second)));
+        Check(Folded(SegmentKey(first)) != Folded(SegmentKey(second)));
+    }
+    return 0;
+}
