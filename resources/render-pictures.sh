@@ -2,7 +2,7 @@
 # Renders the window's pictures and the application icon from their SVG sources, at the sizes the
 # program and the desktop use, twice as large for screens of double density. Run it after a
 # change to a source and commit what it writes; the build takes the pictures as they are.
-# Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert.
+# Needs rsvg-convert (librsvg2-bin), ImageMagick's convert and icotool (icoutils).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 sources="$here/pictures"
@@ -24,3 +24,8 @@ for size in 16 24 32 48 64 128 256; do
     rsvg-convert -w "$size" -h "$size" -o "$here/../packaging/icons/${size}x${size}/velmora.png" \
         "$icon"
 done
+
+# The Windows program's icon, with every size; the largest as PNG, as Windows keeps it.
+icons="$here/../packaging/icons"
+icotool -c -o "$here/../packaging/velmora.ico" \
+    "$icons"/{16x16,24x24,32x32,48x48,64x64,128x128}/velmora.png -r "$icons/256x256/velmora.png"

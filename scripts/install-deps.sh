@@ -12,12 +12,14 @@ packages=(
     wine locales
 )
 if [ "${1:-}" = test ]; then
-    # The behaviour library is also built for Windows and its tests run under Wine; the fuzz
-    # targets are built with clang and its libFuzzer; the end-to-end launch test starts the
-    # launcher on an English and on a Russian desktop.
-    # The network tests and the benchmark run in network namespaces of their own; the package
-    # test makes a Debian package and checks it with the desktop's validators.
-    packages+=(g++-mingw-w64-x86-64-posix wine64 clang libclang-rt-14-dev
+    # The program is also built for Windows, with a Qt built from Debian's source package, and
+    # its tests run under Wine; its zip is checked with MinGW's objdump and started under Wine on
+    # a virtual screen. The fuzz targets are built with clang and its libFuzzer; the end-to-end
+    # launch test starts the launcher on an English and on a Russian desktop. The network tests
+    # and the benchmark run in network namespaces of their own; the package test makes a Debian
+    # package and checks it with the desktop's validators.
+    packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev wine64 clang
+               libclang-rt-14-dev xvfb x11-utils
                iproute2 util-linux libbenchmark-dev file desktop-file-utils appstream)
 fi
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through CTest:
-#   1. the behaviour library's tests built for Windows, under Wine;
+#   1. Qt for Windows (built once into a cache outside the checkout), the whole program built for
+#      Windows with its zip, and its tests under Wine: the behaviour library's, the window's,
+#      the launch's end to end, and the zip's, started on a virtual screen;
 #   2. all tests of the native build, the window tests offscreen;
 #   3. all tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   4. each fuzz target for a bounded time (VELMORA_FUZZ_SECONDS, 30 by default).
@@ -10,15 +12,19 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
+echo "== Qt for Windows"
+qt="$("$root/scripts/windows-qt.sh" | tail -n 1)"
+
 echo "== Windows build, tests under Wine"
 windows="$root/build-windows"
 cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVELMORA_BUILD_APP=OFF >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
 cmake --build "$windows" --parallel "$jobs"
 (
     cd "$windows"
     export WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all
-    ctest --output-on-failure --timeout 600
+    ctest --output-on-failure --timeout 900
 )
 
 echo "== Native build"

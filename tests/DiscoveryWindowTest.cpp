@@ -2,10 +2,13 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
+#include <map>
+
 #include "WindowFixture.h"
 #include "app/ServerListItem.h"
 #include "discovery/ServerQuery.h"
 #include "storage/IniFile.h"
+#include "storage/TextFile.h"
 
 namespace velmora::test {
 namespace {
@@ -188,10 +191,11 @@ TEST_F(DiscoveryWindowTest, APortAlreadyTakenEndsStartUpAtRowFour) {
 TEST_F(DiscoveryWindowTest, FavouritesComeFromTheTickedRowsAndLeaveByTheirAddress) {
     writeSettings("");
     TForm1& w = start();
+    // Host names whose order is the same in every locale's comparison.
     auto* alpha =
         new ServerListItem(w.lv1, QStringList{"Alpha", "", "", "", "", "", "", "", "10.0.0.1"});
     auto* odd =
-        new ServerListItem(w.lv1, QStringList{"a=b", "", "", "", "", "", "", "", "10.0.0.2"});
+        new ServerListItem(w.lv1, QStringList{"b=a", "", "", "", "", "", "", "", "10.0.0.2"});
     new ServerListItem(w.lv1, QStringList{"Gamma", "", "", "", "", "", "", "", "10.0.0.3"});
     alpha->setCheckState(0, Qt::Checked);
     odd->setCheckState(0, Qt::Checked);
@@ -200,14 +204,14 @@ TEST_F(DiscoveryWindowTest, FavouritesComeFromTheTickedRowsAndLeaveByTheirAddres
     EXPECT_EQ(Items(*w.lst5), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.1", "10.0.0.2"}));
     Lines entries;
     IniReadSectionValues(settings(), "ServerTabs", entries);
-    EXPECT_EQ(entries, (Lines{"Alpha~0=10.0.0.1", "~613D62=10.0.0.2"}));
+    EXPECT_EQ(entries, (Lines{"Alpha~0=10.0.0.1", "~623D61=10.0.0.2"}));
 
     w.lst5->setCurrentRow(2);
     w.btn13->click();
     EXPECT_EQ(Items(*w.lst5), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.2"}));
     IniReadSectionValues(settings(), "ServerTabs", entries);
-    EXPECT_EQ(entries, Lines{"~613D62=10.0.0.2"});
-    EXPECT_EQ(Items(*w.lst6), (QStringList{"Alpha~0", "~613D62"})) << "the keys looked at";
+    EXPECT_EQ(entries, Lines{"~623D61=10.0.0.2"});
+    EXPECT_EQ(Items(*w.lst6), (QStringList{"Alpha~0", "~623D61"})) << "the keys looked at";
 
     start();  // a restart shows what the file holds
     EXPECT_EQ(Items(*form->lst5), QStringList{"10.0.0.2"});
@@ -219,25 +223,43 @@ TEST_F(DiscoveryWindowTest, FavouritesWhoseNamesDifferOnlyInLetterCaseStayApart)
         "[GameSettings]\r\nGameServerPort=5445\r\n"
         "[ServerTabs]\r\nfirst=10.0.0.9\r\nArena=10.0.0.1\r\n~41=10.0.0.8\r\n");
     TForm1& w = start();
-    const QStringList names = {"arena", "ARENA", "Arena", "Арена", "АРЕНА"};
-    for (int i = 0; i < names.size(); ++i) {
-        auto* row = new ServerListItem(
-            w.lv1, QStringList{names[i], "", "", "", "", "", "", "", QString("10.0.1.%1").arg(i)});
+    const std::map<QString, std::string> keys = {
+        {"arena", "arena"},
+        {"ARENA", "ARENA~0.1.2.3.4"},
+        {"Arena", "Arena~0"},
+        {"Арена", "\xC0\xF0\xE5\xED\xE0~0"},
+        {"АРЕНА", "\xC0\xD0\xC5\xCD\xC0~0.1.2.3.4"},
+    };
+    int address = 0;
+    for (const auto& [name, key] : keys) {
+        auto* row = new ServerListItem(w.lv1, QStringList{name, "", "", "", "", "", "", "",
+                                                          QString("10.0.1.%1").arg(address++)});
         row->setCheckState(0, Qt::Checked);
     }
     w.btn12->click();
+    // The older entry takes today's key in its place, with its name's new address; the others
+    // follow in the list's order, which is the locale's.
+    Lines expected = {"first=10.0.0.9", "", "~41=10.0.0.8"};
+    for (int i = 0; i < w.lv1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = w.lv1->topLevelItem(i);
+        const std::string entry = keys.at(row->text(0)) + "=" + row->text(8).toStdString();
+        if (row->text(0) == "Arena") {
+            expected[1] = entry;
+        } else {
+            expected.push_back(entry);
+        }
+    }
     Lines entries;
     IniReadSectionValues(settings(), "ServerTabs", entries);
-    EXPECT_EQ(entries, (Lines{"first=10.0.0.9", "Arena~0=10.0.1.2", "~41=10.0.0.8",
-                              "ARENA~0.1.2.3.4=10.0.1.1", "arena=10.0.1.0",
-                              "\xC0\xD0\xC5\xCD\xC0~0.1.2.3.4=10.0.1.4",
-                              "\xC0\xF0\xE5\xED\xE0~0=10.0.1.3"}))  // in the list's order, by host
-        << "the older entry took today's key in its place, and its name's new address";
+    EXPECT_EQ(entries, expected);
 
     start();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
-    EXPECT_EQ(Items(*form->lst5), (QStringList{"10.0.0.9", "10.0.1.2", "10.0.0.8", "10.0.1.1",
-                                               "10.0.1.0", "10.0.1.4", "10.0.1.3"}));
+    QStringList addresses;
+    for (const auto& entry : expected) {
+        addresses << QString::fromStdString(TextAfter("=", entry));
+    }
+    EXPECT_EQ(Items(*form->lst5), addresses);
 }
 
 TEST_F(DiscoveryWindowTest, SegmentsAreAddedAsTypedAndRemovedWithEveryEqualEntry) {

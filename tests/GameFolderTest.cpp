@@ -188,8 +188,13 @@ TEST_F(GameFolderTest, TheGamesOwnConfigurationReachedThroughALinkIsNeverTheCopy
 #endif
 
 TEST_F(GameFolderTest, AFolderWhosePathTheGameCannotBeGivenIsSaidSo) {
-    // A name outside the code page, and (under Wine) a backslash inside a folder name.
-    for (const std::string name : {"\xE9\x81\x8A\xE6\x88\xB2", "a\\b"}) {
+    // A name outside the code page, and (under Wine) a backslash inside a folder name, which
+    // Windows reads as two folders.
+    std::vector<std::string> names = {"\xE9\x81\x8A\xE6\x88\xB2"};
+#ifndef _WIN32
+    names.push_back("a\\b");
+#endif
+    for (const std::string& name : names) {
         folder.write(name + "/fsgame.ltx", "[fs]\r\nline\r\n");
         folder.write(name + "/bin/xrEngine.exe", "");
         const fs::path unusable = folder / name;

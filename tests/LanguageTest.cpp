@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -46,14 +47,16 @@ class LanguageTest : public WindowFixture {
 protected:
     LanguageTest() { copyShipped("english.lang"); }
 
-    // Picks the entry of the language list as the user would, with the arrow keys.
+    // Picks the entry of the language list as the user would: opens the list, goes to the
+    // entry and presses Enter. (The arrow keys on the closed list would switch to every language
+    // on the way, and the list's order is the folder's, which differs between systems.)
     void pick(const QString& language) {
         const int target = form->cbb4->findText(language);
         ASSERT_GE(target, 0) << language.toStdString();
-        for (int step = 0; step < 10 && form->cbb4->currentIndex() != target; ++step) {
-            QTest::keyClick(form->cbb4,
-                            form->cbb4->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-        }
+        form->cbb4->showPopup();
+        QAbstractItemView* list = form->cbb4->view();
+        list->setCurrentIndex(list->model()->index(target, 0));
+        QTest::keyClick(list, Qt::Key_Return);
         ASSERT_EQ(form->cbb4->currentIndex(), target) << language.toStdString();
     }
 };

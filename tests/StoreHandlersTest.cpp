@@ -1,6 +1,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -128,11 +130,16 @@ TEST_F(StoreHandlersTest, NoAnomaliesIsTheOppositeOfTheFlagAndGovernsTheAnomalyT
     TForm1& w = started();
     w.show();
     w.pgc1->setCurrentWidget(w.ts3);
-    QTest::mouseClick(w.chk16, Qt::LeftButton);
+    // On the box itself: the widget may be wider than its box and caption.
+    QStyleOptionButton option;
+    option.initFrom(w.chk16);
+    const QPoint box =
+        w.chk16->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, w.chk16).center();
+    QTest::mouseClick(w.chk16, Qt::LeftButton, {}, box);
     EXPECT_TRUE(w.chk16->isChecked());
     EXPECT_EQ(read("GameSettings", "Anomalies"), "0");
     EXPECT_FALSE(w.se16->isEnabled());
-    QTest::mouseClick(w.chk16, Qt::LeftButton);
+    QTest::mouseClick(w.chk16, Qt::LeftButton, {}, box);
     EXPECT_EQ(read("GameSettings", "Anomalies"), "1");
     EXPECT_TRUE(w.se16->isEnabled());
 }

@@ -45,9 +45,11 @@ protected:
         folder.write("velmora.ini", "[ProgSettings]\r\nLanguageFile=russian.lang\r\n" + body);
     }
 
+    // Removed first: MinGW's library takes any two files for the same one when asked to
+    // overwrite, since Windows gives them no inode numbers.
     void copyShipped(const char* name) {
-        std::filesystem::copy_file(std::filesystem::path(VELMORA_DATA_DIR) / name, folder / name,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(folder / name);
+        std::filesystem::copy_file(std::filesystem::path(VELMORA_DATA_DIR) / name, folder / name);
     }
 
     TForm1& start() {

@@ -1,7 +1,9 @@
-// The real launch on Linux, as a user runs it: the window writes the scripts, Wine's command
-// interpreter runs them, and a stand-in for the engine records the command line it receives.
-// The test runs twice: on a desktop in English, where the launcher finds the Cyrillic locale
-// for the game itself, and on one in Russian.
+// The real launch, as a user runs it: the window writes the scripts, the command interpreter runs
+// them, and a stand-in for the engine records the command line it receives. Built for Linux, it
+// runs twice, on a desktop in English, where the launcher finds the Cyrillic locale for the game
+// itself, and on one in Russian; built for Windows, it runs under Wine as a Russian Windows,
+// through the shell.
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -25,6 +27,15 @@ namespace fs = std::filesystem;
 
 namespace velmora::test {
 namespace {
+
+// The stand-in for the engine, built for Windows with MinGW.
+fs::path CommandRecorder() {
+#ifdef _WIN32
+    return fs::path(QCoreApplication::applicationDirPath().toStdWString()) / "CommandRecorder.exe";
+#else
+    return VELMORA_COMMAND_RECORDER;
+#endif
+}
 
 struct Record {
     std::string ansi;    // the command line in the game's code page, as the engine reads it
@@ -65,7 +76,7 @@ protected:
         fs::create_directories(game / "bin" / "dedicated");
         for (const fs::path& engine :
              {game / "bin" / "xrEngine.exe", game / "bin" / "dedicated" / "xrEngine.exe"}) {
-            fs::copy_file(VELMORA_COMMAND_RECORDER, engine);
+            fs::copy_file(CommandRecorder(), engine);
         }
         fs::current_path(folder / "program");
     }
@@ -98,7 +109,7 @@ TEST_F(LaunchEndToEndTest, TheGameReceivesExactlyTheComposedLinesInItsBinFolder)
     w.rb9->setChecked(true);
     w.edt5->setText("127.0.0.1:5445");
     w.edt6->setText("Игрок");
-    w.edt7->setText("a&b%c^d");
+    w.edt7->setText("a&b%c^d!PATH!");
     w.btn7->click();
     ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
     ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
@@ -121,11 +132,21 @@ TEST_F(LaunchEndToEndTest, TheGameReceivesExactlyTheComposedLinesInItsBinFolder)
     ASSERT_TRUE(client) << "the client did not start";
     const std::string clientLine =
         "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "
-        "client(127.0.0.1/name=\xC8\xE3\xF0\xEE\xEA/pwd=a&b%c^d/port=5445)";
+        "client(127.0.0.1/name=\xC8\xE3\xF0\xEE\xEA/pwd=a&b%c^d!PATH!/port=5445)";
     EXPECT_EQ(client->ansi, clientLine);
     EXPECT_EQ(client->wide, platform::Cp1251ToUtf8(clientLine));
     EXPECT_EQ(client->folder, bin);
     EXPECT_FALSE(fs::exists(game / "bin" / "wrong.txt")) << "another script ran";
+
+    // The passwords are stored protected for this user, and the next start shows them again.
+    const std::string settings = ReadBytes(folder / "program" / "velmora.ini");
+    EXPECT_EQ(settings.find("p&w%PATH%"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("a&b%c^d"), std::string::npos) << settings;
+    TForm1 again(platform, dialogs, network);
+    EXPECT_EQ(again.edt3->text(), "p&w%PATH%^d\"q");
+    EXPECT_EQ(again.edt7->text(), "a&b%c^d!PATH!");
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
 }
 
 }  // namespace
