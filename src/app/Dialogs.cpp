@@ -28,8 +28,12 @@ void QtDialogs::showError(const QString& text) {
 }
 
 std::optional<QString> QtDialogs::browseFolder(const QString& title) {
-    const QString folder = QFileDialog::getExistingDirectory(
-        owner_, title, QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    // On Windows the system's own folder picker, which players know from every other program.
+    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+#ifndef Q_OS_WIN
+    options |= QFileDialog::DontUseNativeDialog;
+#endif
+    const QString folder = QFileDialog::getExistingDirectory(owner_, title, QString(), options);
     if (folder.isEmpty()) {
         return std::nullopt;
     }
