@@ -5,6 +5,7 @@
 
 #include "discovery/ServerQuery.h"
 #include "discovery/ServerReply.h"
+#include "discovery/ServerStatus.h"
 #include "discovery/SettingsKeys.h"
 #include "platform/EchoSocket.h"
 #include "storage/Errors.h"
@@ -13,6 +14,15 @@ namespace velmora::discovery {
 namespace {
 
 using namespace std::string_literals;
+
+// Each text followed by its NUL.
+std::string Texts(std::initializer_list<std::string> texts) {
+    std::string bytes;
+    for (const auto& text : texts) {
+        bytes += text + '\0';
+    }
+    return bytes;
+}
 
 // A reply as a server sends it: the type byte, the echoed identifier, then key and value pairs.
 std::string Reply(std::initializer_list<std::string> values) {
@@ -116,6 +126,61 @@ TEST(DiscoveryTest, ASearchGoesToTheAddressOrTheWholeNetworkAndThenToTheFavourit
     EXPECT_EQ(
         QueryDatagrams(TargetsOfSearch({false, "", Lines(10, "127.0.0.x"), {}}), "5447").size(),
         5082u);
+}
+
+TEST(DiscoveryTest, TheRulesPlayersAndTeamsOfAReplyAreDecodedAsFarAsTheyAreWhole) {
+    // The sections after the values: an empty key, then the players and the teams, each with its
+    // 16-bit count, its field names closed by an empty one, and its rows.
+    const std::string values = Reply({"Arena", "mp_pool", "1.0", "2", "32"});
+    const std::string players = "\x00\x02"s + Texts({"player_", "score_", "ping_", "", "Ivan", "12",
+                                                     "40", "\xC8\xE3\xEE", "-1", "3000"});
+    const std::string teams =
+        "\x00\x02"s + Texts({"team_t", "score_t", "", "Red", "3", "Blue", "5"});
+    const std::string whole = values + '\0' + players + teams;
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        std::string datagram;
+        std::size_t rules;
+        Rows players, teams;
+    };
+    const Rows allPlayers = {{"Ivan", "12", "40"}, {"\xC8\xE3\xEE", "-1", "3000"}};
+    const Rows allTeams = {{"Red", "3"}, {"Blue", "5"}};
+    const Case cases[] = {
+        {"a whole reply", whole, 5, allPlayers, allTeams},
+        {"no sections after the values", values + '\0', 5, {}, {}},
+        {"no empty key either", values, 5, {}, {}},
+        {"cut inside a value", values.substr(0, values.size() - 2), 4, {}, {}},
+        {"cut inside the second player",
+         values + '\0' + players.substr(0, players.size() - 3),
+         5,
+         {{"Ivan", "12", "40"}},
+         {}},
+        {"cut inside the teams' count", values + '\0' + players + "\x00"s, 5, allPlayers, {}},
+        {"a count larger than the rows sent",
+         values + '\0' + "\x00\x09"s + players.substr(2),
+         5,
+         allPlayers,
+         {}},
+        {"fields without rows",
+         values + '\0' + "\x00\x00player_\x00\x00"s + teams,
+         5,
+         {},
+         allTeams},
+        {"a count without fields", values + '\0' + "\xFF\xFF\x00"s + teams, 5, {}, allTeams},
+        {"the header alone", "\x00\xFB\xD8\x07\x01"s, 0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const ServerStatus status = DecodeServerStatus(c.datagram);
+        EXPECT_EQ(status.rules.size(), c.rules) << c.name;
+        EXPECT_EQ(status.players.rows, c.players) << c.name;
+        EXPECT_EQ(status.teams.rows, c.teams) << c.name;
+    }
+    const ServerStatus status = DecodeServerStatus(whole);
+    EXPECT_EQ(status.rules.front(), (std::pair<std::string, std::string>{"hostname", "Arena"}));
+    EXPECT_EQ(status.rules.back(), (std::pair<std::string, std::string>{"maxplayers", "32"}));
+    EXPECT_EQ(status.players.fields, (std::vector<std::string>{"player_", "score_", "ping_"}));
+    EXPECT_EQ(status.teams.fields, (std::vector<std::string>{"team_t", "score_t"}));
 }
 
 TEST(DiscoveryTest, DistinctNamesGetKeysThatDifferInMoreThanLetterCase) {

@@ -1,9 +1,12 @@
 // A server's reply as the server list reads it: every value comes from inside the datagram, holds
-// no NUL, and a reply built from values gives them back.
+// no NUL, and a reply built from values gives them back; its rules, players and teams hold no
+// more text than the datagram, every row has a value for every field, and a reply built from
+// such sections gives them back.
 #include <string>
 
 #include "FuzzSupport.h"
 #include "discovery/ServerReply.h"
+#include "discovery/ServerStatus.h"
 
 using velmora::fuzz::Check;
 
@@ -34,5 +37,57 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(decoded.host == values + "0" && decoded.map == values + "1" &&
           decoded.type == values + "6" && decoded.password == values + "7" &&
           decoded.port == values + "9");
+
+    const ServerStatus status = DecodeServerStatus(datagram);
+    std::size_t texts = 0;
+    const auto count = [&texts](const std::string& text) {
+        Check(text.find('\0') == std::string::npos);
+        texts += text.size() + 1;
+    };
+    for (const auto& [key, value] : status.rules) {
+        Check(!key.empty());
+        count(key);
+        count(value);
+    }
+    for (const StatusTable* table : {&status.players, &status.teams}) {
+        for (const auto& field : table->fields) {
+            Check(!field.empty());
+            count(field);
+        }
+        for (const auto& row : table->rows) {
+            Check(row.size() == table->fields.size());
+            for (const auto& value : row) {
+                count(value);
+            }
+        }
+    }
+    Check(texts <= (size > 5 ? size - 5 : 0));
+
+    // The decoded sections, sent again as a server sends them, come back the same.
+    std::string again("\0\xFB\xD8\x07\x01", 5);
+    for (const auto& [key, value] : status.rules) {
+        again += key + '\0' + value + '\0';
+    }
+    again += '\0';
+    for (const StatusTable* table : {&status.players, &status.teams}) {
+        again += static_cast<char>(table->rows.size() >> 8);
+        again += static_cast<char>(table->rows.size() & 0xFF);
+        for (const auto& field : table->fields) {
+            again += field + '\0';
+        }
+        again += '\0';
+        for (const auto& row : table->rows) {
+            for (const auto& value : row) {
+                again += value + '\0';
+            }
+        }
+    }
+    const ServerStatus sentAgain = DecodeServerStatus(again);
+    Check(sentAgain.rules == status.rules);
+    for (const auto& [before, after] : {std::pair{&status.players, &sentAgain.players},
+                                        std::pair{&status.teams, &sentAgain.teams}}) {
+        Check(after->rows == before->rows);
+        Check(after->fields == before->fields || before->rows.empty());
+    }
     return 0;
 }
