@@ -159,13 +159,14 @@ void ListTwoHundredServers(benchmark::State& state) {
         qint64 pings = 0;
         while (pings == 0 && clock.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (rows == 0 && window.lv1->topLevelItemCount() >= 200) {
+            const QAbstractItemModel* list = window.lv1->model();
+            if (rows == 0 && list->rowCount() >= 200) {
                 rows = clock.nsecsElapsed();
             }
             if (rows != 0) {
                 bool filled = true;
-                for (int i = 0; i < window.lv1->topLevelItemCount() && filled; ++i) {
-                    filled = !window.lv1->topLevelItem(i)->text(7).isEmpty();
+                for (int i = 0; i < list->rowCount() && filled; ++i) {
+                    filled = !list->index(i, 7).data().toString().isEmpty();
                 }
                 if (filled) {
                     pings = clock.nsecsElapsed();

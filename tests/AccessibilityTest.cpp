@@ -10,7 +10,7 @@
 #include <set>
 
 #include "WindowFixture.h"
-#include "app/ServerListItem.h"
+#include "app/ServerListModel.h"
 #include "app/SpinEdit.h"
 
 namespace velmora::test {
@@ -152,8 +152,33 @@ TEST_F(AccessibilityTest, TheTabKeyFollowsTheVisualOrderOfEveryTab) {
     writeSettings("");
     TForm1& w = start();
     const QStringList tabs[] = {
-        {"lv1", "rb6", "edt18", "rb7", "lst4", "edt19", "btn10", "btn11", "btn9", "lst5", "btn12",
-         "btn13", "rb8", "rb9", "edt5", "edt7", "edt6", "btn7"},
+        {"chkHideFull",
+         "chkHideEmpty",
+         "chkHideLocked",
+         "sePingLimit",
+         "edtServerFilter",
+         "btnRefresh",
+         "lv1",
+         "rb6",
+         "edt18",
+         "rb7",
+         "lst4",
+         "edt19",
+         "btn10",
+         "btn11",
+         "btn9",
+         "lst5",
+         "btn12",
+         "btn13",
+         "edtFavouriteAddress",
+         "btnAddFavouriteAddress",
+         "seFavouritesRefresh",
+         "rb8",
+         "rb9",
+         "edt5",
+         "edt7",
+         "edt6",
+         "btn7"},
         {"edt1", "se1", "edt3", "edt4", "cbb1", "lst1", "btn2", "btn4", "btn5", "btn6", "lst2",
          "btn3"},
         {"rb1",  "rb2",   "se2",   "chk1",  "se3",   "chk2",  "rb3",   "se4",  "rb4",
@@ -170,8 +195,9 @@ TEST_F(AccessibilityTest, TheTabKeyFollowsTheVisualOrderOfEveryTab) {
     for (const auto& tab : tabs) {
         QWidget* first = w.findChild<QWidget*>(tab.first());
         QStringList chain;
-        for (QWidget* widget = first; chain.size() < tab.size();
-             widget = widget->nextInFocusChain()) {
+        int steps = 0;  // the chain is a ring: a widget missing from it would go round forever
+        for (QWidget* widget = first; chain.size() < tab.size() && steps < 2000;
+             widget = widget->nextInFocusChain(), ++steps) {
             if (named.count(widget->objectName()) && !chain.contains(widget->objectName())) {
                 chain << widget->objectName();
             }
@@ -189,13 +215,11 @@ TEST_F(AccessibilityTest, TheServerListsTicksAndTheLinksWorkFromTheKeyboard) {
     TForm1& w = start();
     w.show();
     QApplication::setActiveWindow(&w);
-    auto* row = new ServerListItem(w.lv1, QStringList{"Alpha"});
-    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-    row->setCheckState(0, Qt::Unchecked);
+    const int row = AddServer(w, "Alpha");
     w.lv1->setFocus();
-    w.lv1->setCurrentItem(row);
+    w.lv1->setCurrentIndex(w.lv1->model()->index(0, 0));
     QTest::keyClick(w.lv1, Qt::Key_Space);
-    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_TRUE(w.serverList().server(row).ticked);
 
     w.pgc1->setCurrentIndex(3);
     w.lbl11->setFocus();

@@ -1,11 +1,11 @@
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <map>
 
 #include "WindowFixture.h"
-#include "app/ServerListItem.h"
+#include "app/ServerListModel.h"
 #include "discovery/ServerQuery.h"
 #include "storage/IniFile.h"
 #include "storage/TextFile.h"
@@ -30,13 +30,24 @@ QStringList Targets(const FakeNetwork& network) {
     return targets;
 }
 
-// A row's Host text and its eight cells.
-QStringList Row(const QTreeWidgetItem* row) {
+// The Host text and the eight cells of the row that the view shows at this place.
+QStringList Row(TForm1& w, int row) {
     QStringList cells;
-    for (int column = 0; column < 9; ++column) {
-        cells << row->text(column);
+    for (int column = 0; column < ServerListModel::kColumns; ++column) {
+        cells << w.lv1->model()->index(row, column).data().toString();
     }
     return cells;
+}
+
+int Rows(TForm1& w) { return w.lv1->model()->rowCount(); }
+
+// The addresses of the favourites' lines.
+QStringList Addresses(const QListWidget& favourites) {
+    QStringList addresses;
+    for (int i = 0; i < favourites.count(); ++i) {
+        addresses << favourites.item(i)->data(Qt::UserRole).toString();
+    }
+    return addresses;
 }
 
 TEST_F(DiscoveryWindowTest, TheFavouritesAreListedAndQueriedAtStartUpAndByEverySearch) {
@@ -45,7 +56,7 @@ TEST_F(DiscoveryWindowTest, TheFavouritesAreListedAndQueriedAtStartUpAndByEveryS
         "[ServerTabs]\r\nAlpha=10.0.0.1\r\nBeta=beta.lan\r\n");
     network.names[QStringLiteral("beta.lan")] = QStringLiteral("10.0.0.2");
     TForm1& w = start();
-    EXPECT_EQ(Items(*w.lst5), (QStringList{"10.0.0.1", "beta.lan"}));
+    EXPECT_EQ(Items(*w.lst5), (QStringList{"Alpha \u2014 10.0.0.1", "Beta \u2014 beta.lan"}));
     EXPECT_EQ(network.activations, 1) << "at row 4";
     EXPECT_EQ(Targets(network), (QStringList{"10.0.0.1:5447", "10.0.0.1:5445"}))
         << "the name waits for its answer";
@@ -54,9 +65,9 @@ TEST_F(DiscoveryWindowTest, TheFavouritesAreListedAndQueriedAtStartUpAndByEveryS
               (QStringList{"10.0.0.1:5447", "10.0.0.1:5445", "10.0.0.2:5447", "10.0.0.2:5445"}));
 
     network.sent.clear();
-    new ServerListItem(w.lv1, QStringList{"old row"});
+    AddServer(w, "old row");
     w.btn9->click();
-    EXPECT_EQ(w.lv1->topLevelItemCount(), 0) << "a search starts with an empty list";
+    EXPECT_EQ(Rows(w), 0) << "a search starts with an empty list";
     network.answerLookUps();
     EXPECT_EQ(Targets(network), (QStringList{"10.0.0.5:5447", "10.0.0.5:5445", "10.0.0.1:5447",
                                              "10.0.0.1:5445", "10.0.0.2:5447", "10.0.0.2:5445"}));
@@ -87,44 +98,41 @@ TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
     network.receive(
         ServerReplyBytes({"Zulu", "mp_pool", "1.0", "3", "32", "ah", "ah", "1", "1", "5445"}),
         "10.0.0.1");
-    ASSERT_EQ(w.lv1->topLevelItemCount(), 1);
-    QTreeWidgetItem* zulu = w.lv1->topLevelItem(0);
-    EXPECT_EQ(Row(zulu),
+    ASSERT_EQ(Rows(w), 1);
+    EXPECT_EQ(Row(w, 0),
               (QStringList{"Zulu", "mp_pool", "1.0", "3/32", "ah", "1", "5445", "", "10.0.0.1"}))
         << "listed at once; the ping comes when its echo does";
-    EXPECT_EQ(zulu->checkState(0), Qt::Unchecked);
-    EXPECT_TRUE(zulu->flags() & Qt::ItemIsUserCheckable);
-    EXPECT_EQ(zulu->textAlignment(5), Qt::AlignCenter);
+    const QModelIndex zulu = w.lv1->model()->index(0, 0);
+    EXPECT_EQ(zulu.data(Qt::CheckStateRole), Qt::Unchecked);
+    EXPECT_TRUE(zulu.flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(zulu.siblingAtColumn(5).data(Qt::TextAlignmentRole), Qt::AlignCenter);
     EXPECT_TRUE(w.btn9->isEnabled());
     EXPECT_EQ(network.echoedTo, std::vector<QString>{"10.0.0.1"});
 
     // The same host name from another address updates the row, which keeps its first address;
     // a short reply leaves empty what it does not reach.
     network.receive(ServerReplyBytes({"Zulu", "mp_bath", "1.1", "4", "16"}), "10.0.0.2");
-    EXPECT_EQ(w.lv1->topLevelItemCount(), 1);
-    EXPECT_EQ(Row(zulu),
+    EXPECT_EQ(Rows(w), 1);
+    EXPECT_EQ(Row(w, 0),
               (QStringList{"Zulu", "mp_bath", "1.1", "4/16", "", "", "", "", "10.0.0.1"}));
     network.answerEcho(1, 7);
     network.answerEcho(0, 2500);  // the echo of the earlier update comes late: not shown
-    EXPECT_EQ(zulu->text(7), "7");
+    EXPECT_EQ(Row(w, 0)[ServerListModel::Ping], "7");
 
     network.receive(ServerReplyBytes({"alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
                     "10.0.0.3");
     network.receive(ServerReplyBytes({"Alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
                     "10.0.0.4");
-    QStringList hosts;
-    for (int i = 0; i < w.lv1->topLevelItemCount(); ++i) {
-        hosts << w.lv1->topLevelItem(i)->text(0);
-    }
+    const QStringList hosts = ShownColumn(w, ServerListModel::Host);
     EXPECT_EQ(hosts.size(), 3) << "names that differ in letter case are two servers";
     for (int i = 1; i < hosts.size(); ++i) {
         EXPECT_LE(QString::localeAwareCompare(hosts[i - 1], hosts[i]), 0) << "sorted by Host";
     }
 
     network.answerEchoes(3000);  // no echo came back in time
-    for (int i = 0; i < w.lv1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = w.lv1->topLevelItem(i);
-        EXPECT_EQ(row->text(7), row == zulu ? "7" : "3000") << row->text(0).toStdString();
+    for (int i = 0; i < Rows(w); ++i) {
+        EXPECT_EQ(Row(w, i)[ServerListModel::Ping], hosts[i] == "Zulu" ? "7" : "3000")
+            << hosts[i].toStdString();
     }
 }
 
@@ -136,7 +144,7 @@ TEST_F(DiscoveryWindowTest, WhatIsNotAReplyToOurQueryListsNothing) {
                                        QByteArray("hello world")}) {
         network.receive(datagram, "10.0.0.1");
     }
-    EXPECT_EQ(w.lv1->topLevelItemCount(), 0);
+    EXPECT_EQ(Rows(w), 0);
     EXPECT_TRUE(network.echoedTo.empty());
     EXPECT_FALSE(w.btn9->isEnabled());
 }
@@ -147,9 +155,9 @@ TEST_F(DiscoveryWindowTest, WhereNoEchoCanBeSentThePingCellSaysSo) {
     TForm1& w = start();
     network.receive(ServerReplyBytes({"Alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
                     "10.0.0.1");
-    ASSERT_EQ(w.lv1->topLevelItemCount(), 1);
-    EXPECT_EQ(w.lv1->topLevelItem(0)->text(7), "n/a");
-    EXPECT_EQ(w.lv1->topLevelItem(0)->text(8), "10.0.0.1") << "every cell is there";
+    ASSERT_EQ(Rows(w), 1);
+    EXPECT_EQ(Row(w, 0)[ServerListModel::Ping], "n/a");
+    EXPECT_EQ(Row(w, 0)[ServerListModel::Address], "10.0.0.1") << "every cell is there";
 }
 
 TEST_F(DiscoveryWindowTest, TheFirstFailureEndsTheSearchInTheErrorBox) {
@@ -158,9 +166,9 @@ TEST_F(DiscoveryWindowTest, TheFirstFailureEndsTheSearchInTheErrorBox) {
         "GameServerPort=5445\r\n[ServerTabs]\r\nAlpha=10.0.0.1\r\n");
     TForm1& w = start();
     network.sent.clear();
-    new ServerListItem(w.lv1, QStringList{"old row"});
+    AddServer(w, "old row");
     w.btn9->click();
-    EXPECT_EQ(w.lv1->topLevelItemCount(), 0);
+    EXPECT_EQ(Rows(w), 0);
     EXPECT_TRUE(network.sent.empty());
     EXPECT_TRUE(dialogs.errors.isEmpty()) << "the window goes on while the name is looked up";
     network.answerLookUps();
@@ -192,29 +200,26 @@ TEST_F(DiscoveryWindowTest, FavouritesComeFromTheTickedRowsAndLeaveByTheirAddres
     writeSettings("");
     TForm1& w = start();
     // Host names whose order is the same in every locale's comparison.
-    auto* alpha =
-        new ServerListItem(w.lv1, QStringList{"Alpha", "", "", "", "", "", "", "", "10.0.0.1"});
-    auto* odd =
-        new ServerListItem(w.lv1, QStringList{"b=a", "", "", "", "", "", "", "", "10.0.0.2"});
-    new ServerListItem(w.lv1, QStringList{"Gamma", "", "", "", "", "", "", "", "10.0.0.3"});
-    alpha->setCheckState(0, Qt::Checked);
-    odd->setCheckState(0, Qt::Checked);
+    Tick(w, AddServer(w, {"Alpha", "0", "5445", "10.0.0.1"}));
+    Tick(w, AddServer(w, {"b=a", "0", "5445", "10.0.0.2"}));
+    AddServer(w, {"Gamma", "0", "5445", "10.0.0.3"});
     w.btn12->click();
     w.btn12->click();  // the same servers again: the entries are replaced, the lines added
-    EXPECT_EQ(Items(*w.lst5), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(Addresses(*w.lst5), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.1", "10.0.0.2"}));
+    EXPECT_EQ(Items(*w.lst5)[1], "b=a \u2014 10.0.0.2") << "each with the server's name";
     Lines entries;
     IniReadSectionValues(settings(), "ServerTabs", entries);
     EXPECT_EQ(entries, (Lines{"Alpha~0=10.0.0.1", "~623D61=10.0.0.2"}));
 
     w.lst5->setCurrentRow(2);
     w.btn13->click();
-    EXPECT_EQ(Items(*w.lst5), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.2"}));
+    EXPECT_EQ(Addresses(*w.lst5), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.2"}));
     IniReadSectionValues(settings(), "ServerTabs", entries);
     EXPECT_EQ(entries, Lines{"~623D61=10.0.0.2"});
     EXPECT_EQ(Items(*w.lst6), (QStringList{"Alpha~0", "~623D61"})) << "the keys looked at";
 
     start();  // a restart shows what the file holds
-    EXPECT_EQ(Items(*form->lst5), QStringList{"10.0.0.2"});
+    EXPECT_EQ(Items(*form->lst5), QStringList{"b=a \u2014 10.0.0.2"}) << "the name from its key";
 }
 
 TEST_F(DiscoveryWindowTest, FavouritesWhoseNamesDifferOnlyInLetterCaseStayApart) {
@@ -232,18 +237,16 @@ TEST_F(DiscoveryWindowTest, FavouritesWhoseNamesDifferOnlyInLetterCaseStayApart)
     };
     int address = 0;
     for (const auto& [name, key] : keys) {
-        auto* row = new ServerListItem(w.lv1, QStringList{name, "", "", "", "", "", "", "",
-                                                          QString("10.0.1.%1").arg(address++)});
-        row->setCheckState(0, Qt::Checked);
+        Tick(w, AddServer(w, {name, "0", "5445", QString("10.0.1.%1").arg(address++)}));
     }
     w.btn12->click();
     // The older entry takes today's key in its place, with its name's new address; the others
     // follow in the list's order, which is the locale's.
     Lines expected = {"first=10.0.0.9", "", "~41=10.0.0.8"};
-    for (int i = 0; i < w.lv1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = w.lv1->topLevelItem(i);
-        const std::string entry = keys.at(row->text(0)) + "=" + row->text(8).toStdString();
-        if (row->text(0) == "Arena") {
+    for (int i = 0; i < Rows(w); ++i) {
+        const QStringList row = Row(w, i);
+        const std::string entry = keys.at(row[0]) + "=" + row[8].toStdString();
+        if (row[0] == "Arena") {
             expected[1] = entry;
         } else {
             expected.push_back(entry);
@@ -259,7 +262,7 @@ TEST_F(DiscoveryWindowTest, FavouritesWhoseNamesDifferOnlyInLetterCaseStayApart)
     for (const auto& entry : expected) {
         addresses << QString::fromStdString(TextAfter("=", entry));
     }
-    EXPECT_EQ(Items(*form->lst5), addresses);
+    EXPECT_EQ(Addresses(*form->lst5), addresses);
 }
 
 TEST_F(DiscoveryWindowTest, SegmentsAreAddedAsTypedAndRemovedWithEveryEqualEntry) {

@@ -28,4 +28,14 @@ std::optional<QString> FakeDialogs::browseFolder(const QString& title) {
     return folder;
 }
 
+std::optional<QString> FakeDialogs::askPassword(const QString& text) {
+    passwordQuestions << text;
+    if (passwords.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<QString> typed = passwords.front();
+    passwords.pop_front();
+    return typed;
+}
+
 }  // namespace velmora::test

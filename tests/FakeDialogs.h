@@ -18,6 +18,7 @@ public:
     bool askYesNo(const QString& text) override;
     void showError(const QString& text) override { errors << text; }
     std::optional<QString> browseFolder(const QString& title) override;
+    std::optional<QString> askPassword(const QString& text) override;
 
     QStringList messages;
     std::function<void()> whileMessageShows;  // what happens while a message box is up
@@ -26,6 +27,8 @@ public:
     QStringList browseTitles;
     std::deque<bool> answers;  // empty: No
     QStringList folders;       // empty, or an empty entry: cancelled
+    QStringList passwordQuestions;
+    std::deque<std::optional<QString>> passwords;  // empty, or nothing: cancelled
 };
 
 }  // namespace velmora::test

@@ -97,7 +97,7 @@ TEST_F(LanguageTest, StartUpAppliesTheStoredLanguageToEveryControlOfTheTable) {
     EXPECT_EQ(w.btn12->text(), "Add");
     EXPECT_EQ(w.btn13->text(), "Delete");
     EXPECT_EQ(w.lbl34->text(), "(0.0 - 100.0)") << "not taken from a language file";
-    EXPECT_EQ(w.lv1->headerItem()->text(0), "Host");
+    EXPECT_EQ(w.lv1->model()->headerData(0, Qt::Horizontal).toString(), "Host");
     EXPECT_EQ(w.cbb1->itemText(3), "Capture the artefact");
     EXPECT_EQ(w.cbb1->currentIndex(), 2) << "the stored mode is shown after the language";
     EXPECT_EQ(w.cbb2->currentIndex(), 1);

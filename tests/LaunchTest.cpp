@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "WindowFixture.h"
-#include "app/ServerListItem.h"
+#include "app/ServerListModel.h"
 #include "app/SpinEdit.h"
 #include "app/UiText.h"
 #include "storage/IniFile.h"
@@ -39,17 +39,6 @@ protected:
             list->setCurrentRow(row);
         }
         button->click();
-    }
-
-    static void tick(ServerListItem* row) { row->setCheckState(0, Qt::Checked); }
-
-    // A row of the server list: Host, then Map, Ver, Players, Type, Pwd, Port, Ping, IP.
-    ServerListItem* serverRow(const QString& host, const QString& pwd, const QString& port,
-                              const QString& ip) {
-        auto* row = new ServerListItem(
-            form->lv1, QStringList{host, "map", "1.0", "1/32", "dm", pwd, port, "20", ip});
-        row->setCheckState(0, Qt::Unchecked);
-        return row;
     }
 
     fs::path game;
@@ -228,25 +217,26 @@ TEST_F(LaunchTest, ConnectToTheTickedServersOfTheList) {
     IniWriteString(settings(), "GameSettings", "ClientName", "Ivan");
     TForm1& w = start();
     w.edt7->setText("secret");
-    ServerListItem* a = serverRow("Alpha", "1", "5445", "10.0.0.1");
-    ServerListItem* b = serverRow("Beta", "0", "5446", "10.0.0.2");
-    ServerListItem* c = serverRow("Gamma", "1", "port", "10.0.0.3");
-    tick(c);
+    const int a = AddServer(w, {"Alpha", "1", "5445", "10.0.0.1"});
+    const int b = AddServer(w, {"Beta", "0", "5446", "10.0.0.2"});
+    const int c = AddServer(w, {"Gamma", "1", "port", "10.0.0.3"});
+    Tick(w, c);
     w.btn7->click();
     EXPECT_EQ(dialogs.messages,
               QStringList{"Ошибка! Выберите в списке хотя бы один сервер (поставить галочку)"});
     EXPECT_FALSE(fs::exists(clientScript()));
 
-    tick(a);
+    Tick(w, a);
     w.btn7->click();
     EXPECT_EQ(ReadBytes(clientScript()),
               "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "
               "client(10.0.0.1/name=Ivan/pwd=secret/port=5445)\r\n");
 
-    // A ticked server without a password drops it, even where another row gives the address.
-    tick(b);
-    b->setText(0, "0 first");  // sorted before Alpha, so Alpha is the last usable row
-    w.lv1->sortItems(0, Qt::AscendingOrder);
+    // A ticked server without a password drops it, even where another row gives the address:
+    // sorted by port, falling, Beta comes first and Alpha is the last usable row.
+    Tick(w, b);
+    w.lv1->sortByColumn(ServerListModel::Port, Qt::DescendingOrder);
+    ASSERT_EQ(ShownColumn(w, ServerListModel::Host), (QStringList{"Beta", "Alpha", "Gamma"}));
     w.btn7->click();
     EXPECT_EQ(ReadBytes(clientScript()),
               "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "

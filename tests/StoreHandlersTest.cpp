@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "WindowFixture.h"
-#include "app/ServerListItem.h"
+#include "app/ServerListModel.h"
 #include "app/SpinEdit.h"
 
 namespace velmora::test {
@@ -230,13 +230,10 @@ TEST_F(StoreHandlersTest, LinksAskTheShellToOpenHelpAndMail) {
 TEST_F(StoreHandlersTest, TheServerListStaysSortedByHost) {
     TForm1& w = started();
     for (const char* host : {"mike", "Alpha", "zulu", "bravo"}) {
-        new ServerListItem(w.lv1, QStringList{host});
+        AddServer(w, host);
     }
-    QStringList hosts;
-    for (int i = 0; i < w.lv1->topLevelItemCount(); ++i) {
-        hosts << w.lv1->topLevelItem(i)->text(0);
-    }
-    EXPECT_EQ(hosts, (QStringList{"Alpha", "bravo", "mike", "zulu"}));
+    EXPECT_EQ(ShownColumn(w, ServerListModel::Host),
+              (QStringList{"Alpha", "bravo", "mike", "zulu"}));
 }
 
 }  // namespace

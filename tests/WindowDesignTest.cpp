@@ -80,10 +80,12 @@ TEST_F(WindowDesignTest, ControlsHaveTheirDesignValues) {
 
     const QStringList columns = {"Host", "Map",  "Ver",  "Players", "Type",
                                  "Pwd",  "Port", "Ping", "IP"};
-    ASSERT_EQ(w.lv1->columnCount(), columns.size());
+    const QAbstractItemModel* list = w.lv1->model();
+    ASSERT_EQ(list->columnCount(), columns.size());
     for (int i = 0; i < columns.size(); ++i) {
-        EXPECT_EQ(w.lv1->headerItem()->text(i), columns[i]);
-        const int horizontal = w.lv1->headerItem()->textAlignment(i) & Qt::AlignHorizontal_Mask;
+        EXPECT_EQ(list->headerData(i, Qt::Horizontal).toString(), columns[i]);
+        const int horizontal = list->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt() &
+                               Qt::AlignHorizontal_Mask;
         EXPECT_EQ(horizontal, i == 0 ? int(Qt::AlignLeading) : int(Qt::AlignHCenter)) << i;
     }
     EXPECT_EQ(w.lv1->columnWidth(1), 85);

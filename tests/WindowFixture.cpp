@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include "app/ServerListModel.h"
+#include "app/UiText.h"
 #include "storage/IniFile.h"
 
 namespace velmora::test {
@@ -18,6 +20,33 @@ void TypeText(QWidget* widget, const QString& text) {
     for (const QChar ch : text) {
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
+}
+
+int AddServer(TForm1& window, const TestServer& server) {
+    discovery::ServerReply reply;
+    reply.host = FromUi(server.host);
+    reply.map = FromUi(server.map);
+    reply.version = "1.0";
+    reply.players = FromUi(server.players);
+    reply.maxPlayers = FromUi(server.maxPlayers);
+    reply.type = "dm";
+    reply.password = FromUi(server.pwd);
+    reply.port = FromUi(server.port);
+    return window.serverList().merge(std::move(reply), {}, server.ip);
+}
+
+void Tick(TForm1& window, int server) {
+    ServerListModel& list = window.serverList();
+    list.setData(list.index(server, ServerListModel::Host), Qt::Checked, Qt::CheckStateRole);
+}
+
+QStringList ShownColumn(TForm1& window, int column) {
+    QStringList texts;
+    const QAbstractItemModel* view = window.lv1->model();
+    for (int row = 0; row < view->rowCount(); ++row) {
+        texts << view->index(row, column).data().toString();
+    }
+    return texts;
 }
 
 std::string WindowFixture::read(const char* section, const char* key) const {

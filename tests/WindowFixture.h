@@ -23,6 +23,27 @@ QStringList Items(const QListWidget& list);
 // QTest::keyClicks it also takes characters outside Latin-1.
 void TypeText(QWidget* widget, const QString& text);
 
+// A server in the window's server list, as its reply from `ip` lists it; its row in the list.
+struct TestServer {
+    QString host;
+    QString pwd = "0";
+    QString port = "5445";
+    QString ip = "10.0.0.1";
+    QString players = "1";
+    QString maxPlayers = "32";
+    QString map = "map";
+};
+int AddServer(TForm1& window, const TestServer& server);
+inline int AddServer(TForm1& window, const char* host) {
+    return AddServer(window, TestServer{QString::fromUtf8(host)});
+}
+
+// Ticks the server's row, as a click on its box does.
+void Tick(TForm1& window, int server);
+
+// A column of the server list as the view shows it, from the top.
+QStringList ShownColumn(TForm1& window, int column);
+
 // A program folder in a temporary folder, made current while the window starts in it.
 class WindowFixture : public ::testing::Test {
 protected:

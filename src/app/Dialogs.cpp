@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace velmora {
@@ -25,6 +27,16 @@ void QtDialogs::showError(const QString& text) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
                     QMessageBox::Ok, owner_);
     box.exec();
+}
+
+std::optional<QString> QtDialogs::askPassword(const QString& text) {
+    bool accepted = false;
+    const QString typed = QInputDialog::getText(owner_, QApplication::applicationDisplayName(),
+                                                text, QLineEdit::Password, QString(), &accepted);
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return typed;
 }
 
 std::optional<QString> QtDialogs::browseFolder(const QString& title) {

@@ -24,6 +24,9 @@ public:
 
     // A modal folder browser; nothing when the user cancels.
     virtual std::optional<QString> browseFolder(const QString& title) = 0;
+
+    // Asks for a password, which the field shows masked; nothing when the user cancels.
+    virtual std::optional<QString> askPassword(const QString& text) = 0;
 };
 
 // The real dialogs, modal over the given window.
@@ -36,6 +39,7 @@ public:
     bool askYesNo(const QString& text) override;
     void showError(const QString& text) override;
     std::optional<QString> browseFolder(const QString& title) override;
+    std::optional<QString> askPassword(const QString& text) override;
 
 private:
     QWidget* owner_;

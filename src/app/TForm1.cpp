@@ -10,10 +10,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTreeView>
 
 #include <limits>
 #include <vector>
 
+#include "app/ServerListFilter.h"
+#include "app/ServerListModel.h"
 #include "app/SpinEdit.h"
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
@@ -63,30 +69,15 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
       platform_(platform),
       dialogs_(dialogs),
       network_(network),
-      querySequence_(new discovery::QuerySequence(network, this)) {
+      querySequence_(new discovery::QuerySequence(network, this)),
+      refreshSequence_(new discovery::QuerySequence(network, this)) {
     InitPictures();
     setupUi(this);
 
     QPalette window = palette();
     window.setColor(QPalette::Window, QColor(215, 228, 242));
     setPalette(window);
-    QPalette list = lv1->palette();
-    list.setColor(QPalette::Base, window.color(QPalette::Window));
-    lv1->setPalette(list);
-    lv1->setStyleSheet(QStringLiteral(
-        "QTreeView::item { border-right: 1px solid #b8c4d0; border-bottom: 1px solid #b8c4d0; }"));
-    lv1->header()->setSectionsClickable(false);
-    lv1->header()->setSortIndicator(0, Qt::AscendingOrder);
-    const int widths[] = {0, 85, 45, 46, 70, 40, 45, 40, 0};
-    for (int column = 0; column < lv1->columnCount(); ++column) {
-        if (widths[column] > 0) {
-            lv1->header()->setSectionResizeMode(column, QHeaderView::Interactive);
-            lv1->setColumnWidth(column, widths[column]);
-        } else {
-            lv1->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-        }
-    }
-    lv1->header()->setStretchLastSection(true);
+    setUpServerList();
     // The pictures in the screen's density: a screen of double density gets the larger ones.
     img1->setPixmap(DensityIcon(QStringLiteral("banner"), QStringLiteral("jpg"))
                         .pixmap(QSize(577, 193), devicePixelRatioF()));
@@ -155,6 +146,7 @@ void TForm1::FormCreate() {
         if (runLanguageSteps()) {
             fillControlsFromSettings();
             applyStartupEnabledStates();
+            restoreServerListSettings();
             loadSelectedMaps();
             stopIfHandlerFailed();
             loadConsoleValues();
@@ -314,6 +306,7 @@ void TForm1::applyStartupEnabledStates() {
 
 void TForm1::FormClose() {
     deleteOnExit();
+    favouritesRefresh_->stop();
     deactivateUdpEndpoint();
 }
 
@@ -396,6 +389,42 @@ void TForm1::connectHandlers() {
     for (const auto& [button, handler] : buttons) {
         bind(button, &QPushButton::clicked, handler);
     }
+    for (QCheckBox* box : {chkHideFull, chkHideEmpty, chkHideLocked}) {
+        bind(box, &QCheckBox::toggled, &TForm1::serverListFilterChanged);
+    }
+    bind(sePingLimit, &QSpinBox::valueChanged, &TForm1::serverListFilterChanged);
+    bind(edtServerFilter, &QLineEdit::textChanged, &TForm1::serverListFilterChanged);
+    connect(lv1->header(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) {
+                runGuarded([&] { serverListSortChanged(column, order); });
+            });
+    bind(btnRefresh, &QPushButton::clicked, &TForm1::btnRefreshClick);
+    bind(btnAddFavouriteAddress, &QPushButton::clicked, &TForm1::btnAddFavouriteAddressClick);
+    bind(edtFavouriteAddress, &QLineEdit::returnPressed, &TForm1::btnAddFavouriteAddressClick);
+    bind(seFavouritesRefresh, &QSpinBox::valueChanged, &TForm1::seFavouritesRefreshChange);
+    bind(favouritesRefresh_, &QTimer::timeout, &TForm1::refreshFavourites);
+    bind(lv1->selectionModel(), &QItemSelectionModel::selectionChanged, &TForm1::showServerDetails);
+    bind(lv1->selectionModel(), &QItemSelectionModel::currentChanged, &TForm1::showServerDetails);
+    connect(serverList_, &ServerListModel::dataChanged, this, [this](const QModelIndex& first) {
+        if (first.row() == currentServer()) {
+            runGuarded([this] { showServerDetails(); });
+        }
+    });
+    connect(lv1, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        runGuarded([&] { connectTo(serverView_->mapToSource(index).row()); });
+    });
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, lv1, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            runGuarded([this] {
+                if (const int server = currentServer(); server >= 0) {
+                    connectTo(server);
+                }
+            });
+        });
+    }
+    connect(lv1, &QTreeView::customContextMenuRequested, this,
+            [this](const QPoint& at) { serverListMenu(at); });
     connect(&network_, &discovery::Network::datagramReceived, this,
             [this](const QByteArray& datagram, const QHostAddress& from) {
                 runGuarded([&] { udpsrvr1UDPRead(datagram, from); });
@@ -405,6 +434,7 @@ void TForm1::connectHandlers() {
     querySequence_->failed = [this](std::exception_ptr error) {
         runGuarded([error] { std::rethrow_exception(error); });
     };
+    refreshSequence_->failed = querySequence_->failed;
     bind(lbl11, &LinkLabel::clicked, &TForm1::lbl11Click);
     bind(lbl23, &LinkLabel::clicked, &TForm1::lbl23Click);
 }

@@ -5,8 +5,10 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/Dialogs.h"
 #include "i18n/Messages.h"
@@ -17,8 +19,8 @@ class QByteArray;
 class QCheckBox;
 class QHostAddress;
 class QListWidget;
-class QTreeWidgetItem;
 class QComboBox;
+class QTimer;
 class QLineEdit;
 class QRadioButton;
 
@@ -32,6 +34,8 @@ namespace gamefiles {
 struct ConsoleLine;
 }
 class SpinEdit;
+class ServerListFilter;
+class ServerListModel;
 
 // The launcher's one window. Its controls are the working state: each stores its value in the
 // settings file the moment it changes, and start-up brings the stored values back in a fixed
@@ -61,6 +65,10 @@ public:
 
     // The row of a list box's highlighted entry, or -1 when none is highlighted.
     static int HighlightedRow(const QListWidget& list);
+
+    // The server list that `lv1` shows, and the sorting and filtering in front of it.
+    ServerListModel& serverList() { return *serverList_; }
+    ServerListFilter& serverView() { return *serverView_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -118,8 +126,10 @@ private:
     void deactivateUdpEndpoint();
     void loadFavourites();
     void loadSegments();
-    void pingRow(QTreeWidgetItem& row, const QHostAddress& address);
+    void addFavourite(const std::string& name, const std::string& address);
+    void btnAddFavouriteAddressClick();
     void removeEntriesWithValue(std::string_view section, QListWidget& list);
+    void connectTo(std::optional<int> onlyServer);
     void writeNamedEntry(std::string_view section, const std::string& key, std::string_view value,
                          std::optional<std::string> (*todaysKey)(std::string_view));
     void edt5Change();
@@ -131,6 +141,24 @@ private:
     void rb9Click();
     void setSearchMode(bool byAddress);
     void setConnectMode(bool useFoundResults);
+
+    // The server list: sorting, filters, the selected server's details, refreshing and the
+    // rows' own actions (TForm1ServerList.cpp).
+    void setUpServerList();
+    void restoreServerListSettings();
+    void applyServerListTexts();
+    QString said(const char* russian, const char* english) const;
+    void pingServer(int server, const QHostAddress& address);
+    void serverListFilterChanged();
+    void serverListSortChanged(int column, Qt::SortOrder order);
+    void showServerDetails();
+    void serverListMenu(const QPoint& at);
+    std::vector<int> selectedServers() const;
+    int currentServer() const;
+    void refreshServers(const std::vector<int>& servers);
+    void btnRefreshClick();
+    void refreshFavourites();
+    void seFavouritesRefreshChange();
 
     // Server tab (TForm1ServerTab.cpp).
     void ApplyGameModeRules(int mode);
@@ -212,7 +240,12 @@ private:
     Dialogs& dialogs_;
     discovery::Network& network_;
     discovery::QuerySequence* querySequence_;
-    int lastEcho_ = 0;  // each row's Ping cell shows the echo sent for its latest update
+    discovery::QuerySequence* refreshSequence_;  // refreshes, beside a search that may be going on
+    ServerListModel* serverList_;
+    ServerListFilter* serverView_;
+    QTimer* favouritesRefresh_;
+    bool toldServerListFull_ = false;  // once per search
+    bool russianWindow_ = true;        // the window's own texts: Russian, or English
     std::filesystem::path appFolder_;
     bool hasAppFolder_ = false;
     bool startingUp_ = false;

@@ -3,9 +3,10 @@
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 
-#include "app/ServerListItem.h"
+#include "app/ServerListFilter.h"
+#include "app/ServerListModel.h"
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
 #include "client/ClientLaunch.h"
@@ -13,6 +14,7 @@
 #include "discovery/QuerySequence.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/ServerReply.h"
+#include "discovery/ServerStatus.h"
 #include "discovery/SettingsKeys.h"
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/LaunchScript.h"
@@ -33,11 +35,14 @@ using settings::kLocalNetSegments;
 using settings::kProgSettings;
 using settings::kServerTabs;
 
-// The columns of the server list: the Host text, then cells 0 to 7.
-enum Column { Host = 0, Map, Version, Players, Type, Password, Port, Ping, Address };
-
-// What a Ping cell shows when this process cannot send echoes.
-const QString kNoPing = QStringLiteral("n/a");
+// A favourite as its line shows it: the server's name with its address, or the address alone
+// when it was typed.
+QString FavouriteLine(const std::string& name, const std::string& address) {
+    if (name.empty() || name == address) {
+        return ToUi(address);
+    }
+    return ToUi(name) + QStringLiteral(" \u2014 ") + ToUi(address);
+}
 
 // The values of a section in file order: the text after the first "=" of each line. A section
 // without entries has none.
@@ -56,14 +61,21 @@ void TForm1::activateUdpEndpoint() { network_.activate(); }
 
 void TForm1::deactivateUdpEndpoint() {
     querySequence_->stop();
+    refreshSequence_->stop();
     network_.deactivate();
 }
 
 // Start-up: each favourite is listed and then queried, as a search queries it.
 void TForm1::loadFavourites() {
+    Lines entries;
+    IniReadSectionValues(settingsFile(), kServerTabs, entries);
     std::vector<discovery::QueryDatagram> datagrams;
-    for (const auto& favourite : SectionValues(settingsFile(), kServerTabs)) {
-        lst5->addItem(ToUi(favourite));
+    for (const auto& entry : entries) {
+        const std::string favourite = TextAfter("=", entry);
+        auto* line = new QListWidgetItem(
+            FavouriteLine(discovery::NameOfSettingsKey(TextBefore("=", entry)), favourite));
+        line->setData(Qt::UserRole, ToUi(favourite));
+        lst5->addItem(line);
         const auto queries = discovery::QueryDatagrams({favourite}, FromUi(edt14->text()));
         datagrams.insert(datagrams.end(), queries.begin(), queries.end());
     }
@@ -80,7 +92,9 @@ void TForm1::loadSegments() {
 // network and every host of every segment, and to every favourite. Replies are listed as they
 // come, after this handler has returned.
 void TForm1::btn9Click() {
-    lv1->clear();
+    serverList_->clear();
+    toldServerListFull_ = false;
+    lblServerListNote->hide();
     discovery::SearchTargets search;
     search.favourites = SectionValues(settingsFile(), kServerTabs);
     search.byAddress = rb6->isChecked();
@@ -94,77 +108,67 @@ void TForm1::btn9Click() {
     querySequence_->start(discovery::QueryDatagrams(targets, FromUi(edt14->text())));
 }
 
-// A reply: listed as a new row, or written into every row that carries the same host name. Each
-// listed or updated row is pinged; its Ping cell fills when the echo comes back.
+// A reply: listed as a new row, or written into the row that carries the same host name, which
+// is found by that name whatever the list holds. The row is pinged; its Ping cell fills when the
+// echo comes back. A full list takes no new host names, and says so once.
 void TForm1::udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& from) {
     const std::string_view bytes(datagram.constData(), static_cast<std::size_t>(datagram.size()));
     if (!discovery::IsReplyToQuery(bytes)) {
         return;  // not an answer to our query
     }
     btn9->setEnabled(false);
-    const discovery::ServerReply reply = discovery::DecodeServerReply(bytes);
-    const QString host = ToUi(reply.host);
-    const QStringList cells = {
-        ToUi(reply.map),  ToUi(reply.version),  ToUi(reply.players + "/" + reply.maxPlayers),
-        ToUi(reply.type), ToUi(reply.password), ToUi(reply.port),
-    };
-    std::vector<QTreeWidgetItem*> matching;
-    for (int i = 0; i < lv1->topLevelItemCount(); ++i) {
-        if (lv1->topLevelItem(i)->text(Host) == host) {
-            matching.push_back(lv1->topLevelItem(i));
-        }
-    }
-    if (matching.empty()) {
-        auto* row = new ServerListItem();
-        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-        row->setCheckState(Host, Qt::Unchecked);
-        for (int column = Map; column <= Address; ++column) {
-            row->setTextAlignment(column, Qt::AlignCenter);
-        }
-        row->setText(Address, from.toString());
-        row->setText(Host, host);
-        lv1->addTopLevelItem(row);
-        matching.push_back(row);
-    }
-    for (QTreeWidgetItem* row : matching) {
-        for (int column = Map; column <= Port; ++column) {
-            row->setText(column, cells[column - Map]);
-        }
-        pingRow(*row, from);
+    const int server = serverList_->merge(discovery::DecodeServerReply(bytes),
+                                          discovery::DecodeServerStatus(bytes), from.toString());
+    if (server >= 0) {
+        pingServer(server, from);
+    } else if (!toldServerListFull_) {
+        toldServerListFull_ = true;
+        lblServerListNote->setText(
+            said("В списке уже %1 серверов, больше он не принимает: ответы других серверов не "
+                 "показаны. Сузьте поиск.",
+                 "The list holds %1 servers, as many as it takes: replies from further servers "
+                 "are left out. Narrow the search.")
+                .arg(ServerListModel::kRowLimit));
+        lblServerListNote->show();
     }
     btn9->setEnabled(true);
 }
 
-// One echo to the address; the row shows the round-trip time of the echo sent for its latest
-// update, or that no echo can be sent from here.
-void TForm1::pingRow(QTreeWidgetItem& row, const QHostAddress& address) {
-    const int echo = ++lastEcho_;
-    row.setData(Ping, Qt::UserRole, echo);
-    row.setText(Ping, QString());
-    const bool sent = network_.echo(address, this, [this, echo](int milliseconds) {
-        for (int i = 0; i < lv1->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* candidate = lv1->topLevelItem(i);
-            if (candidate->data(Ping, Qt::UserRole).toInt() == echo) {
-                candidate->setText(Ping, QString::number(milliseconds));
-            }
+// Add favourites: every ticked row that the list shows, under its host name, with its address;
+// with none ticked, the selected row.
+void TForm1::btn12Click() {
+    std::vector<int> servers;
+    for (int row = 0; row < serverView_->rowCount(); ++row) {
+        const int server = serverView_->sourceRow(row);
+        if (serverList_->server(server).ticked) {
+            servers.push_back(server);
         }
-    });
-    if (!sent) {
-        row.setText(Ping, kNoPing);
+    }
+    if (servers.empty() && currentServer() >= 0) {
+        servers.push_back(currentServer());
+    }
+    for (const int server : servers) {
+        const ServerListModel::Server& entry = serverList_->server(server);
+        addFavourite(entry.reply.host, FromUi(entry.texts[ServerListModel::Address]));
     }
 }
 
-// Add favourites: every ticked row, under its host name, with its address.
-void TForm1::btn12Click() {
-    for (int i = 0; i < lv1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = lv1->topLevelItem(i);
-        if (row->checkState(Host) != Qt::Checked) {
-            continue;
-        }
-        writeNamedEntry(kServerTabs, discovery::FavouriteKey(FromUi(row->text(Host))),
-                        FromUi(row->text(Address)), discovery::TodaysFavouriteKey);
-        lst5->addItem(row->text(Address));
+void TForm1::addFavourite(const std::string& name, const std::string& address) {
+    writeNamedEntry(kServerTabs, discovery::FavouriteKey(name), address,
+                    discovery::TodaysFavouriteKey);
+    auto* line = new QListWidgetItem(FavouriteLine(name, address));
+    line->setData(Qt::UserRole, ToUi(address));
+    lst5->addItem(line);
+}
+
+// A favourite by its typed address: stored under the address itself.
+void TForm1::btnAddFavouriteAddressClick() {
+    const std::string address = FromUi(edtFavouriteAddress->text().trimmed());
+    if (address.empty()) {
+        return;
     }
+    addFavourite(address, address);
+    edtFavouriteAddress->clear();
 }
 
 void TForm1::btn13Click() { removeEntriesWithValue(kServerTabs, *lst5); }
@@ -215,7 +219,10 @@ void TForm1::removeEntriesWithValue(std::string_view section, QListWidget& list)
     if (row < 0) {
         return;
     }
-    const std::string value = FromUi(list.item(row)->text());
+    // A favourite's line shows its name too; its address is kept with it.
+    const QVariant address = list.item(row)->data(Qt::UserRole);
+    const std::string value =
+        FromUi(address.isValid() ? address.toString() : list.item(row)->text());
     Lines keys;
     IniReadSection(settingsFile(), section, keys);
     lst6->clear();
@@ -233,8 +240,14 @@ void TForm1::removeEntriesWithValue(std::string_view section, QListWidget& list)
 // Connect: to the host typed in the parameters, or to the ticked servers of the list. The
 // client's command line goes into its script in the game's bin folder, and the script runs
 // hidden.
-void TForm1::btn7Click() {
-    const bool byParameters = rb9->isChecked();
+void TForm1::btn7Click() { connectTo(std::nullopt); }
+
+// Connect to the server of one row of the list alone, as if it were the only one ticked (a
+// double-click, Return, the row's menu), or as the connect button does: to the host typed in
+// the parameters, or to the ticked servers that the list shows. A server that needs a password
+// the player has not given asks for it, and a full one whether to join anyway.
+void TForm1::connectTo(std::optional<int> onlyServer) {
+    const bool byParameters = !onlyServer && rb9->isChecked();
     if (byParameters && edt5->text().isEmpty()) {
         dialogs_.showMessage(message(i18n::MessageIsIPInput));
         return;
@@ -256,11 +269,19 @@ void TForm1::btn7Click() {
         launch.host = std::move(typed.host);
         launch.port = std::move(typed.port);
     } else {
+        std::vector<int> servers;
+        if (onlyServer) {
+            servers.push_back(*onlyServer);
+        } else {
+            for (int row = 0; row < serverView_->rowCount(); ++row) {
+                servers.push_back(serverView_->sourceRow(row));
+            }
+        }
         std::vector<client::ServerRow> rows;
-        for (int i = 0; i < lv1->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* item = lv1->topLevelItem(i);
-            rows.push_back({item->checkState(Host) == Qt::Checked, FromUi(item->text(Password)),
-                            FromUi(item->text(Port)), FromUi(item->text(Address))});
+        for (const int server : servers) {
+            const ServerListModel::Server& entry = serverList_->server(server);
+            rows.push_back({onlyServer || entry.ticked, entry.reply.password, entry.reply.port,
+                            FromUi(entry.texts[ServerListModel::Address])});
         }
         const auto target = client::TargetOfRows(rows);
         if (!target) {
@@ -272,6 +293,29 @@ void TForm1::btn7Click() {
         dropPassword = target->dropPassword;
         if (dropPassword) {
             launch.password.clear();
+        }
+        const ServerListModel::Server& chosen = serverList_->server(servers[target->row]);
+        const QString name = chosen.texts[ServerListModel::Host];
+        if (!dropPassword && chosen.reply.password == "1" && launch.password.empty()) {
+            const std::optional<QString> typed =
+                dialogs_.askPassword(said("Сервер «%1» требует пароль. Введите его:",
+                                          "The server \"%1\" needs a password. Enter it:")
+                                         .arg(name));
+            if (!typed || typed->isEmpty()) {
+                return;
+            }
+            edt7->setText(*typed);  // kept, as if typed into the field
+            stopIfHandlerFailed();
+            launch.password = FromUi(*typed);
+        }
+        const qlonglong players = ServerListModel::Number(chosen.reply.players);
+        const qlonglong places = ServerListModel::Number(chosen.reply.maxPlayers);
+        if (places > 0 && players >= places &&
+            !dialogs_.askYesNo(said("На сервере «%1» нет свободных мест (%2). Всё равно "
+                                    "подключиться?",
+                                    "The server \"%1\" is full (%2). Join anyway?")
+                                   .arg(name, chosen.texts[ServerListModel::Players]))) {
+            return;
         }
     }
     const fs::path script =

@@ -138,6 +138,9 @@ void TForm1::ApplyLanguage() {
         }
     }
     applyAccessibleNames();
+    russianWindow_ = IniReadString(i18n::CurrentLanguageFile(appFolder_), i18n::kLanguageData,
+                                   "LangID", "") == "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";  // Русский
+    applyServerListTexts();
 }
 
 void TForm1::setCaption(std::string_view control, const QString& text) {

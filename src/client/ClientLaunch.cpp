@@ -27,11 +27,12 @@ bool IsPortNumber(std::string_view text) {
 std::optional<RowTarget> TargetOfRows(const std::vector<ServerRow>& rows) {
     std::optional<RowTarget> target;
     bool dropPassword = false;
-    for (const auto& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ServerRow& row = rows[i];
         if (!row.ticked || !IsPortNumber(row.port) || !discovery::IsDottedIPv4(row.ip)) {
             continue;
         }
-        target = RowTarget{row.ip, row.port, false};
+        target = RowTarget{row.ip, row.port, false, i};
         dropPassword = dropPassword || row.pwd == "0";
     }
     if (target) {

@@ -34,6 +34,7 @@ struct RowTarget {
     std::string host;
     std::string port;
     bool dropPassword = false;
+    std::size_t row = 0;  // the row that gave host and port
 };
 std::optional<RowTarget> TargetOfRows(const std::vector<ServerRow>& rows);
 

@@ -43,6 +43,31 @@ std::string SettingsKeyOfName(std::string_view name) {
     return capitals.empty() ? std::string(name) : std::string(name) + "~" + capitals;
 }
 
+std::string NameOfSettingsKey(std::string_view key) {
+    if (key.starts_with('~')) {
+        const std::string_view digits = key.substr(1);
+        const auto value = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        };
+        std::string name;
+        for (std::size_t i = 0; i < digits.size(); i += 2) {
+            const int high = value(digits[i]);
+            const int low = i + 1 < digits.size() ? value(digits[i + 1]) : -1;
+            if (high < 0 || low < 0) {
+                return std::string(key);
+            }
+            name += static_cast<char>(high * 16 + low);
+        }
+        return name;
+    }
+    const std::size_t mark = key.rfind('~');
+    if (mark != std::string_view::npos && mark + 1 < key.size() &&
+        key.substr(mark + 1).find_first_not_of("0123456789.") == std::string_view::npos) {
+        return std::string(key.substr(0, mark));
+    }
+    return std::string(key);
+}
+
 std::optional<std::string> TodaysKeyOfStoredKey(std::string_view storedKey) {
     if (!StandsAsKey(storedKey) || storedKey.find('~') != std::string_view::npos) {
         return std::nullopt;  // today's form, or a name that was never stored as it stands

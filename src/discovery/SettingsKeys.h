@@ -22,6 +22,10 @@ std::string SettingsKeyOfName(std::string_view name);
 // would find and replace. Nothing for a key of today's form.
 std::optional<std::string> TodaysKeyOfStoredKey(std::string_view storedKey);
 
+// The name a key was made from, for showing it: the key turned back, or the key itself where it
+// is of no known form (a segment's prefix stays).
+std::string NameOfSettingsKey(std::string_view key);
+
 // The key of a favourite server, from its host name.
 std::string FavouriteKey(std::string_view host);
 std::optional<std::string> TodaysFavouriteKey(std::string_view storedKey);

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -30,13 +30,15 @@ protected:
         return *form;
     }
 
-    // The rows of the server list, each as its Host text and its eight cells.
+    // The rows of the server list as the view shows them, each as its Host text and its eight
+    // cells.
     QList<QStringList> rows() const {
         QList<QStringList> rows;
-        for (int i = 0; i < form->lv1->topLevelItemCount(); ++i) {
+        const QAbstractItemModel* list = form->lv1->model();
+        for (int i = 0; i < list->rowCount(); ++i) {
             QStringList cells;
-            for (int column = 0; column < 9; ++column) {
-                cells << form->lv1->topLevelItem(i)->text(column);
+            for (int column = 0; column < list->columnCount(); ++column) {
+                cells << list->index(i, column).data().toString();
             }
             rows << cells;
         }
@@ -44,7 +46,7 @@ protected:
     }
 
     bool waitForRows(int count) {
-        return QTest::qWaitFor([&] { return form->lv1->topLevelItemCount() >= count; }, 5000);
+        return QTest::qWaitFor([&] { return form->lv1->model()->rowCount() >= count; }, 5000);
     }
 
     bool waitForPings() {
@@ -156,7 +158,7 @@ TEST_F(NetworkTest, AnUnresolvableNameEndsTheSearchInTheErrorBoxAfterTheListWasC
     ASSERT_TRUE(waitForRows(1));
     w.edt18->setText("nowhere.invalid");
     w.btn9->click();
-    EXPECT_EQ(w.lv1->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lv1->model()->rowCount(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 30000));
     EXPECT_TRUE(dialogs.errors[0].contains("nowhere.invalid")) << dialogs.errors[0].toStdString();
     QTest::qWait(200);
@@ -204,7 +206,7 @@ TEST_F(NetworkTest, TickingAListedServerAndConnectingWritesTheClientScriptForIt)
     TForm1& w = startOnTheNetwork();
     w.btn9->click();
     ASSERT_TRUE(waitForRows(1));
-    w.lv1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    w.lv1->model()->setData(w.lv1->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     w.btn7->click();
     ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
     EXPECT_EQ(ReadBytes(folder / "game" / "bin" / "client.bat"),

@@ -1,0 +1,182 @@
+#include "app/ServerListModel.h"
+
+#include <algorithm>
+
+#include "app/UiText.h"
+
+namespace velmora {
+
+namespace {
+
+// What a Ping cell shows when this process cannot send echoes.
+const QString kNoPing = QStringLiteral("n/a");
+
+const char* const kCaptions[ServerListModel::kColumns] = {"Host", "Map",  "Ver",  "Players", "Type",
+                                                          "Pwd",  "Port", "Ping", "IP"};
+
+}  // namespace
+
+qlonglong ServerListModel::Number(std::string_view text) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return kNoNumber;
+    }
+    return std::stoll(std::string(text));
+}
+
+ServerListModel::ServerListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int ServerListModel::merge(discovery::ServerReply reply, discovery::ServerStatus status,
+                           const QString& from) {
+    int row = rowOfHost(reply.host);
+    if (row < 0) {
+        if (full()) {
+            return -1;
+        }
+        row = static_cast<int>(servers_.size());
+        beginInsertRows({}, row, row);
+        Server server;
+        server.texts[Host] = ToUi(reply.host);
+        server.texts[Address] = from;
+        rowsByHost_.emplace(reply.host, row);
+        servers_.push_back(std::move(server));
+        endInsertRows();
+    }
+    Server& server = servers_[static_cast<std::size_t>(row)];
+    server.texts[Map] = ToUi(reply.map);
+    server.texts[Version] = ToUi(reply.version);
+    server.texts[Players] = ToUi(reply.players + "/" + reply.maxPlayers);
+    server.texts[Type] = ToUi(reply.type);
+    server.texts[Password] = ToUi(reply.password);
+    server.texts[Port] = ToUi(reply.port);
+    server.reply = std::move(reply);
+    server.status = std::move(status);
+    rowChanged(row, Map, Port);
+    return row;
+}
+
+int ServerListModel::startEcho(int row) {
+    Server& server = servers_[static_cast<std::size_t>(row)];
+    rowsByEcho_.remove(server.echo);
+    server.echo = ++lastEcho_;
+    server.ping = -1;
+    server.texts[Ping].clear();
+    rowsByEcho_.insert(server.echo, row);
+    rowChanged(row, Ping, Ping);
+    return server.echo;
+}
+
+void ServerListModel::finishEcho(int echo, int milliseconds) {
+    const auto found = rowsByEcho_.constFind(echo);
+    if (found == rowsByEcho_.cend()) {
+        return;  // the row has had a newer echo since, or the list was cleared
+    }
+    const int row = found.value();
+    rowsByEcho_.erase(found);
+    Server& server = servers_[static_cast<std::size_t>(row)];
+    server.echo = 0;
+    server.ping = milliseconds;
+    server.texts[Ping] = QString::number(milliseconds);
+    rowChanged(row, Ping, Ping);
+}
+
+void ServerListModel::setNoEcho(int row) {
+    Server& server = servers_[static_cast<std::size_t>(row)];
+    rowsByEcho_.remove(server.echo);
+    server.echo = 0;
+    server.ping = -1;
+    server.texts[Ping] = kNoPing;
+    rowChanged(row, Ping, Ping);
+}
+
+void ServerListModel::clear() {
+    beginResetModel();
+    servers_.clear();
+    servers_.shrink_to_fit();
+    rowsByHost_.clear();
+    rowsByEcho_.clear();
+    endResetModel();
+}
+
+int ServerListModel::rowOfHost(const std::string& host) const {
+    const auto found = rowsByHost_.find(host);
+    return found == rowsByHost_.end() ? -1 : found->second;
+}
+
+int ServerListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(servers_.size());
+}
+
+int ServerListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant ServerListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const Server& server = servers_[static_cast<std::size_t>(index.row())];
+    const int column = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return server.texts[column];
+        case Qt::CheckStateRole:
+            return column == Host ? QVariant(server.ticked ? Qt::Checked : Qt::Unchecked)
+                                  : QVariant();
+        case Qt::TextAlignmentRole:
+            return column == Host ? QVariant(Qt::AlignLeading | Qt::AlignVCenter)
+                                  : QVariant(Qt::AlignCenter);
+        case SortRole:
+            switch (column) {
+                case Players:
+                    return Number(server.reply.players);
+                case Port:
+                    return Number(server.reply.port);
+                case Ping:
+                    return server.ping < 0 ? kNoNumber : qlonglong(server.ping);
+                default:
+                    return server.texts[column];
+            }
+        default:
+            return {};
+    }
+}
+
+bool ServerListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != Host || role != Qt::CheckStateRole) {
+        return false;
+    }
+    servers_[static_cast<std::size_t>(index.row())].ticked =
+        value.value<Qt::CheckState>() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags ServerListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return index.column() == Host ? flags | Qt::ItemIsUserCheckable : flags;
+}
+
+QVariant ServerListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return QString::fromLatin1(kCaptions[section]);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return section == Host ? QVariant(Qt::AlignLeading | Qt::AlignVCenter)
+                               : QVariant(Qt::AlignCenter);
+    }
+    return {};
+}
+
+void ServerListModel::rowChanged(int row, int first, int last) {
+    emit dataChanged(index(row, first), index(row, last), {Qt::DisplayRole, SortRole});
+}
+
+}  // namespace velmora

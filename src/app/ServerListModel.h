@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "discovery/ServerReply.h"
+#include "discovery/ServerStatus.h"
+
+namespace velmora {
+
+// The server list: one row per host name, as the replies to the status query fill it, each with
+// the round-trip time of the latest echo sent for it. Rows are found by their host name and
+// echoes by their id through hashes, so that a reply costs the same however many rows there are.
+// Rows stay in the order they came; the view sorts and filters them through ServerListFilter.
+class ServerListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // The Host text, then cells 0 to 7.
+    enum Column { Host = 0, Map, Version, Players, Type, Password, Port, Ping, Address };
+    static constexpr int kColumns = 9;
+
+    // Beyond this many servers the list would be of no use to anyone and its memory unbounded:
+    // replies from further host names are left out.
+    static constexpr int kRowLimit = 5000;
+
+    // The sort key of the numeric columns for a cell that holds no number ("n/a", empty).
+    static constexpr qlonglong kNoNumber = -1;
+
+    // A cell's text as a number: one to nine decimal digits, or kNoNumber.
+    static qlonglong Number(std::string_view text);
+
+    // Roles beside Qt's: the column's sort key, a number for Players, Port and Ping.
+    static constexpr int SortRole = Qt::UserRole + 1;
+
+    struct Server {
+        discovery::ServerReply reply;    // the shown values, bytes as received
+        discovery::ServerStatus status;  // the rules, players and teams of the latest reply
+        QString texts[kColumns];         // what each column shows
+        bool ticked = false;
+        int echo = 0;   // the id of the latest echo sent for the row; 0: none out
+        int ping = -1;  // the round-trip time in milliseconds; -1: none (yet)
+    };
+
+    explicit ServerListModel(QObject* parent = nullptr);
+
+    // A reply from `from`: written into the row of its host name, or into a new row (its IP cell
+    // `from`). The row, or -1 when the reply would need a new row and the list is full.
+    int merge(discovery::ServerReply reply, discovery::ServerStatus status, const QString& from);
+
+    // An echo about to be sent for the row: its id. The row's Ping cell is empty until
+    // finishEcho() is given that id; an earlier echo of the row no longer counts.
+    int startEcho(int row);
+    void finishEcho(int echo, int milliseconds);
+    // No echo can be sent from this process: the cell says so.
+    void setNoEcho(int row);
+
+    void clear();
+    bool full() const { return static_cast<int>(servers_.size()) >= kRowLimit; }
+
+    const Server& server(int row) const { return servers_[static_cast<std::size_t>(row)]; }
+    // The row of the host name, or -1.
+    int rowOfHost(const std::string& host) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    void rowChanged(int row, int first, int last);
+
+    std::vector<Server> servers_;
+    std::unordered_map<std::string, int> rowsByHost_;
+    QHash<int, int> rowsByEcho_;
+    int lastEcho_ = 0;
+};
+
+}  // namespace velmora
