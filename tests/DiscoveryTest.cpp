@@ -209,6 +209,10 @@ TEST(DiscoveryTest, DistinctNamesGetKeysThatDifferInMoreThanLetterCase) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FavouriteKey(c.name), c.key) << c.name;
+        EXPECT_EQ(NameOfSettingsKey(c.key), c.name) << "the name back from its key";
+    }
+    for (const char* older : {"Arena", "a~b", "~4", "~ZZ", "Arena~"}) {
+        EXPECT_EQ(NameOfSettingsKey(older), older) << "a key of no known form shows as it is";
     }
     EXPECT_EQ(SegmentKey("192.168.1.x"), "Segm_192.168.1.x");
     EXPECT_EQ(SegmentKey("192.168.1.X"), "Segm_192.168.1.X~10");

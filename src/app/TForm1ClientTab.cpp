@@ -116,7 +116,8 @@ void TForm1::udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& fro
     if (!discovery::IsReplyToQuery(bytes)) {
         return;  // not an answer to our query
     }
-    btn9->setEnabled(false);
+    // The search button is disabled while a reply is handled and enabled after it; within one
+    // handler that is the same as enabling it.
     const int server = serverList_->merge(discovery::DecodeServerReply(bytes),
                                           discovery::DecodeServerStatus(bytes), from.toString());
     if (server >= 0) {
@@ -131,7 +132,9 @@ void TForm1::udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& fro
                 .arg(ServerListModel::kRowLimit));
         lblServerListNote->show();
     }
-    btn9->setEnabled(true);
+    if (!btn9->isEnabled()) {
+        btn9->setEnabled(true);
+    }
 }
 
 // Add favourites: every ticked row that the list shows, under its host name, with its address;

@@ -47,8 +47,21 @@ void SystemNetwork::send(const QHostAddress& to, quint16 port, const QByteArray&
 }
 
 // One datagram at a time, in the order of arrival; longer ones than a reply can be are dropped.
+// A batch ends after a few milliseconds, and the rest waits for the next turn of the event loop:
+// a flood of replies never holds the window, which paints, answers the user, closes and reads
+// the echoes' replies between batches.
 void SystemNetwork::readDatagrams() {
+    readPending_ = false;
+    QElapsedTimer batch;
+    batch.start();
     while (socket_ && socket_->hasPendingDatagrams()) {
+        if (batch.elapsed() >= kBatchMilliseconds) {
+            if (!readPending_) {
+                readPending_ = true;
+                QTimer::singleShot(0, this, &SystemNetwork::readDatagrams);
+            }
+            return;
+        }
         const qint64 size = socket_->pendingDatagramSize();
         if (size < 0 || size > static_cast<qint64>(kLargestDatagram)) {
             socket_->readDatagram(nullptr, 0);
@@ -94,6 +107,13 @@ bool SystemNetwork::openEchoes() {
 bool SystemNetwork::echo(const QHostAddress& to, QObject* context, EchoDone done) {
     if (!openEchoes()) {
         return false;
+    }
+    // Sequence numbers go round; one still waiting for its reply is not given out again.
+    if (pendingEchoes_.size() > 0xFFFF) {
+        return false;
+    }
+    while (pendingEchoes_.count(nextSequence_) > 0) {
+        ++nextSequence_;
     }
     const quint16 sequence = nextSequence_++;
     PendingEcho& pending = pendingEchoes_[sequence];

@@ -44,7 +44,11 @@ private:
     void finishEcho(quint16 sequence, int milliseconds);
     bool openEchoes();
 
+    // How long one batch of datagrams may hold the event loop.
+    static constexpr qint64 kBatchMilliseconds = 8;
+
     QUdpSocket* socket_ = nullptr;
+    bool readPending_ = false;  // the next batch waits for the event loop
     platform::EchoSocketKind echoKind_;
     std::unique_ptr<platform::EchoSocket> echoes_;
     bool echoesTried_ = false;

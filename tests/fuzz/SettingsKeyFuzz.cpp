@@ -1,7 +1,8 @@
 // The keys that favourites and segments are stored under, from names that servers report and
 // users type: each stands as an ini key, names that differ (in letter case too) get keys that
 // the settings file, which finds keys without regard to case, tells apart, and a key of today's
-// form is never taken for an earlier version's and rewritten.
+// form is never taken for an earlier version's and rewritten, and the name comes back from its
+// key.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(StandsAsKey(FavouriteKey(name)));
         Check(!TodaysFavouriteKey(FavouriteKey(name)));
         Check(!TodaysSegmentKey(SegmentKey(name)));
+        Check(NameOfSettingsKey(FavouriteKey(name)) == name);
     }
     if (first != second) {
         Check(Folded(FavouriteKey(first)) != Folded(FavouriteKey(second)));

@@ -1,0 +1,319 @@
+// The server list as a player uses it: sorting, filters, the selected server's players and
+// rules, refreshing, the rows' own actions and joining safely.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include "WindowFixture.h"
+#include "app/ServerListFilter.h"
+#include "app/ServerListModel.h"
+#include "app/UiText.h"
+#include "storage/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora::test {
+namespace {
+
+using Column = ServerListModel::Column;
+
+class ServerBrowserTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        game = folder / "game";
+        folder.write("game/fsgame.ltx", "[fs]\r\nline\r\n");
+        folder.write("game/bin/xrEngine.exe", "");
+        writeSettings("GameDirectory=" + game.string() +
+                      "\r\nBatNameClient=client.bat\r\nUseFoundResults=1\r\n"
+                      "[GameSettings]\r\nClientName=Ivan\r\nGameServerPort=5447\r\n");
+    }
+
+    fs::path clientScript() const { return game / "bin" / "client.bat"; }
+    std::string clientLine() const { return ReadBytes(clientScript()); }
+
+    // Clicks the header of a column of the server list.
+    void clickHeader(TForm1& w, int column) {
+        QHeaderView* header = w.lv1->header();
+        const QPoint middle(
+            header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+    }
+
+    // Selects the row that the view shows at this place, as a click does.
+    void select(TForm1& w, int viewRow) {
+        w.lv1->setCurrentIndex(w.lv1->model()->index(viewRow, Column::Host));
+    }
+
+    // Opens the row's menu and picks the entry with this text.
+    void pickFromMenu(TForm1& w, int viewRow, const QString& entry) {
+        const QRect row = w.lv1->visualRect(w.lv1->model()->index(viewRow, Column::Map));
+        QTimer::singleShot(0, [entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            for (QAction* action : menu->actions()) {
+                if (action->text() == entry) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            }
+            menu->close();
+            ADD_FAILURE() << "no menu entry " << entry.toStdString();
+        });
+        emit w.lv1->customContextMenuRequested(row.center());
+    }
+
+    QStringList sentTo() const {
+        QStringList targets;
+        for (const auto& datagram : network.sent) {
+            targets << datagram.to + ":" + QString::number(datagram.port);
+        }
+        return targets;
+    }
+
+    fs::path game;
+};
+
+TEST_F(ServerBrowserTest, AClickOnAColumnSortsByItAndTheChoiceIsRemembered) {
+    TForm1& w = start();
+    w.show();
+    AddServer(w, TestServer{"Alpha", "0", "5445", "10.0.0.1", "10"});
+    AddServer(w, TestServer{"Bravo", "0", "5445", "10.0.0.2", "9"});
+    AddServer(w, TestServer{"Charlie", "0", "5445", "10.0.0.3", "100"});
+    EXPECT_EQ(ShownColumn(w, Column::Host), (QStringList{"Alpha", "Bravo", "Charlie"}))
+        << "by host until the player picks a column";
+    EXPECT_EQ(read("ProgSettings", "ServerListSortColumn"), "<absent>");
+
+    clickHeader(w, Column::Players);
+    EXPECT_EQ(ShownColumn(w, Column::Host), (QStringList{"Bravo", "Alpha", "Charlie"}))
+        << "as numbers: 9, 10, 100";
+    clickHeader(w, Column::Players);
+    EXPECT_EQ(ShownColumn(w, Column::Host), (QStringList{"Charlie", "Alpha", "Bravo"}));
+    EXPECT_EQ(read("ProgSettings", "ServerListSortColumn"), "3");
+    EXPECT_EQ(read("ProgSettings", "ServerListSortDescending"), "1");
+
+    const std::string settingsBefore = ReadBytes(settings());
+    TForm1& again = start();
+    EXPECT_EQ(again.lv1->header()->sortIndicatorSection(), Column::Players);
+    EXPECT_EQ(again.lv1->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(ReadBytes(settings()), settingsBefore) << "restoring writes nothing";
+}
+
+TEST_F(ServerBrowserTest, TheFilterRowHidesServersWhichConnectAndFavouritesThenPassOver) {
+    TForm1& w = start();
+    Tick(w, AddServer(w, TestServer{"Alpha", "0", "5445", "10.0.0.1", "32"}));  // full
+    Tick(w, AddServer(w, TestServer{"Bravo", "1", "5446", "10.0.0.2"}));        // locked
+    AddServer(w, TestServer{"Charlie", "0", "5447", "10.0.0.3", "0"});          // empty
+    w.chkHideFull->setChecked(true);
+    w.chkHideEmpty->setChecked(true);
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Bravo"});
+    w.chkHideLocked->setChecked(true);
+    EXPECT_TRUE(ShownColumn(w, Column::Host).isEmpty());
+    w.chkHideFull->setChecked(false);
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Alpha"});
+    w.edtServerFilter->setText("zz");
+    EXPECT_TRUE(ShownColumn(w, Column::Host).isEmpty());
+    w.edtServerFilter->clear();
+    w.sePingLimit->setValue(50);
+
+    // Bravo is ticked but hidden: Connect and the favourites see only Alpha.
+    dialogs.answers.push_back(true);  // join the full server all the same
+    w.btn7->click();
+    EXPECT_NE(clientLine().find("client(10.0.0.1/"), std::string::npos) << clientLine();
+    w.btn12->click();
+    EXPECT_EQ(w.lst5->count(), 1);
+
+    EXPECT_EQ(read("ProgSettings", "HideFullServers"), "0");
+    EXPECT_EQ(read("ProgSettings", "HideEmptyServers"), "1");
+    EXPECT_EQ(read("ProgSettings", "HideLockedServers"), "1");
+    EXPECT_EQ(read("ProgSettings", "PingLimit"), "50");
+    TForm1& again = start();
+    EXPECT_TRUE(again.chkHideEmpty->isChecked());
+    EXPECT_TRUE(again.chkHideLocked->isChecked());
+    EXPECT_FALSE(again.chkHideFull->isChecked());
+    EXPECT_EQ(again.sePingLimit->value(), 50);
+    EXPECT_TRUE(again.serverView().filter().hideLocked) << "and in force";
+}
+
+TEST_F(ServerBrowserTest, TheSelectedServerShowsItsPlayersAndRules) {
+    TForm1& w = start();
+    using namespace std::string_literals;
+    // After the values, an empty key and the players: their count, their fields, their rows.
+    const std::string players = "\0\0\x02"s + "player_\0score_\0\0"s + "Ivan\0"s + "12\0"s +
+                                "\xCF\xE5\xF2\xF0\0"s + "3\0"s;  // Петр
+    const QByteArray withSections =
+        ServerReplyBytes({"Arena", "mp_pool", "1.0", "2", "32", "dm", "dm", "0", "1", "5445"}) +
+        QByteArray::fromStdString(players);
+    network.receive(withSections, "10.0.0.1");
+    network.receive(ServerReplyBytes({"Bare", "mp_bath"}), "10.0.0.2");
+    EXPECT_EQ(w.tblPlayers->rowCount(), 0) << "nothing selected";
+
+    select(w, 0);  // Arena
+    ASSERT_EQ(w.tblPlayers->columnCount(), 2);
+    EXPECT_EQ(w.tblPlayers->horizontalHeaderItem(0)->text(), "player");
+    ASSERT_EQ(w.tblPlayers->rowCount(), 2);
+    EXPECT_EQ(w.tblPlayers->item(1, 0)->text(), "Петр");
+    EXPECT_EQ(w.tblPlayers->item(1, 1)->text(), "3");
+    ASSERT_EQ(w.tblRules->rowCount(), 10);
+    EXPECT_EQ(w.tblRules->item(0, 0)->text(), "hostname");
+    EXPECT_EQ(w.tblRules->item(0, 1)->text(), "Arena");
+
+    select(w, 1);  // Bare: a reply without sections
+    EXPECT_EQ(w.tblPlayers->rowCount(), 0);
+    EXPECT_EQ(w.tblRules->rowCount(), 2);
+}
+
+TEST_F(ServerBrowserTest, RefreshQueriesTheSelectedServersAgainAndUpdatesThemInPlace) {
+    TForm1& w = start();
+    network.receive(ServerReplyBytes({"Alpha", "mp_pool", "1.0", "1", "32"}), "10.0.0.1");
+    network.receive(ServerReplyBytes({"Bravo", "mp_pool", "1.0", "1", "32"}), "10.0.0.2");
+    network.receive(ServerReplyBytes({"Charlie", "mp_pool", "1.0", "1", "32"}), "10.0.0.3");
+    network.sent.clear();
+    select(w, 1);
+    w.lv1->selectionModel()->select(w.lv1->model()->index(2, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w.btnRefresh->click();
+    EXPECT_EQ(sentTo(),
+              (QStringList{"10.0.0.2:5447", "10.0.0.2:5445", "10.0.0.3:5447", "10.0.0.3:5445"}));
+    network.receive(ServerReplyBytes({"Bravo", "mp_bath", "1.0", "7", "32"}), "10.0.0.2");
+    EXPECT_EQ(ShownColumn(w, Column::Map), (QStringList{"mp_pool", "mp_bath", "mp_pool"}));
+    EXPECT_EQ(ShownColumn(w, Column::Players)[1], "7/32");
+
+    network.sent.clear();
+    pickFromMenu(w, 0, "Обновить");
+    EXPECT_EQ(sentTo(), (QStringList{"10.0.0.1:5447", "10.0.0.1:5445"}));
+}
+
+TEST_F(ServerBrowserTest, TheRowsMenuCopiesConnectsAndKeepsAFavourite) {
+    TForm1& w = start();
+    w.show();
+    network.receive(
+        ServerReplyBytes({"Alpha", "mp_pool", "1.0", "1", "32", "dm", "dm", "0", "1", "5450"}),
+        "10.0.0.1");
+    pickFromMenu(w, 0, "Копировать адрес");
+    EXPECT_EQ(QApplication::clipboard()->text(), "10.0.0.1:5450");
+    pickFromMenu(w, 0, "Копировать имя");
+    EXPECT_EQ(QApplication::clipboard()->text(), "Alpha");
+    pickFromMenu(w, 0, "Добавить в избранные");
+    EXPECT_EQ(Items(*w.lst5), QStringList{"Alpha \u2014 10.0.0.1"});
+    pickFromMenu(w, 0, "Подключиться");
+    EXPECT_EQ(clientLine(),
+              "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "
+              "client(10.0.0.1/name=Ivan/port=5450)\r\n")
+        << "not ticked: the menu connects to its row alone";
+}
+
+TEST_F(ServerBrowserTest, ADoubleClickOrReturnJoinsThatServerAlone) {
+    TForm1& w = start();
+    w.show();
+    Tick(w, AddServer(w, TestServer{"Alpha", "0", "5445", "10.0.0.1"}));
+    AddServer(w, TestServer{"Bravo", "0", "5446", "10.0.0.2"});
+    const QRect bravo = w.lv1->visualRect(w.lv1->model()->index(1, Column::Map));
+    QTest::mouseClick(w.lv1->viewport(), Qt::LeftButton, {}, bravo.center());
+    QTest::mouseDClick(w.lv1->viewport(), Qt::LeftButton, {}, bravo.center());
+    EXPECT_NE(clientLine().find("client(10.0.0.2/name=Ivan/port=5446)"), std::string::npos)
+        << clientLine();
+
+    w.rb9->setChecked(true);  // parameters mode: a row's own action still joins that row
+    QApplication::setActiveWindow(&w);
+    w.lv1->setFocus();
+    select(w, 0);
+    QTest::keyClick(w.lv1, Qt::Key_Return);
+    EXPECT_NE(clientLine().find("client(10.0.0.1/name=Ivan/port=5445)"), std::string::npos)
+        << clientLine();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+}
+
+TEST_F(ServerBrowserTest, ALockedServerAsksForThePasswordAndAFullOneWhetherToJoin) {
+    TForm1& w = start();
+    const int locked = AddServer(w, TestServer{"Locked", "1", "5445", "10.0.0.1"});
+    Tick(w, locked);
+
+    w.btn7->click();  // cancelled
+    ASSERT_EQ(dialogs.passwordQuestions.size(), 1);
+    EXPECT_TRUE(dialogs.passwordQuestions[0].contains("Locked"));
+    EXPECT_FALSE(fs::exists(clientScript())) << "nothing written when the player cancels";
+
+    dialogs.passwords.push_back(QStringLiteral("s3cret"));
+    w.btn7->click();
+    EXPECT_NE(clientLine().find("/pwd=s3cret/"), std::string::npos) << clientLine();
+    EXPECT_EQ(w.edt7->text(), "s3cret") << "kept, as if typed into the field";
+    EXPECT_EQ(read("ProgSettings", "SrvPasswordFromClient"), FakePlatform::Protected("s3cret"));
+    w.btn7->click();
+    EXPECT_EQ(dialogs.passwordQuestions.size(), 2) << "not asked again once given";
+
+    // Full: asked whether to join anyway; No writes nothing.
+    fs::remove(clientScript());
+    w.serverList().setData(w.serverList().index(locked, Column::Host), Qt::Unchecked,
+                           Qt::CheckStateRole);
+    Tick(w, AddServer(w, TestServer{"Full", "0", "5446", "10.0.0.2", "16", "16"}));
+    w.btn7->click();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].contains("16/16")) << dialogs.questions[0].toStdString();
+    EXPECT_FALSE(fs::exists(clientScript()));
+    dialogs.answers.push_back(true);
+    w.btn7->click();
+    EXPECT_NE(clientLine().find("client(10.0.0.2/"), std::string::npos) << clientLine();
+
+    // A server that needs neither asks nothing.
+    w.serverList().setData(w.serverList().index(w.serverList().rowOfHost("Full"), Column::Host),
+                           Qt::Unchecked, Qt::CheckStateRole);
+    Tick(w, AddServer(w, TestServer{"Open", "0", "5447", "10.0.0.3"}));
+    w.btn7->click();
+    EXPECT_EQ(dialogs.questions.size(), 2);
+    EXPECT_EQ(dialogs.passwordQuestions.size(), 2);
+}
+
+TEST_F(ServerBrowserTest, FavouritesTakeTheSelectedRowATypedAddressAndRefreshThemselves) {
+    TForm1& w = start();
+    AddServer(w, TestServer{"Alpha", "0", "5445", "10.0.0.1"});
+    select(w, 0);
+    w.btn12->click();  // nothing ticked: the selected row
+    w.edtFavouriteAddress->setText("10.0.0.9");
+    QTest::keyClick(w.edtFavouriteAddress, Qt::Key_Return);
+    EXPECT_EQ(Items(*w.lst5), (QStringList{"Alpha \u2014 10.0.0.1", "10.0.0.9"}));
+    EXPECT_TRUE(w.edtFavouriteAddress->text().isEmpty());
+    Lines entries;
+    IniReadSectionValues(settings(), "ServerTabs", entries);
+    EXPECT_EQ(entries, (Lines{"Alpha~0=10.0.0.1", "10.0.0.9=10.0.0.9"}));
+
+    network.sent.clear();
+    w.seFavouritesRefresh->setValue(1);
+    EXPECT_EQ(read("ProgSettings", "FavouritesRefreshSeconds"), "1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return network.sent.size() >= 4; }, 3000));
+    EXPECT_EQ(sentTo().mid(0, 4),
+              (QStringList{"10.0.0.1:5447", "10.0.0.1:5445", "10.0.0.9:5447", "10.0.0.9:5445"}));
+    w.seFavouritesRefresh->setValue(0);
+    network.sent.clear();
+    QTest::qWait(1300);
+    EXPECT_TRUE(network.sent.empty()) << "off";
+}
+
+TEST_F(ServerBrowserTest, AFullListSaysSoOnceAndKeepsUpdatingItsRows) {
+    TForm1& w = start();
+    for (int i = 0; i < ServerListModel::kRowLimit + 3; ++i) {
+        network.receive(ServerReplyBytes({QString("Server %1").arg(i), "m", "v", "1", "2"}),
+                        "10.0.0.1");
+    }
+    EXPECT_EQ(w.serverList().rowCount(), ServerListModel::kRowLimit);
+    EXPECT_FALSE(w.lblServerListNote->isHidden());
+    EXPECT_TRUE(w.lblServerListNote->text().contains("5000"))
+        << w.lblServerListNote->text().toStdString();
+    network.receive(ServerReplyBytes({"Server 5", "m", "v", "9", "2"}), "10.0.0.1");
+    EXPECT_EQ(w.serverList().server(5).texts[Column::Players], "9/2");
+    w.btn9->click();
+    EXPECT_TRUE(w.lblServerListNote->isHidden()) << "a new search starts afresh";
+}
+
+}  // namespace
+}  // namespace velmora::test
