@@ -6,11 +6,17 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <QTimer>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "GameSpyServer.h"
 #include "WindowFixture.h"
@@ -64,6 +70,55 @@ protected:
 
     GameSpyServer servers;
     discovery::SystemNetwork systemNetwork;
+};
+
+// Replies sent as fast as a socket goes, until stopped or for at most 15 seconds, from one address
+// of the test servers and under a few thousand host names, so that the window updates rows and
+// pings them all the time.
+class Flood {
+public:
+    explicit Flood(const std::string& from) {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        thread_ = std::thread([this] { send(); });
+    }
+    ~Flood() {
+        stop();
+        ::close(fd_);
+    }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    // Whether it is still sending: it has been neither stopped nor run out of time.
+    bool sending() const { return !done_; }
+
+private:
+    void send() {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(5446);
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        for (int i = 0; !stop_ && std::chrono::steady_clock::now() < end; ++i) {
+            GameSpyServer::Server server;
+            server.hostname = "Flood " + std::to_string(i % 3000);
+            const std::string reply = GameSpyReply(server, "\xFB\xD8\x07\x01");
+            ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                     sizeof to);
+        }
+        done_ = true;
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
 };
 
 GameSpyServer::Server Named(const std::string& hostname) {
@@ -212,6 +267,35 @@ TEST_F(NetworkTest, TickingAListedServerAndConnectingWritesTheClientScriptForIt)
     EXPECT_EQ(ReadBytes(folder / "game" / "bin" / "client.bat"),
               "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "
               "client(127.0.0.5/name=Ivan/port=5445)\r\n");
+}
+
+TEST_F(NetworkTest, AFloodOfRepliesLeavesTheWindowAnsweringAndClosing) {
+    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
+    TForm1& w = startOnTheNetwork();
+    w.show();
+    int handled = 0;
+    QObject::connect(&systemNetwork, &discovery::Network::datagramReceived, &w,
+                     [&handled] { ++handled; });
+    Flood flood("127.0.0.5");
+    ASSERT_TRUE(waitForRows(100)) << "the flood reaches the window";
+
+    // Whatever else waits in the event loop is handled between a few batches of replies, not
+    // after the whole queue: a batch holds the loop for some milliseconds, a few hundred replies.
+    constexpr int kAFewBatches = 20000;
+    bool answered = false;
+    const int before = handled;
+    QTimer::singleShot(0, &w, [&] { answered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
+    EXPECT_LT(handled - before, kAFewBatches) << "the window answered only after the queue";
+    EXPECT_TRUE(flood.sending());
+
+    const int beforeClose = handled;
+    QMetaObject::invokeMethod(&w, &QWidget::close, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 20000));
+    EXPECT_LT(handled - beforeClose, kAFewBatches) << "closed only after the queue";
+    EXPECT_TRUE(flood.sending());
+    flood.stop();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
 
 // The echo sockets themselves: each kind gets its replies.
