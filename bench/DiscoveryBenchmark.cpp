@@ -3,27 +3,39 @@
 //   (a) a network search over ten segments, 5,082 datagrams, against a plain loop of the same
 //       sendto calls;
 //   (b) 200 test servers answering: the time from the click until all rows are listed and until
-//       every Ping cell is filled, and the longest time the window's event loop was held.
+//       every Ping cell is filled (medians), and the longest time the window's event loop was
+//       held; an iteration that does not list them all within 10 s fails the benchmark;
+//   (c) 10,000 distinct servers answering: the window's CPU time for the first thousand new rows
+//       against the last thousand;
+//   (d) a paced stream of replies, with their echoes, for 10 s: the longest time the event loop
+//       was held, against the same with no replies coming, and how soon a queued close is done;
+//   (e) the memory each listed row takes, beside the size of the reply it came from.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "FakeDialogs.h"
 #include "FakePlatform.h"
 #include "GameSpyServer.h"
 #include "app/Application.h"
+#include "app/ServerListModel.h"
 #include "app/TForm1.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/SystemNetwork.h"
@@ -122,6 +134,71 @@ void SearchOverTenSegments(benchmark::State& state) {
 }
 BENCHMARK(SearchOverTenSegments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The CPU time this thread has used, in seconds: the window's work, not the senders'.
+double ThreadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The memory the process has in use, in bytes.
+double ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
+// Replies from 127.0.0.5 to the window's port at a steady rate, under `names` host names in turn,
+// until `total` are sent or it is stopped.
+class ReplyStream {
+public:
+    ReplyStream(int names, int perSecond, int total) {
+        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.5", &source.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        thread_ = std::thread([=, this] { send(names, perSecond, total); });
+    }
+    ~ReplyStream() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    static std::string Reply(int name) {
+        test::GameSpyServer::Server server;
+        server.hostname = "Server " + std::to_string(10000 + name);
+        return test::GameSpyReply(server, "\xFB\xD8\x07\x01");
+    }
+
+private:
+    void send(int names, int perSecond, int total) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(discovery::kEndpointPort);
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < total && !stop_; ++i) {
+            std::this_thread::sleep_until(start +
+                                          std::chrono::microseconds(1000000LL * i / perSecond));
+            const std::string reply = Reply(i % names);
+            ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                     sizeof to);
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 void ListTwoHundredServers(benchmark::State& state) {
     test::GameSpyServer servers;
     for (int host = 1; host <= 200; ++host) {
@@ -146,9 +223,10 @@ void ListTwoHundredServers(benchmark::State& state) {
     });
     turns.start(0);
 
-    double rowsSeconds = 0;
-    double pingsSeconds = 0;
+    std::vector<double> rowsMs;
+    std::vector<double> pingsMs;
     double stallSeconds = 0;
+    const QAbstractItemModel* list = window.lv1->model();
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -159,31 +237,132 @@ void ListTwoHundredServers(benchmark::State& state) {
         qint64 pings = 0;
         while (pings == 0 && clock.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const QAbstractItemModel* list = window.lv1->model();
             if (rows == 0 && list->rowCount() >= 200) {
                 rows = clock.nsecsElapsed();
             }
             if (rows != 0) {
                 bool filled = true;
                 for (int i = 0; i < list->rowCount() && filled; ++i) {
-                    filled = !list->index(i, 7).data().toString().isEmpty();
+                    filled = !list->index(i, ServerListModel::Ping).data().toString().isEmpty();
                 }
                 if (filled) {
                     pings = clock.nsecsElapsed();
                 }
             }
         }
+        if (pings == 0) {
+            state.SkipWithError(("an iteration listed " + std::to_string(list->rowCount()) +
+                                 " of the 200 servers, or not all their pings, within 10 s")
+                                    .c_str());
+            break;
+        }
         state.SetIterationTime(static_cast<double>(rows) / 1e9);
-        rowsSeconds += static_cast<double>(rows) / 1e9;
-        pingsSeconds += static_cast<double>(pings) / 1e9;
+        rowsMs.push_back(static_cast<double>(rows) / 1e6);
+        pingsMs.push_back(static_cast<double>(pings) / 1e6);
         stallSeconds = std::max(stallSeconds, static_cast<double>(longestStall) / 1e9);
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["rows_ms"] = rowsSeconds / runs * 1e3;
-    state.counters["pings_ms"] = pingsSeconds / runs * 1e3;
+    state.counters["rows_ms"] = Median(rowsMs);
+    state.counters["pings_ms"] = Median(pingsMs);
     state.counters["longest_stall_ms"] = stallSeconds * 1e3;
 }
 BENCHMARK(ListTwoHundredServers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void TenThousandNewServers(benchmark::State& state) {
+    constexpr int kServers = 10000;
+    ProgramFolder folder("[GameSettings]\r\nGameServerPort=5445\r\n");
+    test::FakePlatform platform;
+    test::FakeDialogs dialogs;
+    discovery::SystemNetwork network;
+    TForm1 window(platform, dialogs, network);
+    window.show();
+    for (auto _ : state) {
+        QCoreApplication::processEvents();
+        const double residentBefore = ResidentBytes();
+        // The window's CPU time as the list reached each thousand rows.
+        std::vector<double> atThousands = {ThreadSeconds()};
+        const auto connection =
+            QObject::connect(&window.serverList(), &ServerListModel::rowsInserted, [&] {
+                if (window.serverList().rowCount() % 1000 == 0) {
+                    atThousands.push_back(ThreadSeconds());
+                }
+            });
+        QElapsedTimer clock;
+        clock.start();
+        {
+            ReplyStream stream(kServers, 4000, kServers);
+            while (window.serverList().rowCount() < kServers && clock.elapsed() < 60000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
+        }
+        QObject::disconnect(connection);
+        if (window.serverList().rowCount() < kServers) {
+            state.SkipWithError(("only " + std::to_string(window.serverList().rowCount()) +
+                                 " of 10,000 servers were listed within a minute")
+                                    .c_str());
+            break;
+        }
+        QCoreApplication::processEvents();
+        const double first = atThousands[1] - atThousands[0];
+        const double last = atThousands[10] - atThousands[9];
+        state.SetIterationTime(atThousands[10] - atThousands[0]);
+        state.counters["first_thousand_cpu_ms"] = first * 1e3;
+        state.counters["last_thousand_cpu_ms"] = last * 1e3;
+        state.counters["last_to_first"] = last / first;
+        const double perRow = (ResidentBytes() - residentBefore) / kServers;
+        state.counters["bytes_per_row"] = perRow;
+        state.counters["reply_bytes"] = static_cast<double>(ReplyStream::Reply(0).size());
+        state.counters["row_to_reply"] = perRow / static_cast<double>(ReplyStream::Reply(0).size());
+    }
+}
+BENCHMARK(TenThousandNewServers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void PacedStreamForTenSeconds(benchmark::State& state) {
+    ProgramFolder folder("[GameSettings]\r\nGameServerPort=5445\r\n");
+    test::FakePlatform platform;
+    test::FakeDialogs dialogs;
+    discovery::SystemNetwork network;
+    auto window = std::make_unique<TForm1>(platform, dialogs, network);
+    window->show();
+    QElapsedTimer sinceTurn;
+    qint64 longestStall = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+    });
+    const auto stallOver = [&](int milliseconds) {
+        longestStall = 0;
+        sinceTurn.start();
+        turns.start(0);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        turns.stop();
+        return static_cast<double>(longestStall) / 1e6;
+    };
+    stallOver(500);  // the window's first layout and paint
+    for (auto _ : state) {
+        const double idle = stallOver(1000);  // the yardstick: nothing coming
+        ReplyStream stream(3000, 2000, 20000);
+        const double busy = stallOver(9500);
+        // A close asked for while the replies keep coming.
+        QElapsedTimer closing;
+        closing.start();
+        QMetaObject::invokeMethod(window.get(), &QWidget::close, Qt::QueuedConnection);
+        while (window->isVisible() && closing.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        const double closeMs = static_cast<double>(closing.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(busy / 1e3);
+        state.counters["idle_stall_ms"] = idle;
+        state.counters["longest_stall_ms"] = busy;
+        state.counters["close_ms"] = closeMs;
+        state.counters["rows"] = window->serverList().rowCount();
+    }
+}
+BENCHMARK(PacedStreamForTenSeconds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -307,10 +307,10 @@ TEST_F(ServerBrowserTest, AFullListSaysSoOnceAndKeepsUpdatingItsRows) {
     }
     EXPECT_EQ(w.serverList().rowCount(), ServerListModel::kRowLimit);
     EXPECT_FALSE(w.lblServerListNote->isHidden());
-    EXPECT_TRUE(w.lblServerListNote->text().contains("5000"))
+    EXPECT_TRUE(w.lblServerListNote->text().contains(QString::number(ServerListModel::kRowLimit)))
         << w.lblServerListNote->text().toStdString();
     network.receive(ServerReplyBytes({"Server 5", "m", "v", "9", "2"}), "10.0.0.1");
-    EXPECT_EQ(w.serverList().server(5).texts[Column::Players], "9/2");
+    EXPECT_EQ(w.serverList().server(5).text(Column::Players), "9/2");
     w.btn9->click();
     EXPECT_TRUE(w.lblServerListNote->isHidden()) << "a new search starts afresh";
 }

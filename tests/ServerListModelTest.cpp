@@ -33,27 +33,27 @@ TEST(ServerListModelTest, RepliesMergeByHostNameAndEchoesCountByTheirId) {
     EXPECT_EQ(list.merge(Reply("zulu"), {}, "10.0.0.2"), 1) << "another letter case, another row";
     EXPECT_EQ(list.merge(Reply("Zulu", "5", "16"), {}, "10.0.0.3"), 0);
     ASSERT_EQ(list.rowCount(), 2);
-    EXPECT_EQ(list.server(0).texts[Column::Players], "5/16") << "the latest reply's values";
-    EXPECT_EQ(list.server(0).texts[Column::Address], "10.0.0.1") << "the first reply's address";
+    EXPECT_EQ(list.server(0).text(Column::Players), "5/16") << "the latest reply's values";
+    EXPECT_EQ(list.server(0).address, "10.0.0.1") << "the first reply's address";
     EXPECT_EQ(list.rowOfHost("zulu"), 1);
     EXPECT_EQ(list.rowOfHost("nobody"), -1);
 
     const int first = list.startEcho(0);
     const int second = list.startEcho(0);  // a newer reply was pinged again
     list.finishEcho(first, 900);
-    EXPECT_EQ(list.server(0).texts[Column::Ping], "") << "an earlier echo no longer counts";
+    EXPECT_EQ(list.server(0).text(Column::Ping), "") << "an earlier echo no longer counts";
     list.finishEcho(second, 12);
-    EXPECT_EQ(list.server(0).texts[Column::Ping], "12");
+    EXPECT_EQ(list.server(0).text(Column::Ping), "12");
     EXPECT_EQ(list.server(0).ping, 12);
     list.setNoEcho(1);
-    EXPECT_EQ(list.server(1).texts[Column::Ping], "n/a");
+    EXPECT_EQ(list.server(1).text(Column::Ping), "n/a");
 
     const int late = list.startEcho(1);
     list.clear();
     EXPECT_EQ(list.rowCount(), 0);
     list.finishEcho(late, 5);  // an echo of a row that is gone changes nothing
     EXPECT_EQ(list.merge(Reply("Zulu"), {}, "10.0.0.9"), 0);
-    EXPECT_EQ(list.server(0).texts[Column::Address], "10.0.0.9");
+    EXPECT_EQ(list.server(0).address, "10.0.0.9");
 }
 
 TEST(ServerListModelTest, AFullListTakesNoNewHostNamesButUpdatesItsRows) {
@@ -65,7 +65,7 @@ TEST(ServerListModelTest, AFullListTakesNoNewHostNamesButUpdatesItsRows) {
     EXPECT_EQ(list.merge(Reply("one too many"), {}, "10.0.0.2"), -1);
     EXPECT_EQ(list.rowCount(), ServerListModel::kRowLimit);
     EXPECT_EQ(list.merge(Reply("host 7", "9"), {}, "10.0.0.3"), 7);
-    EXPECT_EQ(list.server(7).texts[Column::Players], "9/32");
+    EXPECT_EQ(list.server(7).text(Column::Players), "9/32");
 }
 
 TEST(ServerListModelTest, ColumnsSortAsTheirContentAndCellsWithoutANumberComeLast) {

@@ -55,9 +55,8 @@ bool ServerListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& /*sour
     if (filter_.maxPing > 0 && server.ping > filter_.maxPing) {
         return false;
     }
-    if (!filter_.text.isEmpty() &&
-        !server.texts[ServerListModel::Host].contains(filter_.text, Qt::CaseInsensitive) &&
-        !server.texts[ServerListModel::Map].contains(filter_.text, Qt::CaseInsensitive)) {
+    if (!filter_.text.isEmpty() && !server.host.contains(filter_.text, Qt::CaseInsensitive) &&
+        !server.text(ServerListModel::Map).contains(filter_.text, Qt::CaseInsensitive)) {
         return false;
     }
     return true;

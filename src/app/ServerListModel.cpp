@@ -26,7 +26,32 @@ qlonglong ServerListModel::Number(std::string_view text) {
 
 ServerListModel::ServerListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int ServerListModel::merge(discovery::ServerReply reply, discovery::ServerStatus status,
+QString ServerListModel::Server::text(int column) const {
+    switch (column) {
+        case Host:
+            return host;
+        case Map:
+            return ToUi(reply.map);
+        case Version:
+            return ToUi(reply.version);
+        case Players:
+            return ToUi(reply.players + "/" + reply.maxPlayers);
+        case Type:
+            return ToUi(reply.type);
+        case Password:
+            return ToUi(reply.password);
+        case Port:
+            return ToUi(reply.port);
+        case Ping:
+            return ping == kNoEcho ? kNoPing : ping < 0 ? QString() : QString::number(ping);
+        case Address:
+            return address;
+        default:
+            return {};
+    }
+}
+
+int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datagram,
                            const QString& from) {
     int row = rowOfHost(reply.host);
     if (row < 0) {
@@ -36,21 +61,15 @@ int ServerListModel::merge(discovery::ServerReply reply, discovery::ServerStatus
         row = static_cast<int>(servers_.size());
         beginInsertRows({}, row, row);
         Server server;
-        server.texts[Host] = ToUi(reply.host);
-        server.texts[Address] = from;
+        server.host = ToUi(reply.host);
+        server.address = from;
         rowsByHost_.emplace(reply.host, row);
         servers_.push_back(std::move(server));
         endInsertRows();
     }
     Server& server = servers_[static_cast<std::size_t>(row)];
-    server.texts[Map] = ToUi(reply.map);
-    server.texts[Version] = ToUi(reply.version);
-    server.texts[Players] = ToUi(reply.players + "/" + reply.maxPlayers);
-    server.texts[Type] = ToUi(reply.type);
-    server.texts[Password] = ToUi(reply.password);
-    server.texts[Port] = ToUi(reply.port);
     server.reply = std::move(reply);
-    server.status = std::move(status);
+    server.datagram = datagram;
     rowChanged(row, Map, Port);
     return row;
 }
@@ -59,8 +78,7 @@ int ServerListModel::startEcho(int row) {
     Server& server = servers_[static_cast<std::size_t>(row)];
     rowsByEcho_.remove(server.echo);
     server.echo = ++lastEcho_;
-    server.ping = -1;
-    server.texts[Ping].clear();
+    server.ping = kNoPingYet;
     rowsByEcho_.insert(server.echo, row);
     rowChanged(row, Ping, Ping);
     return server.echo;
@@ -75,8 +93,7 @@ void ServerListModel::finishEcho(int echo, int milliseconds) {
     rowsByEcho_.erase(found);
     Server& server = servers_[static_cast<std::size_t>(row)];
     server.echo = 0;
-    server.ping = milliseconds;
-    server.texts[Ping] = QString::number(milliseconds);
+    server.ping = std::max(milliseconds, 0);
     rowChanged(row, Ping, Ping);
 }
 
@@ -84,8 +101,7 @@ void ServerListModel::setNoEcho(int row) {
     Server& server = servers_[static_cast<std::size_t>(row)];
     rowsByEcho_.remove(server.echo);
     server.echo = 0;
-    server.ping = -1;
-    server.texts[Ping] = kNoPing;
+    server.ping = kNoEcho;
     rowChanged(row, Ping, Ping);
 }
 
@@ -120,7 +136,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
-            return server.texts[column];
+            return server.text(column);
         case Qt::CheckStateRole:
             return column == Host ? QVariant(server.ticked ? Qt::Checked : Qt::Unchecked)
                                   : QVariant();
@@ -135,8 +151,10 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
                     return Number(server.reply.port);
                 case Ping:
                     return server.ping < 0 ? kNoNumber : qlonglong(server.ping);
+                case Host:
+                    return server.host;
                 default:
-                    return server.texts[column];
+                    return server.text(column);
             }
         default:
             return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "discovery/ServerReply.h"
-#include "discovery/ServerStatus.h"
 
 namespace velmora {
 
@@ -28,7 +28,7 @@ public:
 
     // Beyond this many servers the list would be of no use to anyone and its memory unbounded:
     // replies from further host names are left out.
-    static constexpr int kRowLimit = 5000;
+    static constexpr int kRowLimit = 10000;
 
     // The sort key of the numeric columns for a cell that holds no number ("n/a", empty).
     static constexpr qlonglong kNoNumber = -1;
@@ -39,20 +39,29 @@ public:
     // Roles beside Qt's: the column's sort key, a number for Players, Port and Ping.
     static constexpr int SortRole = Qt::UserRole + 1;
 
+    // What a Ping cell holds besides a time.
+    static constexpr int kNoPingYet = -1;
+    static constexpr int kNoEcho = -2;  // no echo can be sent from this process
+
     struct Server {
-        discovery::ServerReply reply;    // the shown values, bytes as received
-        discovery::ServerStatus status;  // the rules, players and teams of the latest reply
-        QString texts[kColumns];         // what each column shows
+        discovery::ServerReply reply;  // the shown values, bytes as received
+        QString host;                  // the Host text, kept for sorting
+        QString address;               // the first reply's sender (cell 7)
+        QByteArray datagram;           // the latest reply, with its rules, players and teams
         bool ticked = false;
-        int echo = 0;   // the id of the latest echo sent for the row; 0: none out
-        int ping = -1;  // the round-trip time in milliseconds; -1: none (yet)
+        int echo = 0;  // the id of the latest echo sent for the row; 0: none out
+        int ping = kNoPingYet;
+
+        // What the column shows.
+        QString text(int column) const;
     };
 
     explicit ServerListModel(QObject* parent = nullptr);
 
-    // A reply from `from`: written into the row of its host name, or into a new row (its IP cell
-    // `from`). The row, or -1 when the reply would need a new row and the list is full.
-    int merge(discovery::ServerReply reply, discovery::ServerStatus status, const QString& from);
+    // A reply (decoded, and its bytes) from `from`: written into the row of its host name, or
+    // into a new row (its IP cell `from`). The row, or -1 when the reply would need a new row and
+    // the list is full.
+    int merge(discovery::ServerReply reply, const QByteArray& datagram, const QString& from);
 
     // An echo about to be sent for the row: its id. The row's Ping cell is empty until
     // finishEcho() is given that id; an earlier echo of the row no longer counts.

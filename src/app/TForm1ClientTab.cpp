@@ -14,7 +14,6 @@
 #include "discovery/QuerySequence.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/ServerReply.h"
-#include "discovery/ServerStatus.h"
 #include "discovery/SettingsKeys.h"
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/LaunchScript.h"
@@ -118,8 +117,8 @@ void TForm1::udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& fro
     }
     // The search button is disabled while a reply is handled and enabled after it; within one
     // handler that is the same as enabling it.
-    const int server = serverList_->merge(discovery::DecodeServerReply(bytes),
-                                          discovery::DecodeServerStatus(bytes), from.toString());
+    const int server =
+        serverList_->merge(discovery::DecodeServerReply(bytes), datagram, from.toString());
     if (server >= 0) {
         pingServer(server, from);
     } else if (!toldServerListFull_) {
@@ -152,7 +151,7 @@ void TForm1::btn12Click() {
     }
     for (const int server : servers) {
         const ServerListModel::Server& entry = serverList_->server(server);
-        addFavourite(entry.reply.host, FromUi(entry.texts[ServerListModel::Address]));
+        addFavourite(entry.reply.host, FromUi(entry.address));
     }
 }
 
@@ -284,7 +283,7 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         for (const int server : servers) {
             const ServerListModel::Server& entry = serverList_->server(server);
             rows.push_back({onlyServer || entry.ticked, entry.reply.password, entry.reply.port,
-                            FromUi(entry.texts[ServerListModel::Address])});
+                            FromUi(entry.address)});
         }
         const auto target = client::TargetOfRows(rows);
         if (!target) {
@@ -298,7 +297,7 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
             launch.password.clear();
         }
         const ServerListModel::Server& chosen = serverList_->server(servers[target->row]);
-        const QString name = chosen.texts[ServerListModel::Host];
+        const QString name = chosen.host;
         if (!dropPassword && chosen.reply.password == "1" && launch.password.empty()) {
             const std::optional<QString> typed =
                 dialogs_.askPassword(said("Сервер «%1» требует пароль. Введите его:",
@@ -317,7 +316,7 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
             !dialogs_.askYesNo(said("На сервере «%1» нет свободных мест (%2). Всё равно "
                                     "подключиться?",
                                     "The server \"%1\" is full (%2). Join anyway?")
-                                   .arg(name, chosen.texts[ServerListModel::Players]))) {
+                                   .arg(name, chosen.text(ServerListModel::Players)))) {
             return;
         }
     }

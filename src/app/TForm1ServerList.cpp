@@ -20,6 +20,7 @@
 #include "discovery/Network.h"
 #include "discovery/QuerySequence.h"
 #include "discovery/ServerQuery.h"
+#include "discovery/ServerStatus.h"
 #include "storage/Errors.h"
 #include "storage/IniFile.h"
 #include "storage/Numbers.h"
@@ -227,7 +228,9 @@ void TForm1::showServerDetails() {
         FillTable(*tblRules, {}, {});
         return;
     }
-    const discovery::ServerStatus& status = serverList_->server(server).status;
+    const QByteArray& reply = serverList_->server(server).datagram;
+    const discovery::ServerStatus status = discovery::DecodeServerStatus(
+        std::string_view(reply.constData(), static_cast<std::size_t>(reply.size())));
     QStringList fields;
     for (const auto& field : status.players.fields) {
         fields << FieldCaption(field);
@@ -245,7 +248,7 @@ void TForm1::showServerDetails() {
 void TForm1::refreshServers(const std::vector<int>& servers) {
     Lines targets;
     for (const int server : servers) {
-        targets.push_back(FromUi(serverList_->server(server).texts[ServerListModel::Address]));
+        targets.push_back(FromUi(serverList_->server(server).address));
     }
     if (!targets.empty()) {
         refreshSequence_->start(discovery::QueryDatagrams(targets, FromUi(edt14->text())));
@@ -285,9 +288,8 @@ void TForm1::serverListMenu(const QPoint& at) {
     }
     const int server = serverView_->mapToSource(index).row();
     const ServerListModel::Server& entry = serverList_->server(server);
-    const QString address = entry.texts[ServerListModel::Address] + QLatin1Char(':') +
-                            entry.texts[ServerListModel::Port];
-    const QString name = entry.texts[ServerListModel::Host];
+    const QString address = entry.address + QLatin1Char(':') + entry.text(ServerListModel::Port);
+    const QString name = entry.host;
     QMenu menu(this);
     menu.addAction(said("Подключиться", "Connect"), this,
                    [this, server] { runGuarded([this, server] { connectTo(server); }); });
@@ -296,7 +298,7 @@ void TForm1::serverListMenu(const QPoint& at) {
     menu.addAction(said("Добавить в избранные", "Add to favourites"), this, [this, server] {
         runGuarded([this, server] {
             const ServerListModel::Server& row = serverList_->server(server);
-            addFavourite(row.reply.host, FromUi(row.texts[ServerListModel::Address]));
+            addFavourite(row.reply.host, FromUi(row.address));
         });
     });
     menu.addSeparator();

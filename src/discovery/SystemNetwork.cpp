@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUdpSocket>
+#include <QVariant>
 
 #include "discovery/ServerQuery.h"
 #include "storage/Errors.h"
@@ -27,6 +28,11 @@ void SystemNetwork::activate() {
         throw Error("Cannot listen on UDP port " + std::to_string(kEndpointPort) + ": " +
                     reason.toStdString());
     }
+    // Replies that come while a search is still sending wait in the socket: room for as many as
+    // the system allows (it caps the size), so that a few hundred servers answering at once are
+    // not dropped.
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                            QVariant(int{kReceiveBuffer}));
     connect(socket, &QUdpSocket::readyRead, this, &SystemNetwork::readDatagrams);
     socket_ = socket;
 }
@@ -54,7 +60,13 @@ void SystemNetwork::readDatagrams() {
     readPending_ = false;
     QElapsedTimer batch;
     batch.start();
+    int handed = 0;
     while (socket_ && socket_->hasPendingDatagrams()) {
+        // The echoes' replies are read between the datagrams too: each reply that is handled
+        // sends an echo, and a reply left waiting too long is lost and shows as no reply.
+        if (++handed % kDatagramsBetweenEchoes == 0 && echoes_) {
+            collectEchoes();
+        }
         if (batch.elapsed() >= kBatchMilliseconds) {
             if (!readPending_) {
                 readPending_ = true;

@@ -46,6 +46,10 @@ private:
 
     // How long one batch of datagrams may hold the event loop.
     static constexpr qint64 kBatchMilliseconds = 8;
+    // How many datagrams are handed on before the echoes' replies are read again.
+    static constexpr int kDatagramsBetweenEchoes = 16;
+    // The receive buffer asked for.
+    static constexpr int kReceiveBuffer = 8 * 1024 * 1024;
 
     QUdpSocket* socket_ = nullptr;
     bool readPending_ = false;  // the next batch waits for the event loop

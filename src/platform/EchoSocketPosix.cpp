@@ -111,6 +111,9 @@ std::unique_ptr<EchoSocket> OpenEchoSocket(EchoSocketKind kind) {
         const int fd = ::socket(
             AF_INET, (raw ? SOCK_RAW : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (fd >= 0) {
+            // Room for the replies of many servers at once: the system caps what is asked.
+            const int buffer = 4 * 1024 * 1024;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
             return std::make_unique<PosixEchoSocket>(fd, raw);
         }
     }

@@ -289,12 +289,20 @@ TEST_F(NetworkTest, AFloodOfRepliesLeavesTheWindowAnsweringAndClosing) {
     EXPECT_LT(handled - before, kAFewBatches) << "the window answered only after the queue";
     EXPECT_TRUE(flood.sending());
 
+    // The echoes' replies were read as they came: every server, which the kernel answers for,
+    // shows its round-trip time, not the wait of an echo whose reply was never read.
+    flood.stop();
+    ASSERT_TRUE(waitForPings());
+    for (const auto& row : rows()) {
+        EXPECT_NE(row[7], "3000") << row[0].toStdString();
+    }
+
+    Flood again("127.0.0.5");
     const int beforeClose = handled;
     QMetaObject::invokeMethod(&w, &QWidget::close, Qt::QueuedConnection);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 20000));
     EXPECT_LT(handled - beforeClose, kAFewBatches) << "closed only after the queue";
-    EXPECT_TRUE(flood.sending());
-    flood.stop();
+    EXPECT_TRUE(again.sending());
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
 
