@@ -434,7 +434,12 @@ void TForm1::connectHandlers() {
     querySequence_->failed = [this](std::exception_ptr error) {
         runGuarded([error] { std::rethrow_exception(error); });
     };
-    refreshSequence_->failed = querySequence_->failed;
+    // A refresh that fails stops the favourites' own refreshing too: the next turn would fail the
+    // same way, and the error is said once.
+    refreshSequence_->failed = [this](std::exception_ptr error) {
+        favouritesRefresh_->stop();
+        runGuarded([error] { std::rethrow_exception(error); });
+    };
     bind(lbl11, &LinkLabel::clicked, &TForm1::lbl11Click);
     bind(lbl23, &LinkLabel::clicked, &TForm1::lbl23Click);
 }

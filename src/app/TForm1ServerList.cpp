@@ -263,8 +263,15 @@ void TForm1::refreshFavourites() {
     for (auto& favourite : favourites) {
         favourite = TextAfter("=", favourite);
     }
-    if (!favourites.empty()) {
+    if (favourites.empty()) {
+        return;
+    }
+    try {
         refreshSequence_->start(discovery::QueryDatagrams(favourites, FromUi(edt14->text())));
+    } catch (...) {
+        // Said once: the next turn would fail the same way.
+        favouritesRefresh_->stop();
+        throw;
     }
 }
 
