@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <set>
@@ -164,25 +166,44 @@ TEST(FileAccessTest, AnAdministratorsRewriteLeavesTheFileToItsOwner) {
 // Kills a process that writes the file over and over, many times at random moments: the file is
 // always either as it was or whole, and the next write clears away what the kills left.
 TEST(FileAccessTest, AKilledWriteLeavesTheFileWholeAndTheNextWriteTidiesUp) {
+    // Each write brings other bytes (a file that already holds them is not written at all), so
+    // that every write of the loop below really replaces the file.
     struct Case {
         const char* name;
         std::function<void(const TestFolder&)> prepare;
-        std::function<void(const TestFolder&)> write;
+        std::function<void(const TestFolder&, int)> write;
         std::function<bool(const TestFolder&)> whole;
     };
     const std::string big(1 << 21, 'x');
-    const std::string source = big + "\r\nend\r\n";
+    const auto source = [&](int n) { return big + "\r\nend " + std::to_string(n % 3) + "\r\n"; };
     const Case cases[] = {
         {"settings",
-         [&](const TestFolder& f) { f.write("velmora.ini", "[A]\r\nk=" + big + "\r\n"); },
-         [&](const TestFolder& f) { IniWriteString(f / "velmora.ini", "A", "k", big); },
+         [&](const TestFolder& f) { f.write("velmora.ini", "[A]\r\nk=" + big + "0\r\n"); },
+         [&](const TestFolder& f, int n) {
+             IniWriteString(f / "velmora.ini", "A", "k", big + std::to_string(n % 10));
+         },
          [&](const TestFolder& f) {
-             return ReadBytes(f / "velmora.ini") == "[A]\r\nk=" + big + "\r\n";
+             const std::string bytes = ReadBytes(f / "velmora.ini");
+             const std::string start = "[A]\r\nk=" + big;
+             return bytes.size() == start.size() + 3 && bytes.starts_with(start) &&
+                    std::isdigit(static_cast<unsigned char>(bytes[start.size()])) &&
+                    bytes.ends_with("\r\n");
          }},
-        {"copy", [&](const TestFolder& f) { f.write("fsgame.ltx", source); },
-         [&](const TestFolder& f) { CopyFileKeepDate(f / "fsgame.ltx", f / "copy.ltx"); },
+        {"copy",
          [&](const TestFolder& f) {
-             return !fs::exists(f / "copy.ltx") || ReadBytes(f / "copy.ltx") == source;
+             for (int n = 0; n < 3; ++n) {
+                 f.write("fsgame" + std::to_string(n) + ".ltx", source(n));
+             }
+         },
+         [&](const TestFolder& f, int n) {
+             CopyFileKeepDate(f / ("fsgame" + std::to_string(n % 3) + ".ltx"), f / "copy.ltx");
+         },
+         [&](const TestFolder& f) {
+             if (!fs::exists(f / "copy.ltx")) {
+                 return true;
+             }
+             const std::string bytes = ReadBytes(f / "copy.ltx");
+             return bytes == source(0) || bytes == source(1) || bytes == source(2);
          }},
     };
     std::mt19937 random(12345);
@@ -194,8 +215,8 @@ TEST(FileAccessTest, AKilledWriteLeavesTheFileWholeAndTheNextWriteTidiesUp) {
             const pid_t child = ::fork();
             if (child == 0) {
                 try {
-                    for (;;) {
-                        c.write(folder);
+                    for (int n = 1;; ++n) {
+                        c.write(folder, n);
                     }
                 } catch (...) {
                 }
@@ -206,12 +227,42 @@ TEST(FileAccessTest, AKilledWriteLeavesTheFileWholeAndTheNextWriteTidiesUp) {
             ::waitpid(child, nullptr, 0);
             ASSERT_TRUE(c.whole(folder)) << c.name << ", round " << round;
         }
-        c.write(folder);
+        // Whatever the children left, one of these writes changes the file and tidies up.
+        c.write(folder, 11);
+        c.write(folder, 12);
         EXPECT_TRUE(c.whole(folder)) << c.name;
         auto after = Names(folder.path());
         after.erase("copy.ltx");
         EXPECT_EQ(after, before) << c.name << ": no temporary is left beside the file";
     }
+}
+
+TEST(FileAccessTest, AFileThatAlreadyHoldsTheBytesIsLeftAlone) {
+    TestFolder folder;
+    const auto file = folder.write("velmora.ini", "[A]\r\nk=1\r\n");
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    fs::last_write_time(file, longAgo);
+    struct stat before {};
+    ::stat(file.c_str(), &before);
+    IniWriteString(file, "A", "k", "1");
+    struct stat after {};
+    ::stat(file.c_str(), &after);
+    EXPECT_EQ(fs::last_write_time(file), longAgo);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced by a new file";
+
+    // Still written where more than the bytes is asked for: the owner's permissions alone, or a
+    // time of its own.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_FALSE(platform::ReplaceFileBytes(file, "[A]\r\nk=1\r\n", {.ownerOnly = true}));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const auto then = longAgo - std::chrono::hours(1);
+    ASSERT_FALSE(platform::ReplaceFileBytes(file, "[A]\r\nk=1\r\n", {.modified = then}));
+    EXPECT_EQ(fs::last_write_time(file), then);
+
+    // And a file this user may not write is refused as before, whatever it holds.
+    test::MakeReadOnly(file);
+    EXPECT_TRUE(platform::ReplaceFileBytes(file, "[A]\r\nk=1\r\n"));
 }
 
 #else

@@ -5,6 +5,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <chrono>
+#include <map>
+
 #include "WindowFixture.h"
 #include "app/SpinEdit.h"
 
@@ -406,6 +409,31 @@ TEST_F(StartupTest, AnOldPlainPasswordIsShownAndStoredProtected) {
     EXPECT_EQ(w.edt7->text(), "пароль");
     EXPECT_EQ(read("ProgSettings", "SrvPasswordFromClient"),
               FakePlatform::Protected("\xEF\xE0\xF0\xEE\xEB\xFC"));
+}
+
+TEST_F(StartupTest, AStartThatChangesNothingLeavesEveryFileAsItWas) {
+    namespace fs = std::filesystem;
+    // The shipped program folder: the first start stores what it filled in (the computer's name).
+    for (const char* name : {"velmora.ini", "russian.lang", "english.lang", "sv_user.ltx"}) {
+        copyShipped(name);
+    }
+    folder.write("log.txt", "");
+    start();
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    form.reset();
+
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    std::map<fs::path, std::pair<std::string, fs::file_time_type>> before;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        fs::last_write_time(entry.path(), longAgo);
+        before[entry.path()] = {ReadBytes(entry.path()), longAgo};
+    }
+    start();
+    std::map<fs::path, std::pair<std::string, fs::file_time_type>> after;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        after[entry.path()] = {ReadBytes(entry.path()), fs::last_write_time(entry.path())};
+    }
+    EXPECT_TRUE(after == before) << "same files, same bytes, same times";
 }
 
 TEST_F(StartupTest, ClosingWritesNothing) {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include "platform/Cp1251.h"
 
@@ -75,6 +77,25 @@ std::error_code CheckWritable(const fs::path& file, const fs::file_status& statu
     return {};
 }
 
+// Whether the file holds exactly these bytes already, with the permissions asked for.
+bool AlreadyHolds(const fs::path& file, std::string_view bytes, const ReplaceOptions& options) {
+    std::error_code ec;
+    if (fs::file_size(file, ec) != bytes.size() || ec) {
+        return false;
+    }
+#ifndef _WIN32
+    if (options.ownerOnly &&
+        (fs::status(file, ec).permissions() & fs::perms::all) !=
+            (fs::perms::owner_read | fs::perms::owner_write)) {
+        return false;
+    }
+#else
+    (void)options;
+#endif
+    const auto held = ReadFileBytes(file, ec);
+    return held && *held == bytes;
+}
+
 // Temporary siblings have short names, so that a file whose own name is near the system's
 // length limit can still be replaced, and a prefix of their own for each file, so that what an
 // interrupted replacement left behind is found the next time the file is written.
@@ -114,6 +135,15 @@ bool IsOlderTemporary(std::string_view name, std::string_view fileName) {
         middle.begin(), middle.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
     return digitsAndDashes && std::count(middle.begin(), middle.end(), '-') == 2 &&
            middle.front() != '-' && middle.back() != '-';
+}
+
+// What an interrupted replacement left beside a file is looked for once a run: the first write of
+// the file removes it, and later writes of the same run leave nothing behind.
+bool FirstWriteOfTheRun(const fs::path& file) {
+    static std::mutex mutex;
+    static std::set<fs::path> written;
+    const std::lock_guard<std::mutex> lock(mutex);
+    return written.insert(file).second;
 }
 
 void RemoveLeftoverTemporaries(const fs::path& file) {
@@ -345,7 +375,16 @@ std::error_code ReplaceFileBytes(const fs::path& file, std::string_view bytes,
             return refusal;
         }
     }
-    RemoveLeftoverTemporaries(target);
+    if (exists && AlreadyHolds(target, bytes, options)) {
+        // Nothing to change: the file, its time and its place on disk stay as they are.
+        if (options.modified && fs::last_write_time(target, ec) != *options.modified) {
+            fs::last_write_time(target, *options.modified, ec);
+        }
+        return {};
+    }
+    if (FirstWriteOfTheRun(target)) {
+        RemoveLeftoverTemporaries(target);
+    }
     const fs::path temporary = TemporarySibling(target);
     if (auto writeError = WriteTemporary(temporary, target, bytes, options.ownerOnly)) {
         fs::remove(temporary, ec);
