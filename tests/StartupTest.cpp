@@ -426,14 +426,26 @@ TEST_F(StartupTest, AStartThatChangesNothingLeavesEveryFileAsItWas) {
     std::map<fs::path, std::pair<std::string, fs::file_time_type>> before;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
         fs::last_write_time(entry.path(), longAgo);
-        before[entry.path()] = {ReadBytes(entry.path()), longAgo};
+        // Read the time back: a file system may keep it more coarsely than it was set.
+        before[entry.path()] = {ReadBytes(entry.path()), fs::last_write_time(entry.path())};
     }
     start();
     std::map<fs::path, std::pair<std::string, fs::file_time_type>> after;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
         after[entry.path()] = {ReadBytes(entry.path()), fs::last_write_time(entry.path())};
     }
-    EXPECT_TRUE(after == before) << "same files, same bytes, same times";
+    for (const auto& [path, was] : before) {
+        const auto now = after.find(path);
+        if (now == after.end()) {
+            ADD_FAILURE() << path << " was removed";
+            continue;
+        }
+        EXPECT_EQ(now->second.first, was.first) << path << " was rewritten";
+        EXPECT_TRUE(now->second.second == was.second) << path << " was touched";
+    }
+    for (const auto& [path, now] : after) {
+        EXPECT_TRUE(before.count(path)) << path << " was made";
+    }
 }
 
 TEST_F(StartupTest, ClosingWritesNothing) {
