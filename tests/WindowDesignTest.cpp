@@ -179,7 +179,7 @@ TEST_F(WindowDesignTest, ThePicturesAreSharpAtTheScreensDensity) {
         EXPECT_TRUE(SamePicture(shown, drawn)) << direction;
     }
     EXPECT_FALSE(w.windowIcon().isNull());
-    EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(256, 256)));
+    EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(64, 64)));
 }
 
 }  // namespace

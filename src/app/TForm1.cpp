@@ -79,15 +79,22 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     setPalette(window);
     setUpServerList();
     // The pictures in the screen's density: a screen of double density gets the larger ones.
-    img1->setPixmap(DensityIcon(QStringLiteral("banner"), QStringLiteral("jpg"))
-                        .pixmap(QSize(577, 193), devicePixelRatioF()));
+    // The banner is read from the one file that is shown: decoding both takes longer than all
+    // the rest of start-up's pictures.
+    const bool doubleDensity = devicePixelRatioF() > 1;
+    QPixmap banner(doubleDensity ? QStringLiteral(":/velmora/banner@2x.jpg")
+                                 : QStringLiteral(":/velmora/banner.jpg"));
+    banner.setDevicePixelRatio(doubleDensity ? 2 : 1);
+    img1->setPixmap(banner);
     const std::pair<QPushButton*, const char*> arrows[] = {
         {btn2, "arrow-left"}, {btn4, "arrow-right"}, {btn5, "arrow-up"}, {btn6, "arrow-down"}};
     for (const auto& [arrow, picture] : arrows) {
         arrow->setIcon(DensityIcon(QString::fromLatin1(picture), QStringLiteral("png")));
     }
     QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256}) {
+    // Up to 64 pixels: the larger sizes take longer to read than the rest of the window's
+    // pictures, and the desktop takes its large icon from the installed icon theme.
+    for (const int size : {16, 32, 48, 64}) {
         icon.addFile(QStringLiteral(":/velmora/icon-%1.png").arg(size));
     }
     setWindowIcon(icon);

@@ -1,0 +1,86 @@
+// How long the launcher takes to start, as a user waits for it: the whole program started, its
+// window filled from the shipped program folder and painted once, beside a program that shows a
+// bare window of 150 controls (StartupProbe.cpp has both). The two are started in turns, and the
+// figure is the median of the ratios of each pair. Runs offscreen in a network namespace of its
+// own, since the window takes its UDP port (see the README).
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Starts the program in the working folder and waits for it to end; the time in seconds.
+double TimeToStart(const QString& program, const fs::path& folder) {
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return -1;
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The program started as a whole process, window shown and painted, against the yardstick
+// started the same way: each iteration one pair, in turns.
+void StartUp(benchmark::State& state) {
+    // A program folder as the first start leaves it: the shipped one, started once.
+    const fs::path folder = fs::temp_directory_path() / "velmora-startup-bench";
+    fs::remove_all(folder);
+    fs::copy(VELMORA_DATA_DIR, folder, fs::copy_options::recursive);
+    const QString launcher = QStringLiteral(VELMORA_LAUNCHER_PROBE);
+    const QString bare = QStringLiteral(VELMORA_BARE_PROBE);
+    if (TimeToStart(launcher, folder) < 0 || TimeToStart(bare, folder) < 0) {
+        state.SkipWithError("a probe did not start cleanly");
+        return;
+    }
+    std::vector<double> ratios;
+    std::vector<double> launcherTimes;
+    std::vector<double> bareTimes;
+    for (auto _ : state) {
+        const double yardstick = TimeToStart(bare, folder);
+        const double real = TimeToStart(launcher, folder);
+        if (yardstick <= 0 || real <= 0) {
+            state.SkipWithError("a probe did not start cleanly");
+            break;
+        }
+        state.SetIterationTime(real);
+        bareTimes.push_back(yardstick);
+        launcherTimes.push_back(real);
+        ratios.push_back(real / yardstick);
+    }
+    if (!ratios.empty()) {
+        state.counters["launcher_ms"] = Median(launcherTimes) * 1e3;
+        state.counters["bare_window_ms"] = Median(bareTimes) * 1e3;
+        state.counters["ratio"] = Median(ratios);
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
