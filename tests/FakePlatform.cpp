@@ -23,6 +23,17 @@ platform::ShellOpenOutcome FakePlatform::shellOpen(const platform::ShellOpenRequ
     return openOutcome;
 }
 
+platform::ScriptRun FakePlatform::runScript(const platform::ShellOpenRequest& request,
+                                            const std::filesystem::path& logFile) {
+    opened.push_back(request);
+    logs.push_back(logFile);
+    if (openOutcome != platform::ShellOpenOutcome::Started) {
+        return {openOutcome, nullptr};
+    }
+    lastProcess = std::make_shared<Process>();
+    return {openOutcome, lastProcess};
+}
+
 std::optional<std::string> FakePlatform::scriptText(std::string_view text) {
     return platform::EncodeForInterpreter(text, codePages);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,16 @@ namespace velmora::test {
 // foreign values are those without "fake:".
 class FakePlatform : public platform::Platform {
 public:
+    // A started script whose end the test decides.
+    struct Process : platform::StartedProcess {
+        std::optional<int> status;  // nothing: still running
+        std::optional<int> exitStatus() override { return status; }
+    };
+
     platform::ShellOpenOutcome shellOpen(const platform::ShellOpenRequest& request) override;
+    platform::ScriptRun runScript(const platform::ShellOpenRequest& request,
+                                  const std::filesystem::path& logFile) override;
+    std::filesystem::path stateFolder() override { return stateFolderPath; }
     std::optional<std::string> scriptText(std::string_view text) override;
     std::string cyrillicCodePageAdvice() override { return kCyrillicAdvice; }
     std::string hostName() override { return hostNameToReport; }
@@ -32,6 +42,10 @@ public:
     std::optional<std::filesystem::path> refusedKeyFile;
     std::vector<platform::ShellOpenRequest> opened;
     platform::ShellOpenOutcome openOutcome = platform::ShellOpenOutcome::Started;
+    // The log file of each script run, beside its request in `opened`, and its process.
+    std::vector<std::filesystem::path> logs;
+    std::shared_ptr<Process> lastProcess;
+    std::filesystem::path stateFolderPath;
     // The code pages the game runs with; a Russian system by default.
     platform::CodePages codePages{1251, 866};
 };

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "WindowFixture.h"
@@ -164,9 +165,150 @@ TEST_F(LaunchTest, CreateWritesRecordsAndRunsTheServerScriptHidden) {
     EXPECT_EQ(platform.opened[0].workingFolder, game / "bin");
     EXPECT_TRUE(platform.opened[0].hidden);
 
+    dialogs.answers = {true};  // start another beside the one running
     w.btn3->click();
     EXPECT_EQ(Items(*w.lst3), QStringList{PathToUi(serverScript())}) << "recorded once";
     EXPECT_EQ(platform.opened.size(), 2u);
+}
+
+// The status line says what was started and when, and then when it ended; a second Create while
+// the server the window started still runs asks first.
+TEST_F(LaunchTest, TheStatusLineSaysWhatWasStartedAndASecondServerIsAskedFor) {
+    copyShipped("english.lang");
+    platform.stateFolderPath = folder / "state";
+    TForm1& w = start();
+    w.edt1->setText("Арена");
+    w.edt4->setText("192.168.0.10");
+    press(w.lst1, 0, w.btn4);
+    EXPECT_TRUE(w.lblStatus->text().isEmpty());
+    w.btn3->click();
+    const QRegularExpression started(
+        QStringLiteral("^Сервер «Арена» запущен в \\d\\d:\\d\\d:\\d\\d, порт 5445\\.$"));
+    EXPECT_TRUE(started.match(w.lblStatus->text()).hasMatch()) << w.lblStatus->text().toStdString();
+    ASSERT_EQ(platform.logs, std::vector<fs::path>{folder / "state" / "server.log"});
+    const std::shared_ptr<FakePlatform::Process> first = platform.lastProcess;
+
+    w.btn3->click();  // answered No
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].startsWith("Сервер «Арена», запущенный в "))
+        << dialogs.questions[0].toStdString();
+    EXPECT_TRUE(dialogs.questions[0].endsWith(" ещё работает. Запустить ещё один?"));
+    EXPECT_EQ(platform.opened.size(), 1u) << "nothing more started";
+
+    // Once it has ended, the line says so and Create asks nothing.
+    first->status = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&w] { return w.lblStatus->text().startsWith("Сервер «Арена» завершил работу в "); }, 3000))
+        << w.lblStatus->text().toStdString();
+    w.btn3->click();
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(platform.opened.size(), 2u);
+
+    // Connect says whom it joins, in the window's language.
+    w.cbb4->setCurrentIndex(w.cbb4->findText("English"));
+    emit w.cbb4->activated(w.cbb4->currentIndex());
+    w.rb9->setChecked(true);
+    w.edt5->setText("10.0.0.5:5445");
+    w.edt6->setText("Ivan");
+    w.btn7->click();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Started the game at \\d\\d:\\d\\d:\\d\\d, joining "
+                                          "10\\.0\\.0\\.5:5445\\.$"))
+            .match(w.lblStatus->text())
+            .hasMatch())
+        << w.lblStatus->text().toStdString();
+    EXPECT_EQ(platform.logs.back(), folder / "state" / "client.log");
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+}
+
+// A start that fails at once (Wine or the game refusing) is said in the status line with where
+// its log is, and the log is offered.
+TEST_F(LaunchTest, AStartThatFailsAtOnceSaysSoAndOffersItsLog) {
+    platform.stateFolderPath = folder / "state";
+    TForm1& w = start();
+    w.rb9->setChecked(true);
+    w.edt5->setText("10.0.0.5");
+    w.edt6->setText("Ivan");
+    w.btn7->click();
+    ASSERT_TRUE(platform.lastProcess);
+    dialogs.answers = {true};
+    platform.lastProcess->status = 3;
+    const fs::path log = folder / "state" / "client.log";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.questions.isEmpty(); }, 3000));
+    const QString status = w.lblStatus->text();
+    EXPECT_TRUE(status.startsWith("Игра (подключение к 10.0.0.5) завершилась через "))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(" с после запуска, код 3.")) << status.toStdString();
+    EXPECT_TRUE(status.endsWith(PathToUi(log))) << status.toStdString();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].endsWith("\nОткрыть журнал запуска?"));
+    ASSERT_EQ(platform.opened.size(), 2u);
+    EXPECT_EQ(platform.opened[1].target, log) << "the log opened on Yes";
+    EXPECT_FALSE(platform.opened[1].hidden);
+}
+
+// Ports and numbers are checked at Create and Connect, after the other checks, naming the field;
+// invalid text is marked as it is typed and stored as typed.
+TEST_F(LaunchTest, PortsAndNumbersAreCheckedNamingTheFieldAndMarkedWhileTyped) {
+    TForm1& w = start();
+    w.edt1->setText("Арена");
+    w.edt4->setText("192.168.0.10");
+    press(w.lst1, 0, w.btn4);
+    const QColor normal = w.edt12->palette().color(QPalette::Base);
+    struct Case {
+        QLineEdit* edit;
+        QString text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {w.edt12, "abc", "«Порт сервера»: порт — это число от 0 до 65535, а не «abc»."},
+        {w.edt13, "70000", "«Порт клиента»: порт — это число от 0 до 65535, а не «70000»."},
+        {w.edt14, "54 47", "«GameSpy порт»: порт — это число от 0 до 65535, а не «54 47»."},
+        {w.edt8, "fast", "«Коеф. изменения»: здесь нужно число, например 1.0, а не «fast»."},
+    };
+    for (const Case& c : cases) {
+        const QString kept = c.edit->text();
+        c.edit->setText(c.text);
+        EXPECT_NE(c.edit->palette().color(QPalette::Base), normal) << c.message;
+        EXPECT_FALSE(c.edit->toolTip().isEmpty()) << c.message;
+        dialogs.messages.clear();
+        w.btn3->click();
+        EXPECT_EQ(dialogs.messages, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_FALSE(fs::exists(serverScript())) << c.message;
+        c.edit->setText(kept);
+        EXPECT_EQ(c.edit->palette().color(QPalette::Base), normal) << c.message;
+        EXPECT_TRUE(c.edit->toolTip().isEmpty()) << c.message;
+    }
+    EXPECT_TRUE(platform.opened.empty());
+    w.edt12->setText("0080");
+    EXPECT_EQ(read("GameSettings", "ServerPort"), "0080") << "stored as typed";
+
+    w.rb9->setChecked(true);
+    w.edt6->setText("Ivan");
+    w.edt5->setText("10.0.0.5:abc");
+    EXPECT_NE(w.edt5->palette().color(QPalette::Base), normal);
+    EXPECT_EQ(read("GameSettings", "HostClient"), "10.0.0.5:abc");
+    dialogs.messages.clear();
+    w.btn7->click();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].endsWith("порт — это число от 0 до 65535, а не «abc»."))
+        << dialogs.messages[0].toStdString();
+    EXPECT_FALSE(fs::exists(clientScript()));
+}
+
+TEST_F(LaunchTest, TheNoServerTickedMessageIsInTheWindowsLanguage) {
+    copyShipped("english.lang");
+    TForm1& w = start();
+    w.edt6->setText("Ivan");
+    AddServer(w, {"Alpha", "1", "5445", "10.0.0.1"});
+    w.btn7->click();
+    EXPECT_EQ(dialogs.messages,
+              QStringList{"Ошибка! Выберите в списке хотя бы один сервер (поставить галочку)"});
+    w.cbb4->setCurrentIndex(w.cbb4->findText("English"));
+    emit w.cbb4->activated(w.cbb4->currentIndex());
+    dialogs.messages.clear();
+    w.btn7->click();
+    EXPECT_EQ(dialogs.messages, QStringList{"Error! Tick at least one server in the list."});
 }
 
 TEST_F(LaunchTest, CreateShowsOnlyTheFirstMissingFieldAndWritesNothing) {

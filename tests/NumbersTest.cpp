@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+
 #include "storage/Errors.h"
 
 namespace velmora {
@@ -32,6 +35,28 @@ TEST(NumbersTest, TheErrorQuotesTheText) {
         FAIL();
     } catch (const ConvertError& error) {
         EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
+    }
+}
+
+TEST(NumberTextTest, PortsAreOneToFiveDigitsUpTo65535) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"5445", true},   {"0", true},       {"65535", true},  {"00080", true},  {"", false},
+        {"65536", false}, {"099999", false}, {"abc", false},   {"54 45", false}, {" 5445", false},
+        {"-1", false},    {"+80", false},    {"5445x", false}, {"1.5", false},
+    };
+    for (const auto& [text, port] : cases) {
+        EXPECT_EQ(IsPortText(text), port) << text;
+    }
+}
+
+TEST(NumberTextTest, FactorsAreDigitsWithAtMostOnePoint) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"1.0", true}, {"1", true},    {"0.5", true},   {".5", true},   {"2.", true},
+        {"", false},   {".", false},   {"fast", false}, {"1,5", false}, {"1.2.3", false},
+        {"-1", false}, {"1e3", false}, {" 1", false},
+    };
+    for (const auto& [text, number] : cases) {
+        EXPECT_EQ(IsDecimalText(text), number) << text;
     }
 }
 

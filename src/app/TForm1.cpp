@@ -70,7 +70,8 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
       dialogs_(dialogs),
       network_(network),
       querySequence_(new discovery::QuerySequence(network, this)),
-      refreshSequence_(new discovery::QuerySequence(network, this)) {
+      refreshSequence_(new discovery::QuerySequence(network, this)),
+      scriptWatch_(new QTimer(this)) {
     InitPictures();
     setupUi(this);
 
@@ -107,6 +108,11 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     for (QComboBox* box : {cbb1, cbb2, cbb3, cbb4}) {
         box->completer()->setCaseSensitivity(Qt::CaseSensitive);
     }
+
+    lblStatus->setContentsMargins(0, 6, 0, 0);
+    scriptWatch_->setInterval(500);
+    connect(scriptWatch_, &QTimer::timeout, this,
+            [this] { runGuarded([this] { watchStartedScripts(); }); });
 
     applyAccessibleNames();
     connectHandlers();
@@ -331,13 +337,6 @@ QString TForm1::message(i18n::MessageId id) const { return ToUi(i18n::MessageTex
 
 // Has the shell run one of the game's scripts, hidden, in the game's bin folder. Only a missing
 // Wine is told: nothing else would tell the user why the game does not start.
-void TForm1::runScript(const fs::path& script) {
-    const auto outcome = platform_.shellOpen({script, gamefiles::ScriptFolder(gameFolder()), true});
-    if (outcome == platform::ShellOpenOutcome::InterpreterMissing) {
-        dialogs_.showMessage(WineMissingText());
-    }
-}
-
 fs::path TForm1::currentLanguageFile() const { return i18n::CurrentLanguageFile(appFolder_); }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
 
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,7 +97,21 @@ private:
     void stopIfHandlerFailed();
     void showError(std::exception_ptr error);
     QString fieldCaption(std::string_view setting) const;
-    void runScript(const std::filesystem::path& script);
+    // Started scripts, the status line and the checks of number fields (TForm1Launches.cpp).
+    struct StartedScript {
+        std::shared_ptr<platform::StartedProcess> process;
+        QString what;  // "the server "name"", "the game, joining address", for the status line
+        QDateTime started;
+        std::filesystem::path log;
+    };
+    bool startScript(const std::filesystem::path& script, bool server, const QString& what,
+                     const QString& port = {});
+    void watchStartedScripts();
+    void reportEnd(StartedScript& started, int status, bool server);
+    void setStatus(const QString& text);
+    bool askToStartAnotherServer();
+    bool checkNumberField(std::string_view setting, const QLineEdit& edit, bool port);
+    void markNumberField(QLineEdit& edit, bool port);
     std::filesystem::path currentLanguageFile() const;
     QString message(i18n::MessageId id) const;
 
@@ -252,6 +268,9 @@ private:
     int handlerDepth_ = 0;
     std::exception_ptr handlerError_;
     bool toldUnreadablePassword_ = false;
+    std::optional<StartedScript> startedServer_;
+    std::optional<StartedScript> startedClient_;
+    QTimer* scriptWatch_;
     i18n::Messages messages_;
 };
 

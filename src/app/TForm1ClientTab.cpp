@@ -266,6 +266,9 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
     launch.nickname = FromUi(edt6->text());
     launch.password = FromUi(edt7->text());
     bool dropPassword = false;
+    if (byParameters && !checkNumberField("HostClient", *edt5, true)) {
+        return;
+    }
     if (byParameters) {
         client::HostAndPort typed = client::SplitHostAndPort(FromUi(edt5->text()));
         launch.host = std::move(typed.host);
@@ -287,7 +290,7 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         }
         const auto target = client::TargetOfRows(rows);
         if (!target) {
-            dialogs_.showMessage(NoServerTickedText());
+            dialogs_.showMessage(NoServerTickedText(russianWindow_));
             return;
         }
         launch.host = target->host;
@@ -332,7 +335,7 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
     gamefiles::WriteScript(gameFolder(), script, line, "BatNameClient");
     gamefiles::RecordCreatedFile(createdFilesLog(), script);
     refreshCreatedFiles();
-    runScript(script);
+    startScript(script, false, ToUi(launch.port ? launch.host + ":" + *launch.port : launch.host));
 }
 
 void TForm1::setSearchMode(bool byAddress) {
@@ -348,7 +351,10 @@ void TForm1::setConnectMode(bool useFoundResults) {
     edt5->setEnabled(!useFoundResults);
 }
 
-void TForm1::edt5Change() { storeText(kGameSettings, "HostClient", *edt5); }
+void TForm1::edt5Change() {
+    markNumberField(*edt5, true);
+    storeText(kGameSettings, "HostClient", *edt5);
+}
 void TForm1::edt6Change() { storeText(kGameSettings, "ClientName", *edt6); }
 void TForm1::edt7Change() { storePassword(kProgSettings, "SrvPasswordFromClient", *edt7); }
 

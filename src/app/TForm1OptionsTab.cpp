@@ -63,7 +63,10 @@ void TForm1::chk1Click() {
     gamefiles::WriteConsoleValue(file, gamefiles::kSpectatorSwitchLine, on ? "on" : "off");
 }
 
-void TForm1::edt8Change() { storeText(kGameSettings, "ETimeF", *edt8); }
+void TForm1::edt8Change() {
+    markNumberField(*edt8, false);
+    storeText(kGameSettings, "ETimeF", *edt8);
+}
 void TForm1::se4Change() { storeNumber("ForcedRspwn", *se4); }
 void TForm1::se5Change() { storeNumber("ReinforcementTime", *se5); }
 void TForm1::se6Change() { storeNumber("DmgBlock", *se6); }

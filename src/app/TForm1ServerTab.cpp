@@ -188,6 +188,12 @@ void TForm1::btn3Click() {
     }
     // The command line names the server's files by these names: they stay inside their folders.
     gamefiles::CheckServerFileNames({launch.fsgameCopy, launch.serverFolder, launch.userFile});
+    if (!checkNumberField("ServerPort", *edt12, true) ||
+        !checkNumberField("ClientPort", *edt13, true) ||
+        !checkNumberField("GameServerPort", *edt14, true) ||
+        !checkNumberField("ETimeF", *edt8, false) || !askToStartAnotherServer()) {
+        return;
+    }
     const fs::path script =
         gamefiles::ScriptPath(gameFolder(), launch.serverScript, "BatNameServer");
     const std::string line = gamefiles::ScriptLine(server::ServerCommandLine(launch),
@@ -195,7 +201,7 @@ void TForm1::btn3Click() {
     gamefiles::WriteScript(gameFolder(), script, line, "BatNameServer");
     gamefiles::RecordCreatedFile(createdFilesLog(), script);
     refreshCreatedFiles();
-    runScript(script);
+    startScript(script, true, ToUi(launch.serverName), ToUi(launch.serverPort));
 }
 
 void TForm1::edt1Change() { storeText(kGameSettings, "ServerName", *edt1); }

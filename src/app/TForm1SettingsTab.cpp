@@ -116,9 +116,18 @@ void TForm1::deleteOnExit() {
 void TForm1::edt9Change() { storeText(kProgSettings, "BatNameServer", *edt9); }
 void TForm1::edt10Change() { storeText(kProgSettings, "BatNameClient", *edt10); }
 void TForm1::edt11Change() { storeText(kProgSettings, "Namefsgameltx", *edt11); }
-void TForm1::edt12Change() { storeText(kGameSettings, "ServerPort", *edt12); }
-void TForm1::edt13Change() { storeText(kGameSettings, "ClientPort", *edt13); }
-void TForm1::edt14Change() { storeText(kGameSettings, "GameServerPort", *edt14); }
+void TForm1::edt12Change() {
+    markNumberField(*edt12, true);
+    storeText(kGameSettings, "ServerPort", *edt12);
+}
+void TForm1::edt13Change() {
+    markNumberField(*edt13, true);
+    storeText(kGameSettings, "ClientPort", *edt13);
+}
+void TForm1::edt14Change() {
+    markNumberField(*edt14, true);
+    storeText(kGameSettings, "GameServerPort", *edt14);
+}
 void TForm1::edt15Change() { storeText(kProgSettings, "ServerFolder", *edt15); }
 void TForm1::edt16Change() { storeText(kProgSettings, "Nameuserltx", *edt16); }
 void TForm1::edt17Change() { storeText(kGameSettings, "AdminName", *edt17); }

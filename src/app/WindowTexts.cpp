@@ -98,8 +98,10 @@ QString FieldErrorText(const QString& field, const char* error) {
     return QStringLiteral("«%1»: %2").arg(FieldName(field), QString::fromUtf8(error));
 }
 
-QString NoServerTickedText() {
-    return QStringLiteral("Ошибка! Выберите в списке хотя бы один сервер (поставить галочку)");
+QString NoServerTickedText(bool russianWindow) {
+    return russianWindow
+               ? QStringLiteral("Ошибка! Выберите в списке хотя бы один сервер (поставить галочку)")
+               : QStringLiteral("Error! Tick at least one server in the list.");
 }
 
 QString WineMissingText() {

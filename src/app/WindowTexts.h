@@ -23,8 +23,9 @@ QString UnreadablePasswordText();
 QString RefusedKeyFileText(const QString& keyFile);
 // An error about what a field holds: `field` is the field's caption, `error` the error's own text.
 QString FieldErrorText(const QString& field, const char* error);
-// The connect button's one fixed message: no usable server is ticked in the list.
-QString NoServerTickedText();
+// The connect button's message when no usable server is ticked in the list: the fixed Russian
+// text in the Russian window, the same said in English in any other.
+QString NoServerTickedText(bool russianWindow);
 QString WineMissingText();
 
 }  // namespace velmora

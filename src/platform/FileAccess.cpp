@@ -84,9 +84,8 @@ bool AlreadyHolds(const fs::path& file, std::string_view bytes, const ReplaceOpt
         return false;
     }
 #ifndef _WIN32
-    if (options.ownerOnly &&
-        (fs::status(file, ec).permissions() & fs::perms::all) !=
-            (fs::perms::owner_read | fs::perms::owner_write)) {
+    if (options.ownerOnly && (fs::status(file, ec).permissions() & fs::perms::all) !=
+                                 (fs::perms::owner_read | fs::perms::owner_write)) {
         return false;
     }
 #else

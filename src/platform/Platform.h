@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,21 @@ enum class ShellOpenOutcome {
     InterpreterMissing,
 };
 
+// A program the launcher started and watches until it ends.
+class StartedProcess {
+public:
+    virtual ~StartedProcess() = default;
+    // Its exit status once it has ended, found without waiting; nothing while it runs.
+    virtual std::optional<int> exitStatus() = 0;
+};
+
+// What came of running a script of the game's.
+struct ScriptRun {
+    ShellOpenOutcome outcome = ShellOpenOutcome::NotStarted;
+    // The interpreter that runs the script, while it runs; empty when nothing started.
+    std::shared_ptr<StartedProcess> process;
+};
+
 // Marks a stored secret as protected; a stored value without it is an old plain one.
 inline constexpr std::string_view kProtectedSecretMarker = "{protected}";
 
@@ -41,6 +57,17 @@ public:
     // that the interpreter takes it whole (see ScriptInvocation.h); one outside the working
     // folder, or with a name no interpreter takes whole, is not started.
     virtual ShellOpenOutcome shellOpen(const ShellOpenRequest& request) = 0;
+
+    // Runs a script of the game's as shellOpen does, hidden, and hands back the interpreter's
+    // process to watch. What the interpreter, Wine and the game write goes into the log file,
+    // which each run replaces and only this user may read; the script's own line is not echoed.
+    virtual ScriptRun runScript(const ShellOpenRequest& request,
+                                const std::filesystem::path& logFile) = 0;
+
+    // The folder for what the launcher keeps of its own between runs, such as the scripts'
+    // logs: $XDG_STATE_HOME/velmora (~/.local/state/velmora) on POSIX systems, the local
+    // application data folder's "velmora" on Windows. Empty when the system names none.
+    virtual std::filesystem::path stateFolder() = 0;
 
     // The bytes to write into a script of the game's so that the game receives this text of the
     // program's code page unchanged, in the code pages the game runs with here; nothing when a

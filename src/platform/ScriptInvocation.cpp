@@ -23,7 +23,7 @@ bool IsBatchScript(const fs::path& file) {
 }
 
 std::vector<std::string> InterpreterArguments() {
-    return {"/d", "/v:off", "/c", "%" + std::string(kScriptVariable) + "%"};
+    return {"/d", "/v:off", "/q", "/c", "%" + std::string(kScriptVariable) + "%"};
 }
 
 std::optional<fs::path::string_type> ScriptVariableValue(const fs::path& script,

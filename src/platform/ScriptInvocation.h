@@ -23,10 +23,15 @@ bool IsBatchScript(const std::filesystem::path& file);
 // The environment variable that names the script to run.
 inline constexpr std::string_view kScriptVariable = "VELMORA_SCRIPT";
 
+// The environment variable that names, in double quotes, the log file the interpreter's output
+// goes to, where the interpreter itself has to send it there (Windows).
+inline constexpr std::string_view kLogVariable = "VELMORA_LOG";
+
 // The interpreter's arguments: /d skips the AutoRun commands of the registry, which could change
 // the working folder first; /v:off keeps delayed expansion off even where the registry turns it
-// on, so that "!" and "^" in the script's line reach the game as written; /c runs the command and
-// ends. The command is the variable alone.
+// on, so that "!" and "^" in the script's line reach the game as written; /q keeps the script's
+// line, which can hold a password, out of the output and so out of the log; /c runs the command
+// and ends. The command is the variable alone.
 std::vector<std::string> InterpreterArguments();
 
 // The variable's value for a script in the working folder or below it: its name relative to

@@ -15,6 +15,9 @@ public:
     explicit SystemPlatform(std::filesystem::path secretKeyFile = {});
 
     ShellOpenOutcome shellOpen(const ShellOpenRequest& request) override;
+    ScriptRun runScript(const ShellOpenRequest& request,
+                        const std::filesystem::path& logFile) override;
+    std::filesystem::path stateFolder() override;
     std::optional<std::string> scriptText(std::string_view text) override;
     std::string cyrillicCodePageAdvice() override;
     std::string hostName() override;

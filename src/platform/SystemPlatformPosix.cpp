@@ -10,7 +10,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/FileAccess.h"
@@ -173,38 +175,48 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return pointers;
 }
 
-// Starts the program detached from this process (its own session, not our child), in the given
-// folder, with no terminal input or output. Everything is prepared before the fork, since the
-// child of a process with threads may only make system calls. Returns whether the program
-// could be started.
-bool SpawnDetached(const std::string& program, std::vector<std::string> arguments,
-                   std::vector<std::string> environment, const fs::path& workingFolder) {
+// How a program is started: detached (a grandchild in a session of its own, which the system
+// reaps), or as this process's child in a session of its own, to be watched until it ends.
+struct SpawnOptions {
+    bool watched = false;
+    int output = -1;  // where its output and errors go; -1: nowhere
+};
+
+// Starts the program in the given folder, with no terminal input. Everything is prepared before
+// the fork, since the child of a process with threads may only make system calls. Returns the
+// watched child's process id, 0 for a detached one, nothing when the program could not start.
+std::optional<pid_t> Spawn(const std::string& program, std::vector<std::string> arguments,
+                           std::vector<std::string> environment, const fs::path& workingFolder,
+                           SpawnOptions options) {
     const std::vector<char*> argv = Pointers(arguments);
     const std::vector<char*> envp = Pointers(environment);
     const std::string folder = workingFolder.string();
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        return false;
+        return std::nullopt;
     }
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(report[0]);
         ::close(report[1]);
-        return false;
+        return std::nullopt;
     }
     if (child == 0) {
         ::setsid();
-        if (const pid_t grandchild = ::fork(); grandchild != 0) {
-            ::_exit(grandchild < 0 ? 1 : 0);
+        if (!options.watched) {
+            if (const pid_t grandchild = ::fork(); grandchild != 0) {
+                ::_exit(grandchild < 0 ? 1 : 0);
+            }
         }
         int failure = 0;
-        // Not close-on-exec: it becomes the program's input and outputs, and the descriptor
+        // Not close-on-exec: it becomes the program's input (and outputs), and the descriptor
         // itself is closed once copied. Whatever else this process holds open (its sockets, its
-        // files) is closed when the program starts.
+        // files, the log's own descriptor) is closed when the program starts.
         const int nothing = ::open("/dev/null", O_RDWR);
-        if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(nothing, 1) < 0 ||
-            ::dup2(nothing, 2) < 0) {
+        const int output = options.output >= 0 ? options.output : nothing;
+        if (nothing < 0 || ::dup2(nothing, 0) < 0 || ::dup2(output, 1) < 0 ||
+            ::dup2(output, 2) < 0) {
             failure = errno;
         } else if (nothing > 2 && ::close(nothing) != 0) {
             failure = errno;
@@ -221,15 +233,83 @@ bool SpawnDetached(const std::string& program, std::vector<std::string> argument
         ::_exit(127);
     }
     ::close(report[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
     int failure = 0;
     ssize_t got;
+    // The report pipe closes when the program starts, or carries why it did not.
     while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    return got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    int status = 0;
+    if (options.watched) {
+        if (got != 0) {
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return std::nullopt;
+        }
+        return child;
+    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return 0;
+    }
+    return std::nullopt;
+}
+
+bool SpawnDetached(const std::string& program, std::vector<std::string> arguments,
+                   std::vector<std::string> environment, const fs::path& workingFolder) {
+    return Spawn(program, std::move(arguments), std::move(environment), workingFolder, {})
+        .has_value();
+}
+
+// A started script's interpreter, this process's child. One that is let go of while it runs is
+// still reaped when it ends, by a thread that waits for it.
+class ChildProcess : public StartedProcess {
+public:
+    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+    ~ChildProcess() override {
+        if (!status_ && !exitStatus()) {
+            std::thread([pid = pid_] {
+                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        }
+    }
+    std::optional<int> exitStatus() override {
+        if (status_) {
+            return status_;
+        }
+        int status = 0;
+        pid_t ended;
+        while ((ended = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (ended == pid_) {
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        } else if (ended < 0) {
+            status_ = -1;  // no longer ours to wait for: counts as ended, how is unknown
+        }
+        return status_;
+    }
+
+private:
+    pid_t pid_;
+    std::optional<int> status_;
+};
+
+// Opens the log for a new run, emptied, for this user alone; a link in its place is refused.
+int OpenLog(const fs::path& logFile) {
+    if (logFile.empty()) {
+        return -1;
+    }
+    std::error_code ec;
+    fs::create_directories(logFile.parent_path(), ec);
+    ::chmod(logFile.parent_path().c_str(), 0700);
+    const int fd =
+        ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+    }
+    return fd;
 }
 
 // The locale whose character handling the programs started from here take, as the C library
@@ -276,32 +356,7 @@ SystemPlatform::SystemPlatform(fs::path secretKeyFile)
 
 ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
     if (IsBatchScript(request.target)) {
-        // Scripts are the game's, for Windows: Wine's command interpreter runs them where the
-        // game expects to be started from.
-        auto wine = FindOnPath("wine");
-        if (!wine) {
-            wine = FindOnPath("wine64");
-        }
-        if (!wine) {
-            return ShellOpenOutcome::InterpreterMissing;
-        }
-        const fs::path folder =
-            request.workingFolder.empty() ? request.target.parent_path() : request.workingFolder;
-        const auto script = ScriptVariableValue(request.target, folder);
-        if (!script) {
-            return ShellOpenOutcome::NotStarted;
-        }
-        std::vector<std::string> arguments = {*wine, "cmd"};
-        for (auto& argument : InterpreterArguments()) {
-            arguments.push_back(std::move(argument));
-        }
-        EnvironmentChanges changes{.defaults = {"WINEDEBUG=-all"},
-                                   .overrides = {std::string(kScriptVariable) + "=" + *script},
-                                   .removed = {}};
-        RunInLocale(changes, GameLocale());
-        return SpawnDetached(*wine, std::move(arguments), ChildEnvironment(changes), folder)
-                   ? ShellOpenOutcome::Started
-                   : ShellOpenOutcome::NotStarted;
+        return runScript(request, {}).outcome;
     }
     const auto opener = FindOnPath("xdg-open");
     if (!opener) {
@@ -311,6 +366,52 @@ ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
                          request.workingFolder)
                ? ShellOpenOutcome::Started
                : ShellOpenOutcome::NotStarted;
+}
+
+ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request, const fs::path& logFile) {
+    // Scripts are the game's, for Windows: Wine's command interpreter runs them where the game
+    // expects to be started from.
+    auto wine = FindOnPath("wine");
+    if (!wine) {
+        wine = FindOnPath("wine64");
+    }
+    if (!wine) {
+        return {ShellOpenOutcome::InterpreterMissing, nullptr};
+    }
+    const fs::path folder =
+        request.workingFolder.empty() ? request.target.parent_path() : request.workingFolder;
+    const auto script = ScriptVariableValue(request.target, folder);
+    if (!script) {
+        return {};
+    }
+    std::vector<std::string> arguments = {*wine, "cmd"};
+    for (auto& argument : InterpreterArguments()) {
+        arguments.push_back(std::move(argument));
+    }
+    EnvironmentChanges changes{.defaults = {"WINEDEBUG=-all"},
+                               .overrides = {std::string(kScriptVariable) + "=" + *script},
+                               .removed = {}};
+    RunInLocale(changes, GameLocale());
+    const int log = OpenLog(logFile);
+    const auto child = Spawn(*wine, std::move(arguments), ChildEnvironment(changes), folder,
+                             {.watched = true, .output = log});
+    if (log >= 0) {
+        ::close(log);
+    }
+    if (!child) {
+        return {};
+    }
+    return {ShellOpenOutcome::Started, std::make_shared<ChildProcess>(*child)};
+}
+
+fs::path SystemPlatform::stateFolder() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
+        return fs::path(state) / "velmora";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        return fs::path(home) / ".local" / "state" / "velmora";
+    }
+    return {};
 }
 
 std::optional<std::string> SystemPlatform::scriptText(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include <dpapi.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <stdexcept>
 #include <vector>
@@ -46,35 +47,79 @@ std::optional<std::vector<BYTE>> FromBase64(std::string_view text) {
     return bytes;
 }
 
+// A started script's interpreter, through the process handle the shell hands back.
+class ShellProcess : public StartedProcess {
+public:
+    explicit ShellProcess(HANDLE process) : process_(process) {}
+    ~ShellProcess() override { CloseHandle(process_); }
+    ShellProcess(const ShellProcess&) = delete;
+    ShellProcess& operator=(const ShellProcess&) = delete;
+    std::optional<int> exitStatus() override {
+        DWORD code = 0;
+        if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0 ||
+            !GetExitCodeProcess(process_, &code)) {
+            return std::nullopt;
+        }
+        return static_cast<int>(code);
+    }
+
+private:
+    HANDLE process_;
+};
+
+// Sets a variable of this process's environment for as long as it lives: the interpreter the
+// shell starts meanwhile inherits it.
+class ScopedVariable {
+public:
+    ScopedVariable(std::string_view name, const std::wstring& value)
+        : name_(name.begin(), name.end()),
+          set_(SetEnvironmentVariableW(name_.c_str(), value.c_str())) {}
+    ~ScopedVariable() { SetEnvironmentVariableW(name_.c_str(), nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+    explicit operator bool() const { return set_; }
+
+private:
+    std::wstring name_;
+    bool set_;
+};
+
 }  // namespace
 
 SystemPlatform::SystemPlatform(std::filesystem::path secretKeyFile)
     : secretKeyFile_(std::move(secretKeyFile)) {}
 
 ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
-    const int show = request.hidden ? SW_HIDE : SW_SHOWNORMAL;
-    if (!IsBatchScript(request.target)) {
-        const std::wstring target = request.target.wstring();
-        const std::wstring folder = request.workingFolder.wstring();
-        const auto result = reinterpret_cast<INT_PTR>(
-            ShellExecuteW(GetActiveWindow(), L"open", target.c_str(), nullptr,
-                          folder.empty() ? nullptr : folder.c_str(), show));
-        return result > 32 ? ShellOpenOutcome::Started : ShellOpenOutcome::NotStarted;
+    if (IsBatchScript(request.target)) {
+        return runScript(request, {}).outcome;
     }
+    const int show = request.hidden ? SW_HIDE : SW_SHOWNORMAL;
+    const std::wstring target = request.target.wstring();
+    const std::wstring folder = request.workingFolder.wstring();
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(GetActiveWindow(), L"open", target.c_str(), nullptr,
+                                                folder.empty() ? nullptr : folder.c_str(), show));
+    return result > 32 ? ShellOpenOutcome::Started : ShellOpenOutcome::NotStarted;
+}
+
+ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request,
+                                    const std::filesystem::path& logFile) {
     // Opened itself, the script would run with the registry's AutoRun commands and delayed
     // expansion in force, which can change the working folder or expand "!" in a password. The
     // interpreter is opened instead, with switches that turn both off, and the script's name
-    // reaches it through a variable of this process's environment, which it inherits.
+    // reaches it through a variable of this process's environment, which it inherits. So does
+    // the log's name, for the interpreter's own redirection: the shell gives no other way to
+    // keep what the script writes.
     const std::filesystem::path folder =
         request.workingFolder.empty() ? request.target.parent_path() : request.workingFolder;
     const auto script = ScriptVariableValue(request.target, folder);
     if (!script) {
-        return ShellOpenOutcome::NotStarted;
+        return {};
     }
     wchar_t system[MAX_PATH];
     const UINT length = GetSystemDirectoryW(system, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
-        return ShellOpenOutcome::NotStarted;
+        return {};
     }
     const std::wstring interpreter = std::wstring(system, length) + L"\\cmd.exe";
     std::wstring parameters;
@@ -82,16 +127,48 @@ ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
         parameters += (parameters.empty() ? L"" : L" ") +
                       std::wstring(argument.begin(), argument.end());  // ASCII
     }
-    const std::wstring variable(kScriptVariable.begin(), kScriptVariable.end());
-    if (!SetEnvironmentVariableW(variable.c_str(), script->c_str())) {
-        return ShellOpenOutcome::NotStarted;
+    std::error_code ec;
+    if (!logFile.empty()) {
+        std::filesystem::create_directories(logFile.parent_path(), ec);
+    }
+    // Windows refuses a quote in a name; one that got here anyway would end the quoted name.
+    if (!logFile.empty() && logFile.wstring().find(L'"') == std::wstring::npos &&
+        std::filesystem::is_directory(logFile.parent_path(), ec)) {
+        const std::wstring log(kLogVariable.begin(), kLogVariable.end());
+        parameters += L" >%" + log + L"% 2>&1";
+    }
+    ScopedVariable scriptName(kScriptVariable, *script);
+    ScopedVariable logName(kLogVariable, L"\"" + logFile.wstring() + L"\"");
+    if (!scriptName || !logName) {
+        return {};
     }
     const std::wstring workingFolder = folder.wstring();
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(GetActiveWindow(), L"open", interpreter.c_str(), parameters.c_str(),
-                      workingFolder.empty() ? nullptr : workingFolder.c_str(), show));
-    SetEnvironmentVariableW(variable.c_str(), nullptr);
-    return result > 32 ? ShellOpenOutcome::Started : ShellOpenOutcome::NotStarted;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = GetActiveWindow();
+    info.lpVerb = L"open";
+    info.lpFile = interpreter.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = workingFolder.empty() ? nullptr : workingFolder.c_str();
+    info.nShow = request.hidden ? SW_HIDE : SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) {
+        return {};
+    }
+    if (!info.hProcess) {
+        return {ShellOpenOutcome::Started, nullptr};
+    }
+    return {ShellOpenOutcome::Started, std::make_shared<ShellProcess>(info.hProcess)};
+}
+
+std::filesystem::path SystemPlatform::stateFolder() {
+    PWSTR local = nullptr;
+    std::filesystem::path folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local))) {
+        folder = std::filesystem::path(local) / L"velmora";
+    }
+    CoTaskMemFree(local);
+    return folder;
 }
 
 std::optional<std::string> SystemPlatform::scriptText(std::string_view text) {

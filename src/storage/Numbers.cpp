@@ -22,4 +22,26 @@ std::int32_t StrToInt(std::string_view text) {
     return value;
 }
 
+bool IsPortText(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && text.size() <= 5 && text.front() != '-' && text.front() != '+' &&
+           error == std::errc() && end == text.data() + text.size() && value <= 65535;
+}
+
+bool IsDecimalText(std::string_view text) {
+    bool point = false;
+    bool digit = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
 }  // namespace velmora
