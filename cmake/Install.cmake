@@ -37,7 +37,7 @@ endforeach()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "The Velmora developers")
-set(CPACK_PACKAGE_CONTACT "The Velmora developers <velmora.launcher@gmail.com>")
+set(CPACK_PACKAGE_CONTACT "The Velmora developers <${VELMORA_CONTACT_ADDRESS}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Launcher for the game's multiplayer servers: start, find and join them")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTreeWidget>
 
 #include <set>
@@ -212,6 +213,7 @@ TEST_F(AccessibilityTest, TheTabKeyFollowsTheVisualOrderOfEveryTab) {
 
 TEST_F(AccessibilityTest, TheServerListsTicksAndTheLinksWorkFromTheKeyboard) {
     writeSettings("");
+    copyShipped("help.html");
     TForm1& w = start();
     w.show();
     QApplication::setActiveWindow(&w);
@@ -224,14 +226,19 @@ TEST_F(AccessibilityTest, TheServerListsTicksAndTheLinksWorkFromTheKeyboard) {
     w.pgc1->setCurrentIndex(3);
     w.lbl11->setFocus();
     QTest::keyClick(w.lbl11, Qt::Key_Return);
+#ifdef _WIN32
     ASSERT_EQ(platform.opened.size(), 1u);
     EXPECT_EQ(platform.opened[0].target.filename(), "help.chm");
+#else
+    ASSERT_TRUE(w.findChild<QTextBrowser*>());
+    EXPECT_TRUE(w.findChild<QTextBrowser*>()->isVisible()) << "the guide's window";
+#endif
 
     QAccessibleInterface* contact = QAccessible::queryAccessibleInterface(w.lbl23);
     EXPECT_EQ(contact->role(), QAccessible::Link);
     contact->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    ASSERT_EQ(platform.opened.size(), 2u);
-    EXPECT_EQ(platform.opened[1].target.string().rfind("mailto:", 0), 0u);
+    ASSERT_FALSE(platform.opened.empty());
+    EXPECT_EQ(platform.opened.back().target.string().rfind("mailto:", 0), 0u);
 }
 
 }  // namespace

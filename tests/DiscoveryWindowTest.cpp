@@ -190,7 +190,10 @@ TEST_F(DiscoveryWindowTest, APortAlreadyTakenEndsStartUpAtRowFour) {
     network.portTaken = true;
     TForm1& w = start();
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(dialogs.errors[0].contains("5446")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(dialogs.errors[0],
+              "UDP-порт 5446 занят другой программой, поэтому поиск серверов не работает. "
+              "Закройте её и запустите Velmora снова. (The bound address is already in use)")
+        << "in the window's language";
     EXPECT_EQ(w.edt1->text(), "x");
     EXPECT_TRUE(w.edt4->text().isEmpty()) << "the rows after it do not run";
     EXPECT_FALSE(network.active);

@@ -11,7 +11,7 @@ void FakeNetwork::activate() {
         return;
     }
     if (portTaken) {
-        throw Error("Cannot listen on UDP port 5446: The bound address is already in use");
+        throw discovery::PortTakenError(5446, "The bound address is already in use");
     }
     active = true;
     ++activations;

@@ -4,13 +4,18 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <functional>
 
 #include "WindowFixture.h"
 #include "app/ServerListModel.h"
 #include "app/SpinEdit.h"
+#include "app/UiText.h"
+
+namespace fs = std::filesystem;
 
 namespace velmora::test {
 namespace {
@@ -213,18 +218,61 @@ TEST_F(StoreHandlersTest, ARefusedWriteIsShownAndTheControlKeepsItsValue) {
     EXPECT_EQ(ReadBytes(settings()), before);
 }
 
-TEST_F(StoreHandlersTest, LinksAskTheShellToOpenHelpAndMail) {
+// Help opens the compiled help where Windows can, and otherwise the guide in a window of the
+// launcher, in the window's language; the contact link writes to the project's address.
+TEST_F(StoreHandlersTest, TheLinksOpenHelpAndMail) {
+    copyShipped("help.html");
+    copyShipped("english.lang");
     TForm1& w = started();
     w.show();
     w.pgc1->setCurrentWidget(w.ts4);
+    const auto helpWindow = [&w] { return w.findChild<QTextBrowser*>(); };
+#ifdef _WIN32
     QTest::mouseClick(w.lbl11, Qt::LeftButton);
-    QTest::mouseClick(w.lbl23, Qt::LeftButton);
-    ASSERT_EQ(platform.opened.size(), 2u);
+    ASSERT_EQ(platform.opened.size(), 1u);
     EXPECT_EQ(platform.opened[0].target, folder / "help.chm");
     EXPECT_EQ(platform.opened[0].workingFolder, folder.path());
     EXPECT_FALSE(platform.opened[0].hidden);
-    EXPECT_EQ(platform.opened[1].target.string().rfind("mailto:", 0), 0u);
-    EXPECT_EQ(platform.opened[1].target.string().substr(7), w.lbl23->text().toStdString());
+    EXPECT_FALSE(helpWindow()) << "the compiled help opened";
+    platform.opened.clear();
+    platform.openOutcome = platform::ShellOpenOutcome::NotStarted;  // nothing opens it
+#endif
+    QTest::mouseClick(w.lbl11, Qt::LeftButton);
+    ASSERT_TRUE(helpWindow());
+    EXPECT_TRUE(helpWindow()->isVisible());
+    EXPECT_TRUE(helpWindow()->isWindow());
+    EXPECT_EQ(helpWindow()->windowTitle(), "Справка Velmora");
+    QString text = helpWindow()->toPlainText();
+    EXPECT_TRUE(text.contains("Настройки программы")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Program settings"));
+
+    helpWindow()->close();
+    w.cbb4->setCurrentIndex(w.cbb4->findText("English"));
+    emit w.cbb4->activated(w.cbb4->currentIndex());
+    QTest::mouseClick(w.lbl11, Qt::LeftButton);
+    EXPECT_EQ(w.findChildren<QTextBrowser*>().size(), 1) << "the same window again";
+    EXPECT_TRUE(helpWindow()->isVisible());
+    EXPECT_EQ(helpWindow()->windowTitle(), "Velmora help");
+    text = helpWindow()->toPlainText();
+    EXPECT_TRUE(text.contains("Program settings")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Настройки программы"));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+
+    // Without the guide the user is told which file is missing.
+    helpWindow()->close();
+    fs::remove(folder / "help.html");
+    QTest::mouseClick(w.lbl11, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("The help did not open: the file " +
+                                               PathToUi(folder / "help.html")))
+        << dialogs.messages[0].toStdString();
+    EXPECT_FALSE(helpWindow()->isVisible());
+
+    platform.opened.clear();
+    QTest::mouseClick(w.lbl23, Qt::LeftButton);
+    ASSERT_EQ(platform.opened.size(), 1u);
+    EXPECT_EQ(platform.opened[0].target.string(), "mailto:velmora@example.org");
+    EXPECT_EQ(w.lbl23->text(), "velmora@example.org");
 }
 
 TEST_F(StoreHandlersTest, TheServerListStaysSortedByHost) {

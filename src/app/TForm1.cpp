@@ -110,6 +110,7 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     }
 
     lblStatus->setContentsMargins(0, 6, 0, 0);
+    lbl23->setText(QStringLiteral(VELMORA_CONTACT_ADDRESS));
     scriptWatch_->setInterval(500);
     connect(scriptWatch_, &QTimer::timeout, this,
             [this] { runGuarded([this] { watchStartedScripts(); }); });

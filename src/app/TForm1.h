@@ -22,6 +22,7 @@ class QCheckBox;
 class QHostAddress;
 class QListWidget;
 class QComboBox;
+class QTextBrowser;
 class QTimer;
 class QLineEdit;
 class QRadioButton;
@@ -250,6 +251,7 @@ private:
     void chk10Click();
     void cbb4Change();
     void lbl11Click();
+    void showHelpWindow();
     void lbl23Click();
 
     platform::Platform& platform_;
@@ -271,6 +273,7 @@ private:
     std::optional<StartedScript> startedServer_;
     std::optional<StartedScript> startedClient_;
     QTimer* scriptWatch_;
+    QTextBrowser* helpWindow_ = nullptr;  // made when first asked for
     i18n::Messages messages_;
 };
 

@@ -56,7 +56,19 @@ Lines SectionValues(const fs::path& file, std::string_view section) {
 
 }  // namespace
 
-void TForm1::activateUdpEndpoint() { network_.activate(); }
+void TForm1::activateUdpEndpoint() {
+    try {
+        network_.activate();
+    } catch (const discovery::PortTakenError& taken) {
+        throw Error(said("UDP-порт %1 занят другой программой, поэтому поиск серверов не работает. "
+                         "Закройте её и запустите Velmora снова. (%2)",
+                         "UDP port %1 is held by another program, so the server search cannot "
+                         "work. Close that program and start Velmora again. (%2)")
+                        .arg(taken.port())
+                        .arg(QString::fromStdString(taken.reason()))
+                        .toStdString());
+    }
+}
 
 void TForm1::deactivateUdpEndpoint() {
     querySequence_->stop();

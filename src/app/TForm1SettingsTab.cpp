@@ -3,12 +3,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTextBrowser>
 
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/GameInstallation.h"
 #include "gamefiles/ServerFiles.h"
+#include "i18n/HelpPage.h"
 #include "i18n/LanguageFiles.h"
 #include "platform/FileAccess.h"
 #include "server/MapLists.h"
@@ -27,7 +29,10 @@ namespace {
 using settings::kGameSettings;
 using settings::kProgSettings;
 
-constexpr std::string_view kContactAddress = "velmora.launcher@gmail.com";
+// Until the project has a mail domain of its own, an address under a domain reserved for
+// examples: mail to it goes nowhere, and to no stranger. The build sets it (CMakeLists.txt), for
+// the package's maintainer field too.
+constexpr std::string_view kContactAddress = VELMORA_CONTACT_ADDRESS;
 
 }  // namespace
 
@@ -164,7 +169,41 @@ void TForm1::cbb4Change() {
     ApplyLanguage();
 }
 
-void TForm1::lbl11Click() { platform_.shellOpen({appFolder_ / "help.chm", appFolder_, false}); }
+// Help: the compiled help where Windows opens it, and otherwise the guide in a window of the
+// launcher, in the window's language.
+void TForm1::lbl11Click() {
+#ifdef _WIN32
+    if (platform_.shellOpen({appFolder_ / "help.chm", appFolder_, false}) ==
+        platform::ShellOpenOutcome::Started) {
+        return;
+    }
+#endif
+    showHelpWindow();
+}
+
+void TForm1::showHelpWindow() {
+    const fs::path page = appFolder_ / i18n::kHelpPageFile;
+    std::error_code error;
+    const std::optional<std::string> bytes = platform::ReadFileBytes(page, error);
+    if (!bytes) {
+        dialogs_.showMessage(said("Справка не открылась: файл %1 не читается (%2).",
+                                  "The help did not open: the file %1 cannot be read (%2).")
+                                 .arg(PathToUi(page), QString::fromStdString(error.message())));
+        return;
+    }
+    if (!helpWindow_) {
+        helpWindow_ = new QTextBrowser(this);
+        helpWindow_->setWindowFlag(Qt::Window);
+        helpWindow_->setOpenExternalLinks(true);
+        helpWindow_->resize(640, 560);
+    }
+    helpWindow_->setWindowTitle(said("Справка Velmora", "Velmora help"));
+    helpWindow_->setAccessibleName(said("Справка", "Help"));
+    helpWindow_->setHtml(ToUi(i18n::HelpPageInLanguage(*bytes, russianWindow_)));
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
+}
 
 void TForm1::lbl23Click() {
     platform_.shellOpen({"mailto:" + std::string(kContactAddress), {}, false});

@@ -6,8 +6,26 @@
 #include <QString>
 
 #include <functional>
+#include <string>
+
+#include "storage/Errors.h"
 
 namespace velmora::discovery {
+
+// The query endpoint's port is held by another program (or another copy of this one).
+class PortTakenError : public Error {
+public:
+    PortTakenError(int port, const std::string& reason)
+        : Error("Cannot listen on UDP port " + std::to_string(port) + ": " + reason),
+          port_(port),
+          reason_(reason) {}
+    int port() const { return port_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    int port_;
+    std::string reason_;
+};
 
 // What the server search needs of the network: the query endpoint, name lookups and ICMP echoes.
 // Nothing here waits: lookups and echoes answer through callbacks on this thread, and datagrams
@@ -20,7 +38,8 @@ public:
     using QObject::QObject;
 
     // Binds the query endpoint to every local IPv4 address on the query port, broadcasts allowed,
-    // the port not shared. Raises Error when the port is taken or no socket can be made.
+    // the port not shared. Raises PortTakenError when the port is taken, Error when no socket
+    // can be made.
     virtual void activate() = 0;
     virtual void deactivate() = 0;
     virtual bool isActive() const = 0;

@@ -24,7 +24,11 @@ void SystemNetwork::activate() {
     auto* socket = new QUdpSocket(this);
     if (!socket->bind(QHostAddress::AnyIPv4, kEndpointPort, QAbstractSocket::DontShareAddress)) {
         const QString reason = socket->errorString();
+        const bool taken = socket->error() == QAbstractSocket::AddressInUseError;
         delete socket;
+        if (taken) {
+            throw PortTakenError(kEndpointPort, reason.toStdString());
+        }
         throw Error("Cannot listen on UDP port " + std::to_string(kEndpointPort) + ": " +
                     reason.toStdString());
     }

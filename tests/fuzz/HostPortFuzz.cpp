@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "client/ClientLaunch.h"
 #include "discovery/ServerQuery.h"
+#include "storage/Numbers.h"
 
 using velmora::fuzz::Check;
 
@@ -15,6 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace velmora::client;
     FuzzedDataProvider input(data, size);
     const std::string typed = input.ConsumeRandomLengthString(256);
+
+    // The checks of typed ports and numbers.
+    if (velmora::IsPortText(typed)) {
+        Check(!typed.empty() && typed.size() <= 5 && std::stoul(typed) <= 65535);
+        Check(typed.find_first_not_of("0123456789") == std::string::npos);
+    }
+    if (velmora::IsDecimalText(typed)) {
+        Check(typed.find_first_not_of("0123456789.") == std::string::npos);
+        Check(std::count(typed.begin(), typed.end(), '.') <= 1 && typed != ".");
+    }
 
     const HostAndPort split = SplitHostAndPort(typed);
     if (split.port) {
