@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QDir>
 
 #include <cstdlib>
 
 #include "app/Application.h"
 #include "app/Dialogs.h"
+#include "app/SingleInstance.h"
 #include "app/TForm1.h"
 #include "discovery/SystemNetwork.h"
 #include "platform/SystemPlatform.h"
@@ -12,6 +14,13 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     velmora::SetUpApplication();
 
+    // A launcher of this user and folder that runs already comes forward instead.
+    velmora::SingleInstance instance(
+        velmora::SingleInstance::KeyFor(QDir::currentPath().toStdWString()));
+    if (instance.handOver()) {
+        return EXIT_SUCCESS;
+    }
+    instance.listen();
     velmora::platform::SystemPlatform platform;
     velmora::QtDialogs dialogs;
     velmora::discovery::SystemNetwork network;
@@ -20,6 +29,7 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;  // told why already; there is nothing to work on
     }
     dialogs.setOwner(&form);
+    instance.setWindow(&form);
     form.show();
     return application.exec();
 }
