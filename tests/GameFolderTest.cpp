@@ -101,6 +101,13 @@ TEST_F(GameFolderTest, AFolderWithoutTheGameEmptiesTheGameFolder) {
          "игра."},
         {"cancelled", QString(),
          "В выбранной папке нет файла fsgame.ltx. Выберите папку, в которую установлена игра."},
+        // The game's bin folder, or any folder right inside the game, is one level too deep.
+        {"the game's bin", PathToUi(folder / "game" / "bin"),
+         "В выбранной папке нет файла fsgame.ltx. Выберите папку, в которую установлена игра.\n"
+         "Папка игры — та, что выше: " +
+             PathToUi(folder / "game") + ". Выберите её."},
+        {"two levels down", PathToUi(folder / "game" / "bin" / "srv"),
+         "В выбранной папке нет файла fsgame.ltx. Выберите папку, в которую установлена игра."},
     };
     TForm1& w = start();
     for (const auto& c : cases) {

@@ -1,7 +1,9 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 
 #include "WindowFixture.h"
@@ -83,6 +85,38 @@ TEST_F(LaunchTest, TheMapButtonsKeepTheRotationFileForTwoOrMoreMaps) {
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
 
+// A double-click moves a map between the lists, and Delete takes the highlighted one out of the
+// rotation, as the arrows do.
+TEST_F(LaunchTest, ADoubleClickMovesAMapAndDeleteRemovesIt) {
+    TForm1& w = start();
+    w.show();
+    for (int tab = 0; tab < w.pgc1->count(); ++tab) {
+        if (w.pgc1->widget(tab)->isAncestorOf(w.lst2)) {
+            w.pgc1->setCurrentIndex(tab);
+        }
+    }
+    const auto doubleClick = [](QListWidget* list, int row) {
+        const QRect cell = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    doubleClick(w.lst1, 0);
+    doubleClick(w.lst1, 2);
+    doubleClick(w.lst1, 2);
+    EXPECT_EQ(Items(*w.lst2), (QStringList{"Агропром", "Баня", "Баня"}));
+    EXPECT_TRUE(fs::exists(rotation()));
+
+    doubleClick(w.lst2, 1);
+    EXPECT_EQ(Items(*w.lst2), (QStringList{"Агропром", "Баня"}));
+    QApplication::setActiveWindow(&w);
+    w.lst2->setFocus();
+    w.lst2->setCurrentRow(0);
+    QTest::keyClick(w.lst2, Qt::Key_Delete);
+    EXPECT_EQ(Items(*w.lst2), QStringList{"Баня"});
+    EXPECT_FALSE(fs::exists(rotation())) << "one map has no rotation";
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
 TEST_F(LaunchTest, StartUpAndALanguageSwitchRebuildTheSelectedMapsFromTheirIds) {
     copyShipped("english.lang");
     folder.write("game/bin/srv/maprot_list.ltx",
@@ -140,6 +174,43 @@ TEST_F(LaunchTest, OnlyTheModesOwnOptionsCanBeEdited) {
     EXPECT_EQ(read("GameSettings", "GameMode"), "-1");
     EXPECT_EQ(states(), "---++---------- rb4");
     EXPECT_TRUE(w.chk6->isChecked()) << "a disabled option keeps its value";
+}
+
+// An option the mode does not use says which modes use it, and forgets it once usable; the texts
+// follow the window's language.
+TEST_F(LaunchTest, ADisabledOptionNamesTheModesThatUseIt) {
+    copyShipped("english.lang");
+    TForm1& w = start();
+    const QString modes[] = {w.cbb1->itemText(0), w.cbb1->itemText(1), w.cbb1->itemText(2),
+                             w.cbb1->itemText(3)};
+    w.cbb1->setCurrentIndex(0);  // deathmatch: no teams, no artefacts
+    emit w.cbb1->activated(0);
+    EXPECT_EQ(w.chk6->toolTip(), "Используется в режимах: " + modes[1] + ", " + modes[3])
+        << w.chk6->toolTip().toStdString();
+    EXPECT_EQ(w.se11->toolTip(), "Используется в режимах: " + modes[2] + ", " + modes[3]);
+    EXPECT_EQ(w.chk4->toolTip(), "Используется в режимах: " + modes[3]);
+    EXPECT_EQ(w.se5->toolTip(), "Используется в режимах: " + modes[2] + ", " + modes[3]);
+    EXPECT_TRUE(w.se4->toolTip().isEmpty()) << "usable in this mode";
+
+    w.cbb1->setCurrentIndex(3);
+    emit w.cbb1->activated(3);
+    EXPECT_TRUE(w.chk6->toolTip().isEmpty());
+    EXPECT_EQ(w.se4->toolTip(), "Используется в режимах: " + modes[0] + ", " + modes[1]);
+
+    w.cbb4->setCurrentIndex(w.cbb4->findText("English"));
+    emit w.cbb4->activated(w.cbb4->currentIndex());
+    EXPECT_EQ(w.se4->toolTip(),
+              "Used in the modes: " + w.cbb1->itemText(0) + ", " + w.cbb1->itemText(1));
+
+    // The search button disabled by the connect mode says which mode it is for.
+    w.rb9->setChecked(true);
+    EXPECT_FALSE(w.btn9->isEnabled());
+    QString foundResults = w.rb8->text();
+    foundResults.remove('&');
+    EXPECT_EQ(w.btn9->toolTip(),
+              "The search is for joining the servers it finds: choose \"" + foundResults + "\".");
+    w.rb8->setChecked(true);
+    EXPECT_TRUE(w.btn9->toolTip().isEmpty());
 }
 
 TEST_F(LaunchTest, CreateWritesRecordsAndRunsTheServerScriptHidden) {

@@ -420,6 +420,13 @@ void TForm1::connectHandlers() {
     connect(lv1, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         runGuarded([&] { connectTo(serverView_->mapToSource(index).row()); });
     });
+    // A double-click on a map moves it between the two lists; Delete takes it out of the
+    // rotation.
+    bind(lst1, &QListWidget::itemDoubleClicked, &TForm1::btn4Click);
+    bind(lst2, &QListWidget::itemDoubleClicked, &TForm1::btn2Click);
+    auto* deleteMap =
+        new QShortcut(QKeySequence::Delete, lst2, nullptr, nullptr, Qt::WidgetShortcut);
+    bind(deleteMap, &QShortcut::activated, &TForm1::btn2Click);
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, lv1, nullptr, nullptr, Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {

@@ -179,6 +179,7 @@ private:
 
     // Server tab (TForm1ServerTab.cpp).
     void ApplyGameModeRules(int mode);
+    void applyDisabledReasons();
     void loadSelectedMaps();
     void reloadSelectedMaps();
     void saveSelectedMaps();

@@ -361,6 +361,7 @@ void TForm1::setSearchMode(bool byAddress) {
 void TForm1::setConnectMode(bool useFoundResults) {
     btn9->setEnabled(useFoundResults);
     edt5->setEnabled(!useFoundResults);
+    applyDisabledReasons();
 }
 
 void TForm1::edt5Change() {

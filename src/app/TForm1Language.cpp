@@ -141,6 +141,7 @@ void TForm1::ApplyLanguage() {
     russianWindow_ = IniReadString(i18n::CurrentLanguageFile(appFolder_), i18n::kLanguageData,
                                    "LangID", "") == "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";  // Русский
     applyServerListTexts();
+    applyDisabledReasons();
 }
 
 void TForm1::setCaption(std::string_view control, const QString& text) {

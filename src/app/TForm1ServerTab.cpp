@@ -54,6 +54,44 @@ void TForm1::ApplyGameModeRules(int mode) {
         artefact->setEnabled(rules.artefactOptions);
     }
     chk4->setEnabled(rules.activationReturn);
+    applyDisabledReasons();
+}
+
+// An option that the chosen mode does not use says in its tooltip which modes use it; the search
+// button disabled by the connect mode says why.
+void TForm1::applyDisabledReasons() {
+    const auto modesWhere = [this](bool server::GameModeRules::*rule, bool used) {
+        QStringList modes;
+        for (int mode = 0; mode < cbb1->count(); ++mode) {
+            if (server::RulesOfMode(mode).*rule == used) {
+                modes << cbb1->itemText(mode);
+            }
+        }
+        return said("Используется в режимах: %1", "Used in the modes: %1")
+            .arg(modes.join(QStringLiteral(", ")));
+    };
+    const auto explain = [](QWidget* option, const QString& reason) {
+        option->setToolTip(option->isEnabled() ? QString() : reason);
+    };
+    for (QWidget* option :
+         {static_cast<QWidget*>(rb3), static_cast<QWidget*>(se4), static_cast<QWidget*>(se9)}) {
+        explain(option, modesWhere(&server::GameModeRules::respawnByTime, true));
+    }
+    for (QWidget* option : {static_cast<QWidget*>(rb4), static_cast<QWidget*>(se5)}) {
+        explain(option, modesWhere(&server::GameModeRules::respawnByTime, false));
+    }
+    for (QWidget* team : std::initializer_list<QWidget*>{cbb3, chk6, chk7, chk8, chk9}) {
+        explain(team, modesWhere(&server::GameModeRules::teamOptions, true));
+    }
+    for (QWidget* artefact : std::initializer_list<QWidget*>{se11, se12, se13, se7}) {
+        explain(artefact, modesWhere(&server::GameModeRules::artefactOptions, true));
+    }
+    explain(chk4, modesWhere(&server::GameModeRules::activationReturn, true));
+    QString foundResults = rb8->text();
+    foundResults.remove(QLatin1Char('&'));
+    explain(btn9, said("Поиск нужен, чтобы соединяться с найденными серверами: выберите «%1».",
+                       "The search is for joining the servers it finds: choose \"%1\".")
+                      .arg(foundResults));
 }
 
 // The selected maps come back from the rotation file that the settings name.

@@ -74,7 +74,17 @@ void TForm1::btn1Click() {
     if (refusal) {
         edt2->clear();
         writeSetting(kProgSettings, "GameDirectory", "");
-        dialogs_.showMessage(message(*refusal));
+        QString text = message(*refusal);
+        // The game's bin folder, or another inside the game: the game is one folder up.
+        const fs::path parent = folder.parent_path();
+        if (chosen && refusal == i18n::MessageIsFsgameFound && !parent.empty() &&
+            parent != folder && platform::FileExists(gamefiles::GameConfigFile(parent))) {
+            text += QLatin1Char('\n') + said("Папка игры — та, что выше: %1. Выберите её.",
+                                             "The game folder is the one above it: %1. Choose "
+                                             "that one.")
+                                            .arg(PathToUi(parent));
+        }
+        dialogs_.showMessage(text);
         return;
     }
     // Another spelling of the game's own file, or a link to it, shows only in this folder.
