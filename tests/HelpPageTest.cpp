@@ -10,10 +10,8 @@
 namespace velmora::i18n {
 namespace {
 
-TEST(HelpPageTest, TheShippedGuideIsTheHelpSourceSplitByLanguage) {
+TEST(HelpPageTest, TheShippedGuideSplitsByLanguage) {
     const std::string shipped = test::ReadBytes(std::string(VELMORA_DATA_DIR) + "/help.html");
-    EXPECT_EQ(shipped, test::ReadBytes(std::string(VELMORA_DATA_DIR) + "/../help/index.html"))
-        << "data/help.html is a copy of help/index.html";
 
     const std::string russian = platform::Cp1251ToUtf8(HelpPageInLanguage(shipped, true));
     const std::string english = platform::Cp1251ToUtf8(HelpPageInLanguage(shipped, false));

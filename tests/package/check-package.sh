@@ -22,13 +22,15 @@ for path in \
     ./usr/bin/velmora ./usr/libexec/velmora/velmora \
     ./usr/share/velmora/velmora.ini ./usr/share/velmora/russian.lang \
     ./usr/share/velmora/english.lang ./usr/share/velmora/sv_user.ltx \
-    ./usr/share/velmora/log.txt ./usr/share/velmora/help.chm \
+    ./usr/share/velmora/log.txt ./usr/share/velmora/help.chm ./usr/share/velmora/help.html \
     "./usr/share/applications/$app.desktop" "./usr/share/metainfo/$app.metainfo.xml" \
     "./usr/share/icons/hicolor/scalable/apps/$app.svg" \
     "./usr/share/icons/hicolor/48x48/apps/$app.png" \
     "./usr/share/icons/hicolor/256x256/apps/$app.png"; do
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
+maintainer="$(dpkg-deb -f "$deb" Maintainer)"
+grep -q "<velmora@example.org>" <<<"$maintainer" || fail "the maintainer is not the project's: $maintainer"
 depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libqt6widgets6 libqt6network6 libsodium23; do
     grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"

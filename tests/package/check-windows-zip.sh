@@ -16,7 +16,7 @@ fail() {
 (cd "$work" && cmake -E tar xf "$zip")
 folder="$(find "$work" -maxdepth 1 -mindepth 1 -type d)"
 for needed in velmora.exe platforms/qwindows.dll velmora.ini russian.lang english.lang \
-    sv_user.ltx log.txt help.chm; do
+    sv_user.ltx log.txt help.chm help.html; do
     [ -e "$folder/$needed" ] || fail "the zip lacks $needed"
 done
 missing=0
