@@ -1,7 +1,8 @@
 // How long the launcher takes to start, as a user waits for it: the whole program started, its
 // window filled from the shipped program folder and painted once, beside a program that shows a
-// bare window of 150 controls (StartupProbe.cpp has both). The two are started in turns, and the
-// figure is the median of the ratios of each pair. Runs offscreen in a network namespace of its
+// bare window of 150 controls, and beside one that shows the launcher's own form with nothing
+// of the launcher's in it (StartupProbe.cpp has all three). Each pair is started in turns, and
+// the figure is the median of the ratios of the pairs. Runs offscreen in a network namespace of its
 // own, since the window takes its UDP port (see the README).
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,42 +38,53 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The program started as a whole process, window shown and painted, against the yardstick
+// The program started as a whole process, window shown and painted, against a yardstick
 // started the same way: each iteration one pair, in turns.
-void StartUp(benchmark::State& state) {
+void StartUpAgainst(benchmark::State& state, const QString& yardstickProbe) {
     // A program folder as the first start leaves it: the shipped one, started once.
     const fs::path folder = fs::temp_directory_path() / "velmora-startup-bench";
     fs::remove_all(folder);
     fs::copy(VELMORA_DATA_DIR, folder, fs::copy_options::recursive);
     const QString launcher = QStringLiteral(VELMORA_LAUNCHER_PROBE);
-    const QString bare = QStringLiteral(VELMORA_BARE_PROBE);
-    if (TimeToStart(launcher, folder) < 0 || TimeToStart(bare, folder) < 0) {
+    if (TimeToStart(launcher, folder) < 0 || TimeToStart(yardstickProbe, folder) < 0) {
         state.SkipWithError("a probe did not start cleanly");
         return;
     }
     std::vector<double> ratios;
     std::vector<double> launcherTimes;
-    std::vector<double> bareTimes;
+    std::vector<double> yardstickTimes;
     for (auto _ : state) {
-        const double yardstick = TimeToStart(bare, folder);
+        const double yardstick = TimeToStart(yardstickProbe, folder);
         const double real = TimeToStart(launcher, folder);
         if (yardstick <= 0 || real <= 0) {
             state.SkipWithError("a probe did not start cleanly");
             break;
         }
         state.SetIterationTime(real);
-        bareTimes.push_back(yardstick);
+        yardstickTimes.push_back(yardstick);
         launcherTimes.push_back(real);
         ratios.push_back(real / yardstick);
     }
     if (!ratios.empty()) {
         state.counters["launcher_ms"] = Median(launcherTimes) * 1e3;
-        state.counters["bare_window_ms"] = Median(bareTimes) * 1e3;
+        state.counters["yardstick_ms"] = Median(yardstickTimes) * 1e3;
         state.counters["ratio"] = Median(ratios);
     }
     fs::remove_all(folder);
 }
+
+// The aim's yardstick: a bare window of 150 plain controls.
+void StartUp(benchmark::State& state) { StartUpAgainst(state, QStringLiteral(VELMORA_BARE_PROBE)); }
 BENCHMARK(StartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The launcher's own form, bare: what the launcher adds to the cost of its controls.
+void StartUpAgainstItsBareForm(benchmark::State& state) {
+    StartUpAgainst(state, QStringLiteral(VELMORA_FORM_PROBE));
+}
+BENCHMARK(StartUpAgainstItsBareForm)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
-// One start, as the benchmark times it: the launcher's window made from the program folder that
-// is the working folder, or the bare yardstick window, shown and painted once; then the program
-// ends. Both are whole processes, so that loading Qt and its plugins counts alike for both.
+// One start, as the benchmark times it, shown and painted once; then the program ends. Built
+// three ways: the launcher's window made from the program folder that is the working folder; the
+// same form with nothing of the launcher's (no settings, language, pictures or handlers); and a
+// bare window of 150 plain controls. All are whole processes, so that loading Qt and its plugins
+// counts alike for each.
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -11,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef VELMORA_PROBE_FORM
+#include "ui_TForm1.h"
+#endif
 #ifdef VELMORA_PROBE_LAUNCHER
 #include "FakeDialogs.h"
 #include "app/Application.h"
@@ -67,6 +72,12 @@ int main(int argc, char** argv) {
     const int status = ShowOnce(window);
     // Anything said at start-up would be a start that the yardstick does not make.
     return dialogs.errors.isEmpty() && dialogs.messages.isEmpty() ? status : EXIT_FAILURE;
+#elif defined(VELMORA_PROBE_FORM)
+    Q_INIT_RESOURCE(velmora);
+    QWidget window;
+    Ui::TForm1 form;
+    form.setupUi(&window);
+    return ShowOnce(window);
 #else
     BareWindow window;
     return ShowOnce(window);
