@@ -1,9 +1,10 @@
 // How long the launcher takes to start, as a user waits for it: the whole program started, its
 // window filled from the shipped program folder and painted once, beside a program that shows a
 // bare window of 150 controls, and beside one that shows the launcher's own form with nothing
-// of the launcher's in it (StartupProbe.cpp has all three). Each pair is started in turns, and
-// the figure is the median of the ratios of the pairs. Runs offscreen in a network namespace of its
-// own, since the window takes its UDP port (see the README).
+// of the launcher's in it (StartupProbe.cpp has all three). Each pair is started in turns, 30
+// times; the figure is the ratio of the fastest starts, beside the median of the pairs' ratios.
+// Runs offscreen in a network namespace of its own, since the window takes its UDP port (see the
+// README).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -66,9 +67,15 @@ void StartUpAgainst(benchmark::State& state, const QString& yardstickProbe) {
         ratios.push_back(real / yardstick);
     }
     if (!ratios.empty()) {
-        state.counters["launcher_ms"] = Median(launcherTimes) * 1e3;
-        state.counters["yardstick_ms"] = Median(yardstickTimes) * 1e3;
-        state.counters["ratio"] = Median(ratios);
+        // A start's time here has two modes some 20 ms apart, whichever program it is; the
+        // fastest start of each is the steadiest figure, the median pair shows the spread.
+        const double launcherBest = *std::min_element(launcherTimes.begin(), launcherTimes.end());
+        const double yardstickBest =
+            *std::min_element(yardstickTimes.begin(), yardstickTimes.end());
+        state.counters["launcher_best_ms"] = launcherBest * 1e3;
+        state.counters["yardstick_best_ms"] = yardstickBest * 1e3;
+        state.counters["ratio_of_best"] = launcherBest / yardstickBest;
+        state.counters["median_ratio"] = Median(ratios);
     }
     fs::remove_all(folder);
 }
