@@ -336,8 +336,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 QString TForm1::message(i18n::MessageId id) const { return ToUi(i18n::MessageText(messages_, id)); }
 
-// Has the shell run one of the game's scripts, hidden, in the game's bin folder. Only a missing
-// Wine is told: nothing else would tell the user why the game does not start.
 fs::path TForm1::currentLanguageFile() const { return i18n::CurrentLanguageFile(appFolder_); }
 
 // ---------------------------------------------------------------------------------------------

@@ -101,7 +101,7 @@ private:
     // Started scripts, the status line and the checks of number fields (TForm1Launches.cpp).
     struct StartedScript {
         std::shared_ptr<platform::StartedProcess> process;
-        QString what;  // "the server "name"", "the game, joining address", for the status line
+        QString what;  // the server's name, or the address the game joins
         QDateTime started;
         std::filesystem::path log;
     };
