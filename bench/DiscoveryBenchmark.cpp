@@ -47,6 +47,31 @@ namespace {
 using namespace velmora;
 
 // A program folder with these settings, current while the window runs in it.
+// The longest time the event loop went between two of its turns since the last start().
+class EventLoopStalls {
+public:
+    EventLoopStalls() {
+        QObject::connect(&turns_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, sinceTurn_.nsecsElapsed());
+            sinceTurn_.restart();
+        });
+    }
+    // Starts measuring anew; `alreadyHeld` counts as a stall before the first turn (a click
+    // that held the loop itself).
+    void start(qint64 alreadyHeld = 0) {
+        longest_ = alreadyHeld;
+        sinceTurn_.start();
+        turns_.start(0);
+    }
+    void stop() { turns_.stop(); }
+    qint64 longestNanoseconds() const { return longest_; }
+
+private:
+    QElapsedTimer sinceTurn_;
+    qint64 longest_ = 0;
+    QTimer turns_;
+};
+
 class ProgramFolder {
 public:
     explicit ProgramFolder(const std::string& settings) {
@@ -213,15 +238,7 @@ void ListTwoHundredServers(benchmark::State& state) {
     discovery::SystemNetwork network;
     TForm1 window(platform, dialogs, network);
 
-    // Measures how long the event loop goes between two turns.
-    QElapsedTimer sinceTurn;
-    qint64 longestStall = 0;
-    QTimer turns;
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTurn.nsecsElapsed());
-        sinceTurn.restart();
-    });
-    turns.start(0);
+    EventLoopStalls stalls;
 
     std::vector<double> rowsMs;
     std::vector<double> pingsMs;
@@ -231,8 +248,7 @@ void ListTwoHundredServers(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         window.btn9->click();
-        sinceTurn.start();
-        longestStall = clock.nsecsElapsed();  // the click holds the loop too
+        stalls.start(clock.nsecsElapsed());  // the click holds the loop too
         qint64 rows = 0;
         qint64 pings = 0;
         while (pings == 0 && clock.elapsed() < 10000) {
@@ -259,7 +275,8 @@ void ListTwoHundredServers(benchmark::State& state) {
         state.SetIterationTime(static_cast<double>(rows) / 1e9);
         rowsMs.push_back(static_cast<double>(rows) / 1e6);
         pingsMs.push_back(static_cast<double>(pings) / 1e6);
-        stallSeconds = std::max(stallSeconds, static_cast<double>(longestStall) / 1e9);
+        stallSeconds =
+            std::max(stallSeconds, static_cast<double>(stalls.longestNanoseconds()) / 1e9);
     }
     state.counters["rows_ms"] = Median(rowsMs);
     state.counters["pings_ms"] = Median(pingsMs);
@@ -323,24 +340,16 @@ void PacedStreamForTenSeconds(benchmark::State& state) {
     discovery::SystemNetwork network;
     auto window = std::make_unique<TForm1>(platform, dialogs, network);
     window->show();
-    QElapsedTimer sinceTurn;
-    qint64 longestStall = 0;
-    QTimer turns;
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTurn.nsecsElapsed());
-        sinceTurn.restart();
-    });
+    EventLoopStalls stalls;
     const auto stallOver = [&](int milliseconds) {
-        longestStall = 0;
-        sinceTurn.start();
-        turns.start(0);
+        stalls.start();
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < milliseconds) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        turns.stop();
-        return static_cast<double>(longestStall) / 1e6;
+        stalls.stop();
+        return static_cast<double>(stalls.longestNanoseconds()) / 1e6;
     };
     stallOver(500);  // the window's first layout and paint
     for (auto _ : state) {

@@ -23,10 +23,7 @@ protected:
     void SetUp() override {
         writeSettings(
             "Namefsgameltx=fsgame_srv.ltx\r\nNameuserltx=user_srv.ltx\r\nServerFolder=srv\r\n");
-        game = folder / "game";
-        folder.write("game/fsgame.ltx",
-                     "[fs]\r\n$app_data_root$ = true | false | $fs_root$\r\nother=1\r\n");
-        folder.write("game/bin/xrEngine.exe", "");
+        game = writeGameFolder("[fs]\r\n$app_data_root$ = true | false | $fs_root$\r\nother=1\r\n");
     }
 
     fs::path copy() const { return game / "fsgame_srv.ltx"; }

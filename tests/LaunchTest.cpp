@@ -21,9 +21,7 @@ namespace {
 class LaunchTest : public WindowFixture {
 protected:
     void SetUp() override {
-        game = folder / "game";
-        folder.write("game/fsgame.ltx", "[fs]\r\nline\r\n");
-        folder.write("game/bin/xrEngine.exe", "");
+        game = writeGameFolder();
         writeSettings(
             "GameDirectory=" + game.string() +
             "\r\nServerFolder=srv\r\nNamefsgameltx=fsgame_srv.ltx\r\n"
@@ -354,17 +352,25 @@ TEST_F(LaunchTest, PortsAndNumbersAreCheckedNamingTheFieldAndMarkedWhileTyped) {
     w.edt12->setText("0080");
     EXPECT_EQ(read("GameSettings", "ServerPort"), "0080") << "stored as typed";
 
+    // A typed address: its port after ":", if it has one, and ":" with nothing after it is no
+    // port either.
     w.rb9->setChecked(true);
     w.edt6->setText("Ivan");
-    w.edt5->setText("10.0.0.5:abc");
-    EXPECT_NE(w.edt5->palette().color(QPalette::Base), normal);
-    EXPECT_EQ(read("GameSettings", "HostClient"), "10.0.0.5:abc");
-    dialogs.messages.clear();
-    w.btn7->click();
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].endsWith("порт — это число от 0 до 65535, а не «abc»."))
-        << dialogs.messages[0].toStdString();
-    EXPECT_FALSE(fs::exists(clientScript()));
+    for (const char* typed : {"10.0.0.5:abc", "10.0.0.5:"}) {
+        w.edt5->setText(typed);
+        EXPECT_NE(w.edt5->palette().color(QPalette::Base), normal) << typed;
+        EXPECT_EQ(read("GameSettings", "HostClient"), typed);
+        dialogs.messages.clear();
+        w.btn7->click();
+        ASSERT_EQ(dialogs.messages.size(), 1) << typed;
+        const QString port = QString::fromUtf8(typed).section(':', 1);
+        EXPECT_TRUE(
+            dialogs.messages[0].endsWith("порт — это число от 0 до 65535, а не «" + port + "»."))
+            << dialogs.messages[0].toStdString();
+        EXPECT_FALSE(fs::exists(clientScript())) << typed;
+    }
+    w.edt5->setText("10.0.0.5");
+    EXPECT_EQ(w.edt5->palette().color(QPalette::Base), normal) << "no port to check";
 }
 
 TEST_F(LaunchTest, TheNoServerTickedMessageIsInTheWindowsLanguage) {

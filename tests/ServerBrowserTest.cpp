@@ -29,9 +29,7 @@ using Column = ServerListModel::Column;
 class ServerBrowserTest : public WindowFixture {
 protected:
     void SetUp() override {
-        game = folder / "game";
-        folder.write("game/fsgame.ltx", "[fs]\r\nline\r\n");
-        folder.write("game/bin/xrEngine.exe", "");
+        game = writeGameFolder();
         writeSettings("GameDirectory=" + game.string() +
                       "\r\nBatNameClient=client.bat\r\nUseFoundResults=1\r\n"
                       "[GameSettings]\r\nClientName=Ivan\r\nGameServerPort=5447\r\n");

@@ -17,8 +17,7 @@ protected:
         for (const auto& entry : fs::directory_iterator(VELMORA_DATA_DIR)) {
             fs::copy_file(entry.path(), folder.path() / entry.path().filename());
         }
-        folder.write("game/fsgame.ltx", "[fs]\r\n$app_data_root$ = true | false | $fs_root$\r\n");
-        folder.write("game/bin/xrEngine.exe", "");
+        writeGameFolder("[fs]\r\n$app_data_root$ = true | false | $fs_root$\r\n");
     }
 
     std::set<fs::path> gameFiles() const {

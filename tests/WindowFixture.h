@@ -66,6 +66,13 @@ protected:
         folder.write("velmora.ini", "[ProgSettings]\r\nLanguageFile=russian.lang\r\n" + body);
     }
 
+    // A small game folder, "game", with the game's configuration and its engine; its path.
+    std::filesystem::path writeGameFolder(const std::string& fsgame = "[fs]\r\nline\r\n") {
+        folder.write("game/fsgame.ltx", fsgame);
+        folder.write("game/bin/xrEngine.exe", "");
+        return folder / "game";
+    }
+
     // Removed first: MinGW's library takes any two files for the same one when asked to
     // overwrite, since Windows gives them no inode numbers.
     void copyShipped(const char* name) {

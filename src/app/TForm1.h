@@ -71,6 +71,10 @@ public:
 
     // The server list that `lv1` shows, and the sorting and filtering in front of it.
     ServerListModel& serverList() { return *serverList_; }
+
+    // What a field that holds a number takes: a port, the port of a typed "host:port", or a
+    // decimal number.
+    enum class NumberField { Port, AddressPort, Decimal };
     ServerListFilter& serverView() { return *serverView_; }
 
 protected:
@@ -108,11 +112,11 @@ private:
     bool startScript(const std::filesystem::path& script, bool server, const QString& what,
                      const QString& port = {});
     void watchStartedScripts();
-    void reportEnd(StartedScript& started, int status, bool server);
+    void reportEnd(const StartedScript& started, int status, bool server);
     void setStatus(const QString& text);
     bool askToStartAnotherServer();
-    bool checkNumberField(std::string_view setting, const QLineEdit& edit, bool port);
-    void markNumberField(QLineEdit& edit, bool port);
+    bool checkNumberField(std::string_view setting, const QLineEdit& edit, NumberField kind);
+    void markNumberField(QLineEdit& edit, NumberField kind);
     std::filesystem::path currentLanguageFile() const;
     QString message(i18n::MessageId id) const;
 

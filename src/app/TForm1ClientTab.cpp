@@ -278,7 +278,7 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
     launch.nickname = FromUi(edt6->text());
     launch.password = FromUi(edt7->text());
     bool dropPassword = false;
-    if (byParameters && !checkNumberField("HostClient", *edt5, true)) {
+    if (byParameters && !checkNumberField("HostClient", *edt5, NumberField::AddressPort)) {
         return;
     }
     if (byParameters) {
@@ -365,7 +365,7 @@ void TForm1::setConnectMode(bool useFoundResults) {
 }
 
 void TForm1::edt5Change() {
-    markNumberField(*edt5, true);
+    markNumberField(*edt5, NumberField::AddressPort);
     storeText(kGameSettings, "HostClient", *edt5);
 }
 void TForm1::edt6Change() { storeText(kGameSettings, "ClientName", *edt6); }

@@ -7,6 +7,7 @@
 #include "app/TForm1.h"
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
+#include "client/ClientLaunch.h"
 #include "gamefiles/LaunchScript.h"
 #include "storage/Numbers.h"
 
@@ -29,6 +30,20 @@ QString WithoutColon(QString caption) {
         caption.chop(1);
     }
     return caption.trimmed();
+}
+
+// The part of a field that must be a port or a number; nothing when there is none to check: an
+// empty field is for the other checks to judge, and a typed address without ":" has no port.
+std::optional<std::string> CheckedPart(const QLineEdit& edit, TForm1::NumberField kind) {
+    const std::string text = FromUi(edit.text());
+    if (kind == TForm1::NumberField::AddressPort) {
+        return client::SplitHostAndPort(text).port;
+    }
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+bool HoldsNumber(const std::string& text, TForm1::NumberField kind) {
+    return kind == TForm1::NumberField::Decimal ? IsDecimalText(text) : IsPortText(text);
 }
 
 }  // namespace
@@ -97,7 +112,7 @@ void TForm1::watchStartedScripts() {
     }
 }
 
-void TForm1::reportEnd(StartedScript& started, int status, bool server) {
+void TForm1::reportEnd(const StartedScript& started, int status, bool server) {
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 seconds = started.started.secsTo(now);
     if (status == 0 || seconds > kEarlyEndSeconds) {
@@ -147,43 +162,29 @@ bool TForm1::askToStartAnotherServer() {
                                  .arg(startedServer_->what, Clock(startedServer_->started)));
 }
 
-// A port or a number that the field holds, or a message naming the field; an empty field is
-// for the other checks to judge.
-bool TForm1::checkNumberField(std::string_view setting, const QLineEdit& edit, bool port) {
-    QString text = edit.text();
-    if (&edit == edt5) {
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        if (colon < 0) {
-            return true;
-        }
-        text = text.mid(colon + 1);
-    } else if (text.isEmpty()) {
-        return true;
-    }
-    const std::string bytes = FromUi(text);
-    if (port ? IsPortText(bytes) : IsDecimalText(bytes)) {
+// A port or a number that the field holds, or a message naming the field.
+bool TForm1::checkNumberField(std::string_view setting, const QLineEdit& edit, NumberField kind) {
+    const std::optional<std::string> checked = CheckedPart(edit, kind);
+    if (!checked || HoldsNumber(*checked, kind)) {
         return true;
     }
     const QString field = WithoutColon(fieldCaption(setting));
-    dialogs_.showMessage(port ? said("«%1»: порт — это число от 0 до 65535, а не «%2».",
-                                     "%1: a port is a number from 0 to 65535, not \"%2\".")
-                                    .arg(field, text)
-                              : said("«%1»: здесь нужно число, например 1.0, а не «%2».",
-                                     "%1: this takes a number such as 1.0, not \"%2\".")
-                                    .arg(field, text));
+    const QString text = ToUi(*checked);
+    dialogs_.showMessage(kind == NumberField::Decimal
+                             ? said("«%1»: здесь нужно число, например 1.0, а не «%2».",
+                                    "%1: this takes a number such as 1.0, not \"%2\".")
+                                   .arg(field, text)
+                             : said("«%1»: порт — это число от 0 до 65535, а не «%2».",
+                                    "%1: a port is a number from 0 to 65535, not \"%2\".")
+                                   .arg(field, text));
     return false;
 }
 
 // Shows while typing whether the field holds a port or a number: invalid text turns the field
 // red and its tooltip says what it takes. What is stored stays as typed.
-void TForm1::markNumberField(QLineEdit& edit, bool port) {
-    QString text = edit.text();
-    if (&edit == edt5) {
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        text = colon < 0 ? QString() : text.mid(colon + 1);
-    }
-    const std::string bytes = FromUi(text);
-    const bool valid = text.isEmpty() || (port ? IsPortText(bytes) : IsDecimalText(bytes));
+void TForm1::markNumberField(QLineEdit& edit, NumberField kind) {
+    const std::optional<std::string> checked = CheckedPart(edit, kind);
+    const bool valid = !checked || HoldsNumber(*checked, kind);
     if (valid == !edit.property("invalidNumber").toBool()) {
         return;
     }
@@ -197,8 +198,9 @@ void TForm1::markNumberField(QLineEdit& edit, bool port) {
     marked.setColor(QPalette::Base, QColor(255, 214, 214));
     marked.setColor(QPalette::Text, Qt::black);
     edit.setPalette(marked);
-    edit.setToolTip(port ? said("Порт — число от 0 до 65535", "A port is a number from 0 to 65535")
-                         : said("Число, например 1.0", "A number such as 1.0"));
+    edit.setToolTip(kind == NumberField::Decimal
+                        ? said("Число, например 1.0", "A number such as 1.0")
+                        : said("Порт — число от 0 до 65535", "A port is a number from 0 to 65535"));
 }
 
 }  // namespace velmora

@@ -64,7 +64,7 @@ void TForm1::chk1Click() {
 }
 
 void TForm1::edt8Change() {
-    markNumberField(*edt8, false);
+    markNumberField(*edt8, NumberField::Decimal);
     storeText(kGameSettings, "ETimeF", *edt8);
 }
 void TForm1::se4Change() { storeNumber("ForcedRspwn", *se4); }

@@ -226,10 +226,10 @@ void TForm1::btn3Click() {
     }
     // The command line names the server's files by these names: they stay inside their folders.
     gamefiles::CheckServerFileNames({launch.fsgameCopy, launch.serverFolder, launch.userFile});
-    if (!checkNumberField("ServerPort", *edt12, true) ||
-        !checkNumberField("ClientPort", *edt13, true) ||
-        !checkNumberField("GameServerPort", *edt14, true) ||
-        !checkNumberField("ETimeF", *edt8, false) || !askToStartAnotherServer()) {
+    if (!checkNumberField("ServerPort", *edt12, NumberField::Port) ||
+        !checkNumberField("ClientPort", *edt13, NumberField::Port) ||
+        !checkNumberField("GameServerPort", *edt14, NumberField::Port) ||
+        !checkNumberField("ETimeF", *edt8, NumberField::Decimal) || !askToStartAnotherServer()) {
         return;
     }
     const fs::path script =

@@ -132,15 +132,15 @@ void TForm1::edt9Change() { storeText(kProgSettings, "BatNameServer", *edt9); }
 void TForm1::edt10Change() { storeText(kProgSettings, "BatNameClient", *edt10); }
 void TForm1::edt11Change() { storeText(kProgSettings, "Namefsgameltx", *edt11); }
 void TForm1::edt12Change() {
-    markNumberField(*edt12, true);
+    markNumberField(*edt12, NumberField::Port);
     storeText(kGameSettings, "ServerPort", *edt12);
 }
 void TForm1::edt13Change() {
-    markNumberField(*edt13, true);
+    markNumberField(*edt13, NumberField::Port);
     storeText(kGameSettings, "ClientPort", *edt13);
 }
 void TForm1::edt14Change() {
-    markNumberField(*edt14, true);
+    markNumberField(*edt14, NumberField::Port);
     storeText(kGameSettings, "GameServerPort", *edt14);
 }
 void TForm1::edt15Change() { storeText(kProgSettings, "ServerFolder", *edt15); }

@@ -1,4 +1,6 @@
 // The help window's reading of the guide in the program folder: any page, either language.
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Nothing is made up: each language's page is at most the whole page and a closing tag.
     Check(russian.size() <= page.size() + 20);
     Check(english.size() <= page.size() + 1);
-    if (page.find("<hr") == std::string_view::npos && page.find("<HR") == std::string_view::npos &&
-        page.find("<Hr") == std::string_view::npos && page.find("<hR") == std::string_view::npos) {
+    std::string lower(page);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.find("<hr") == std::string::npos) {
         Check(russian == page && english == page);
     }
     return 0;
