@@ -46,7 +46,6 @@ namespace {
 
 using namespace velmora;
 
-// A program folder with these settings, current while the window runs in it.
 // The longest time the event loop went between two of its turns since the last start().
 class EventLoopStalls {
 public:
@@ -72,6 +71,7 @@ private:
     QTimer turns_;
 };
 
+// A program folder with these settings, current while the window runs in it.
 class ProgramFolder {
 public:
     explicit ProgramFolder(const std::string& settings) {
@@ -239,6 +239,7 @@ void ListTwoHundredServers(benchmark::State& state) {
     TForm1 window(platform, dialogs, network);
 
     EventLoopStalls stalls;
+    stalls.start();
 
     std::vector<double> rowsMs;
     std::vector<double> pingsMs;
