@@ -57,27 +57,28 @@ void SystemNetwork::send(const QHostAddress& to, quint16 port, const QByteArray&
 }
 
 // One datagram at a time, in the order of arrival; longer ones than a reply can be are dropped.
-// A batch ends after a few milliseconds, and the rest waits for the next turn of the event loop:
-// a flood of replies never holds the window, which paints, answers the user, closes and reads
-// the echoes' replies between batches.
+// A batch ends after a few milliseconds and the rest waits in the socket, which tells again on the
+// next turn of the event loop: a flood of replies never holds the window, which paints, answers
+// the user, closes and reads the echoes' replies between batches. Datagrams are read here only,
+// and each batch reads at least one: Qt tells of a UDP socket's datagrams again only once one has
+// been read since it last told, so a batch that read nothing, or a read outside this handler
+// that emptied the socket before it was told, would leave the socket unheard for good.
 void SystemNetwork::readDatagrams() {
-    readPending_ = false;
     QElapsedTimer batch;
     batch.start();
     int handed = 0;
     while (socket_ && socket_->hasPendingDatagrams()) {
-        // The echoes' replies are read between the datagrams too: each reply that is handled
-        // sends an echo, and a reply left waiting too long is lost and shows as no reply.
-        if (++handed % kDatagramsBetweenEchoes == 0 && echoes_) {
-            collectEchoes();
-        }
-        if (batch.elapsed() >= kBatchMilliseconds) {
-            if (!readPending_) {
-                readPending_ = true;
-                QTimer::singleShot(0, this, &SystemNetwork::readDatagrams);
+        if (handed > 0) {
+            if (batch.elapsed() >= kBatchMilliseconds) {
+                return;
             }
-            return;
+            // The echoes' replies are read between the datagrams too: each reply that is handled
+            // sends an echo, and a reply left waiting too long is lost and shows as no reply.
+            if (handed % kDatagramsBetweenEchoes == 0 && echoes_) {
+                collectEchoes();
+            }
         }
+        ++handed;
         const qint64 size = socket_->pendingDatagramSize();
         if (size < 0 || size > static_cast<qint64>(kLargestDatagram)) {
             socket_->readDatagram(nullptr, 0);

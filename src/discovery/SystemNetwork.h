@@ -52,7 +52,6 @@ private:
     static constexpr int kReceiveBuffer = 8 * 1024 * 1024;
 
     QUdpSocket* socket_ = nullptr;
-    bool readPending_ = false;  // the next batch waits for the event loop
     platform::EchoSocketKind echoKind_;
     std::unique_ptr<platform::EchoSocket> echoes_;
     bool echoesTried_ = false;

@@ -121,6 +121,27 @@ private:
     std::thread thread_;
 };
 
+// Sends `count` replies at once from that address of the test servers, each under its own host
+// name: `prefix` and its number.
+void SendReplies(const std::string& from, const std::string& prefix, int count) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(5446);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    for (int i = 0; i < count; ++i) {
+        GameSpyServer::Server server;
+        server.hostname = prefix + std::to_string(i);
+        const std::string reply = GameSpyReply(server, "\xFB\xD8\x07\x01");
+        ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    ::close(fd);
+}
+
 GameSpyServer::Server Named(const std::string& hostname) {
     GameSpyServer::Server server;
     server.hostname = hostname;
@@ -304,6 +325,22 @@ TEST_F(NetworkTest, AFloodOfRepliesLeavesTheWindowAnsweringAndClosing) {
     EXPECT_LT(handled - beforeClose, kAFewBatches) << "closed only after the queue";
     EXPECT_TRUE(again.sending());
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+}
+
+// On a busy machine a batch of replies is cut short and the rest waits for the next turn of the
+// event loop; the socket must still be read after that, for the rest of this search and for the
+// next one.
+TEST_F(NetworkTest, RepliesAreStillReadAfterABatchWasCutShort) {
+    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
+    TForm1& w = startOnTheNetwork();
+    // A slow window: each reply takes a few milliseconds, so a batch ends after a few of them.
+    QObject::connect(&systemNetwork, &discovery::Network::datagramReceived, &w,
+                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    for (const int burst : {1, 2, 3}) {
+        SendReplies("127.0.0.5", "Burst " + std::to_string(burst) + " server ", 40);
+        ASSERT_TRUE(waitForRows(40 * burst))
+            << "burst " << burst << ": " << w.lv1->model()->rowCount() << " rows";
+    }
 }
 
 // The echo sockets themselves: each kind gets its replies.
