@@ -74,6 +74,41 @@ TEST(GameFilesTest, ACopyThatResolvesToTheGamesOwnConfigurationIsRefused) {
     EXPECT_EQ(ReadBytes(folder / "log.txt"), "") << "nothing recorded";
 }
 
+// The copy's second line is rewritten and the copy is deleted with the created files: a name that
+// leads to a program, the engine itself for one, must not reach it.
+TEST(GameFilesTest, ACopyNamedAfterAnExistingProgramIsRefusedAndTheProgramKept) {
+    TestFolder folder;
+    const auto game = folder / "game";
+    const std::string engine("MZ\x90\0\3\0\0\0\r\nsecond line\r\n", 18);
+    const std::string tool("\177ELF\2\1\1\0\r\nsecond line\r\n", 21);
+    folder.write("game/fsgame.ltx", "[fs]\r\nline 1\r\n");
+    folder.write("game/bin/xrEngine.exe", engine);
+    folder.write("game/bin/tool", tool);
+    folder.write("game/old copy.ltx", "[fs]\r\nold root\r\n");
+    folder.write("sv_user.ltx", "template\r\n");
+    folder.write("log.txt", "");
+    for (const char* name : {"bin\\xrEngine.exe", "bin/tool"}) {
+        try {
+            PrepareServerFiles(game, {name, "srv", "user.ltx"}, folder / "sv_user.ltx",
+                               folder / "log.txt");
+            ADD_FAILURE() << name;
+        } catch (const Error& error) {
+            EXPECT_NE(std::string(error.what()).find("existing program"), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(ReadBytes(game / "bin" / "xrEngine.exe"), engine);
+    EXPECT_EQ(ReadBytes(game / "bin" / "tool"), tool);
+    EXPECT_EQ(ReadBytes(folder / "log.txt"), "") << "nothing recorded";
+    EXPECT_FALSE(fs::exists(game / "bin" / "srv")) << "nothing made";
+
+    // An existing copy that is text is the launcher's own from an earlier start: it is reused.
+    PrepareServerFiles(game, {"old copy.ltx", "srv", "user.ltx"}, folder / "sv_user.ltx",
+                       folder / "log.txt");
+    EXPECT_EQ(ReadBytes(game / "old copy.ltx"),
+              "[fs]\r\n" + DataRootLine(game / "bin" / "srv") + "\r\n");
+}
+
 TEST(GameFilesTest, ServerFileNamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritten) {
     struct Case {
         ServerFileNames names;

@@ -1,8 +1,6 @@
 #include "gamefiles/LaunchScript.h"
 
 #include <algorithm>
-#include <array>
-#include <fstream>
 
 #include "gamefiles/FolderLinks.h"
 #include "platform/Cp1251.h"
@@ -86,18 +84,6 @@ std::string UnpassableReason(std::string_view text, platform::Platform& platform
            "interpreter reads the script has no such character.";
 }
 
-// A Windows or a Linux program, by the first bytes of the file.
-bool IsProgram(const fs::path& file) {
-    if (!platform::FileExists(file)) {
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::array<char, 4> start{};
-    in.read(start.data(), start.size());
-    const std::string_view read(start.data(), static_cast<std::size_t>(in.gcount()));
-    return read.starts_with("MZ") || read.starts_with("\177ELF");
-}
-
 }  // namespace
 
 fs::path ScriptFolder(const fs::path& gameFolder) { return gameFolder / "bin"; }
@@ -172,7 +158,7 @@ std::string ScriptLine(std::string_view commandLine, const std::vector<ScriptFie
 void WriteScript(const fs::path& gameFolder, const fs::path& script, std::string_view line,
                  std::string_view setting) {
     RefuseLinksBelow(gameFolder, script);
-    if (IsProgram(script)) {
+    if (platform::IsProgramFile(script)) {
         throw ScriptNameError(
             setting, platform::TextFromPath(script.lexically_relative(ScriptFolder(gameFolder))),
             "it names an existing program, which the script would overwrite.");

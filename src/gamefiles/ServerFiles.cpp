@@ -29,6 +29,13 @@ void PrepareServerFiles(const fs::path& gameFolder, const ServerFileNames& names
     const fs::path userFile = ServerUserFilePath(gameFolder, names.serverFolder, names.userFile);
     RefuseLinksBelow(gameFolder, copy);
     RefuseLinksBelow(gameFolder, userFile);
+    // An existing copy gets its data-root line rewritten and is deleted with the created files:
+    // a program of that name, the game's engine for one, would be broken and then lost.
+    if (platform::IsProgramFile(copy)) {
+        throw Error("The copy of fsgame.ltx would be the existing program " +
+                    platform::DisplayPath(copy.lexically_relative(gameFolder)) +
+                    ": give it another name.");
+    }
     if (!platform::FileExists(copy)) {
         CopyFileKeepDate(GameConfigFile(gameFolder), copy);
     }

@@ -19,8 +19,8 @@ void CheckServerFileNames(const ServerFileNames& names);
 // at the server's folder, and makes the server's user configuration from the template unless it
 // exists (creating the server's folder first), recording it. Stops at the first error, with what
 // was done before kept. A name that would leave its folder, a copy that would be the game's own
-// configuration, and a copy or user configuration that is a link or lies in a folder that is one
-// (LinkedPathError) raise an error before anything is written.
+// configuration or an existing program, and a copy or user configuration that is a link or lies
+// in a folder that is one (LinkedPathError) raise an error before anything is written.
 void PrepareServerFiles(const std::filesystem::path& gameFolder, const ServerFileNames& names,
                         const std::filesystem::path& templateFile,
                         const std::filesystem::path& createdFilesLog);

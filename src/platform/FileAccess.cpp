@@ -1,6 +1,7 @@
 #include "platform/FileAccess.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
@@ -411,6 +412,17 @@ bool MayWriteFile(const fs::path& file) {
 bool FileExists(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
+}
+
+bool IsProgramFile(const fs::path& file) {
+    if (!FileExists(file)) {
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::array<char, 4> start{};
+    in.read(start.data(), start.size());
+    const std::string_view read(start.data(), static_cast<std::size_t>(in.gcount()));
+    return read.starts_with("MZ") || read.starts_with("\177ELF");
 }
 
 bool IsLink(const fs::path& path) {

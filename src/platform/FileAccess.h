@@ -47,6 +47,10 @@ bool MayWriteFile(const std::filesystem::path& file);
 
 bool FileExists(const std::filesystem::path& path);
 
+// Whether the file exists and begins as a Windows or a Linux program does: a file that the
+// launcher would overwrite or edit as text, under a name from the settings, must not be one.
+bool IsProgramFile(const std::filesystem::path& file);
+
 // Whether the name itself is a link to somewhere else, which is not followed here: a symbolic
 // link, or on Windows any reparse point (a junction too).
 bool IsLink(const std::filesystem::path& path);
