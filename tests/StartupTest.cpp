@@ -423,17 +423,21 @@ TEST_F(StartupTest, AStartThatChangesNothingLeavesEveryFileAsItWas) {
     form.reset();
 
     const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    std::map<fs::path, std::pair<std::string, fs::file_time_type>> before;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
         fs::last_write_time(entry.path(), longAgo);
-        // Read the time back: a file system may keep it more coarsely than it was set.
-        before[entry.path()] = {ReadBytes(entry.path()), fs::last_write_time(entry.path())};
     }
+    // Each file's bytes and time, as read back: a file system may keep a time more coarsely than
+    // it was set.
+    const auto snapshot = [&] {
+        std::map<fs::path, std::pair<std::string, fs::file_time_type>> files;
+        for (const auto& entry : fs::directory_iterator(folder.path())) {
+            files[entry.path()] = {ReadBytes(entry.path()), fs::last_write_time(entry.path())};
+        }
+        return files;
+    };
+    const auto before = snapshot();
     start();
-    std::map<fs::path, std::pair<std::string, fs::file_time_type>> after;
-    for (const auto& entry : fs::directory_iterator(folder.path())) {
-        after[entry.path()] = {ReadBytes(entry.path()), fs::last_write_time(entry.path())};
-    }
+    const auto after = snapshot();
     for (const auto& [path, was] : before) {
         const auto now = after.find(path);
         if (now == after.end()) {

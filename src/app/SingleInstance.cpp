@@ -41,9 +41,8 @@ bool SingleInstance::handOver() {
     if (!socket.waitForConnected(kWaitMilliseconds)) {
         return false;
     }
-    // The running launcher answers with one byte once its window is on its way forward.
-    socket.write("raise\n");
-    socket.flush();
+    // The running launcher brings its window forward for any connection, and then answers
+    // with one byte.
     return socket.waitForReadyRead(kWaitMilliseconds) || socket.bytesAvailable() > 0;
 }
 

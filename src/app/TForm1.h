@@ -71,11 +71,11 @@ public:
 
     // The server list that `lv1` shows, and the sorting and filtering in front of it.
     ServerListModel& serverList() { return *serverList_; }
+    ServerListFilter& serverView() { return *serverView_; }
 
     // What a field that holds a number takes: a port, the port of a typed "host:port", or a
     // decimal number.
     enum class NumberField { Port, AddressPort, Decimal };
-    ServerListFilter& serverView() { return *serverView_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -278,10 +278,10 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
     launch.nickname = FromUi(edt6->text());
     launch.password = FromUi(edt7->text());
     bool dropPassword = false;
-    if (byParameters && !checkNumberField("HostClient", *edt5, NumberField::AddressPort)) {
-        return;
-    }
     if (byParameters) {
+        if (!checkNumberField("HostClient", *edt5, NumberField::AddressPort)) {
+            return;
+        }
         client::HostAndPort typed = client::SplitHostAndPort(FromUi(edt5->text()));
         launch.host = std::move(typed.host);
         launch.port = std::move(typed.port);

@@ -73,11 +73,10 @@ void TForm1::applyDisabledReasons() {
     const auto explain = [](QWidget* option, const QString& reason) {
         option->setToolTip(option->isEnabled() ? QString() : reason);
     };
-    for (QWidget* option :
-         {static_cast<QWidget*>(rb3), static_cast<QWidget*>(se4), static_cast<QWidget*>(se9)}) {
+    for (QWidget* option : std::initializer_list<QWidget*>{rb3, se4, se9}) {
         explain(option, modesWhere(&server::GameModeRules::respawnByTime, true));
     }
-    for (QWidget* option : {static_cast<QWidget*>(rb4), static_cast<QWidget*>(se5)}) {
+    for (QWidget* option : std::initializer_list<QWidget*>{rb4, se5}) {
         explain(option, modesWhere(&server::GameModeRules::respawnByTime, false));
     }
     for (QWidget* team : std::initializer_list<QWidget*>{cbb3, chk6, chk7, chk8, chk9}) {
@@ -229,7 +228,10 @@ void TForm1::btn3Click() {
     if (!checkNumberField("ServerPort", *edt12, NumberField::Port) ||
         !checkNumberField("ClientPort", *edt13, NumberField::Port) ||
         !checkNumberField("GameServerPort", *edt14, NumberField::Port) ||
-        !checkNumberField("ETimeF", *edt8, NumberField::Decimal) || !askToStartAnotherServer()) {
+        !checkNumberField("ETimeF", *edt8, NumberField::Decimal)) {
+        return;
+    }
+    if (!askToStartAnotherServer()) {
         return;
     }
     const fs::path script =

@@ -25,8 +25,9 @@ std::int32_t StrToInt(std::string_view text) {
 bool IsPortText(std::string_view text) {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && text.size() <= 5 && text.front() != '-' && text.front() != '+' &&
-           error == std::errc() && end == text.data() + text.size() && value <= 65535;
+    // An unsigned number takes no sign, and an empty text is no number.
+    return text.size() <= 5 && error == std::errc() && end == text.data() + text.size() &&
+           value <= 65535;
 }
 
 bool IsDecimalText(std::string_view text) {

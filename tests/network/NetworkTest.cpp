@@ -72,23 +72,45 @@ protected:
     discovery::SystemNetwork systemNetwork;
 };
 
-// Replies sent as fast as a socket goes, until stopped or for at most 15 seconds, from one address
-// of the test servers and under a few thousand host names, so that the window updates rows and
-// pings them all the time.
-class Flood {
+// A socket on one address of the test servers that sends the window replies under any host name.
+class ReplySender {
 public:
-    explicit Flood(const std::string& from) {
+    explicit ReplySender(const std::string& from) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in source{};
         source.sin_family = AF_INET;
         ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
         ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        to_.sin_family = AF_INET;
+        to_.sin_port = htons(5446);
+        ::inet_pton(AF_INET, "127.0.0.1", &to_.sin_addr);
+    }
+    ~ReplySender() { ::close(fd_); }
+    ReplySender(const ReplySender&) = delete;
+    ReplySender& operator=(const ReplySender&) = delete;
+
+    void send(const std::string& hostname) const {
+        GameSpyServer::Server server;
+        server.hostname = hostname;
+        const std::string reply = GameSpyReply(server, "\xFB\xD8\x07\x01");
+        ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&to_),
+                 sizeof to_);
+    }
+
+private:
+    int fd_ = -1;
+    sockaddr_in to_{};
+};
+
+// Replies sent as fast as a socket goes, until stopped or for at most 15 seconds, from one address
+// of the test servers and under a few thousand host names, so that the window updates rows and
+// pings them all the time.
+class Flood {
+public:
+    explicit Flood(const std::string& from) : sender_(from) {
         thread_ = std::thread([this] { send(); });
     }
-    ~Flood() {
-        stop();
-        ::close(fd_);
-    }
+    ~Flood() { stop(); }
     void stop() {
         stop_ = true;
         if (thread_.joinable()) {
@@ -100,22 +122,14 @@ public:
 
 private:
     void send() {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(5446);
-        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         for (int i = 0; !stop_ && std::chrono::steady_clock::now() < end; ++i) {
-            GameSpyServer::Server server;
-            server.hostname = "Flood " + std::to_string(i % 3000);
-            const std::string reply = GameSpyReply(server, "\xFB\xD8\x07\x01");
-            ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                     sizeof to);
+            sender_.send("Flood " + std::to_string(i % 3000));
         }
         done_ = true;
     }
 
-    int fd_ = -1;
+    ReplySender sender_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> done_{false};
     std::thread thread_;
@@ -124,22 +138,10 @@ private:
 // Sends `count` replies at once from that address of the test servers, each under its own host
 // name: `prefix` and its number.
 void SendReplies(const std::string& from, const std::string& prefix, int count) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(5446);
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    const ReplySender sender(from);
     for (int i = 0; i < count; ++i) {
-        GameSpyServer::Server server;
-        server.hostname = prefix + std::to_string(i);
-        const std::string reply = GameSpyReply(server, "\xFB\xD8\x07\x01");
-        ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        sender.send(prefix + std::to_string(i));
     }
-    ::close(fd);
 }
 
 GameSpyServer::Server Named(const std::string& hostname) {
