@@ -109,9 +109,9 @@ TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
     EXPECT_TRUE(w.btn9->isEnabled());
     EXPECT_EQ(network.echoedTo, std::vector<QString>{"10.0.0.1"});
 
-    // The same host name from another address updates the row, which keeps its first address;
-    // a short reply leaves empty what it does not reach.
-    network.receive(ServerReplyBytes({"Zulu", "mp_bath", "1.1", "4", "16"}), "10.0.0.2");
+    // A second reply from the same address updates the row; a short reply leaves empty what it
+    // does not reach.
+    network.receive(ServerReplyBytes({"Zulu", "mp_bath", "1.1", "4", "16"}), "10.0.0.1");
     EXPECT_EQ(Rows(w), 1);
     EXPECT_EQ(Row(w, 0),
               (QStringList{"Zulu", "mp_bath", "1.1", "4/16", "", "", "", "", "10.0.0.1"}));
@@ -124,7 +124,7 @@ TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
     network.receive(ServerReplyBytes({"Alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
                     "10.0.0.4");
     const QStringList hosts = ShownColumn(w, ServerListModel::Host);
-    EXPECT_EQ(hosts.size(), 3) << "names that differ in letter case are two servers";
+    ASSERT_EQ(hosts.size(), 3) << "names that differ in letter case are two servers";
     for (int i = 1; i < hosts.size(); ++i) {
         EXPECT_LE(QString::localeAwareCompare(hosts[i - 1], hosts[i]), 0) << "sorted by Host";
     }

@@ -11,6 +11,9 @@ void FakeDialogs::showMessage(const QString& text) {
 
 bool FakeDialogs::askYesNo(const QString& text) {
     questions << text;
+    if (whileAsked) {
+        whileAsked();
+    }
     if (answers.empty()) {
         return false;
     }
@@ -30,6 +33,9 @@ std::optional<QString> FakeDialogs::browseFolder(const QString& title) {
 
 std::optional<QString> FakeDialogs::askPassword(const QString& text) {
     passwordQuestions << text;
+    if (whileAsked) {
+        whileAsked();
+    }
     if (passwords.empty()) {
         return std::nullopt;
     }

@@ -22,6 +22,7 @@ public:
 
     QStringList messages;
     std::function<void()> whileMessageShows;  // what happens while a message box is up
+    std::function<void()> whileAsked;         // while a question or the password dialog is up
     QStringList errors;
     QStringList questions;
     QStringList browseTitles;

@@ -264,12 +264,81 @@ TEST_F(ServerBrowserTest, ALockedServerAsksForThePasswordAndAFullOneWhetherToJoi
     EXPECT_NE(clientLine().find("client(10.0.0.2/"), std::string::npos) << clientLine();
 
     // A server that needs neither asks nothing.
-    w.serverList().setData(w.serverList().index(w.serverList().rowOfHost("Full"), Column::Host),
-                           Qt::Unchecked, Qt::CheckStateRole);
+    w.serverList().setData(
+        w.serverList().index(w.serverList().rowOf("Full", "10.0.0.2"), Column::Host), Qt::Unchecked,
+        Qt::CheckStateRole);
     Tick(w, AddServer(w, TestServer{"Open", "0", "5447", "10.0.0.3"}));
     w.btn7->click();
     EXPECT_EQ(dialogs.questions.size(), 2);
     EXPECT_EQ(dialogs.passwordQuestions.size(), 2);
+}
+
+// The questions before a join run the event loop, and replies keep coming meanwhile: the join
+// uses what was chosen, never the list's storage as it was before the question, and a server
+// that left the list by then is said, not joined.
+TEST_F(ServerBrowserTest, RepliesThatComeWhileAJoinAsksChangeNothingOfTheJoin) {
+    TForm1& w = start();
+    Tick(w, AddServer(w, TestServer{"Locked", "1", "5450", "10.0.0.1", "16", "16"}));
+    int arrived = 0;
+    dialogs.whileAsked = [&] {
+        // Enough new rows that the list's storage moves elsewhere.
+        for (int i = 0; i < 3000; ++i, ++arrived) {
+            AddServer(w, TestServer{QString("New %1").arg(arrived), "0", "5445", "10.0.0.7"});
+        }
+    };
+    dialogs.passwords.push_back(QStringLiteral("s3cret"));
+    dialogs.answers.push_back(true);  // full: join anyway
+    w.btn7->click();
+    EXPECT_EQ(dialogs.passwordQuestions.size(), 1);
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].contains("16/16")) << dialogs.questions[0].toStdString();
+    EXPECT_EQ(clientLine(),
+              "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "
+              "client(10.0.0.1/name=Ivan/pwd=s3cret/port=5450)\r\n");
+
+    // Gone while asked: a new search emptied the list.
+    for (const bool whileFullQuestion : {false, true}) {
+        SCOPED_TRACE(whileFullQuestion ? "the full-server question" : "the password");
+        fs::remove(clientScript());
+        w.serverList().clear();
+        w.edt7->clear();
+        dialogs.messages.clear();
+        const int locked = AddServer(
+            w, TestServer{"Locked", whileFullQuestion ? "0" : "1", "5450", "10.0.0.1", "16", "16"});
+        Tick(w, locked);
+        dialogs.whileAsked = [&] { w.serverList().clear(); };
+        dialogs.passwords.push_back(QStringLiteral("s3cret"));
+        dialogs.answers.push_back(true);
+        w.btn7->click();
+        EXPECT_FALSE(fs::exists(clientScript())) << "nothing started for a server that has gone";
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages[0].contains("Locked")) << dialogs.messages[0].toStdString();
+    }
+}
+
+// Only the Connect button with ticked rows forgets the stored password for a server that takes
+// none; a double-click, Return or the row's menu joins without it and keeps it.
+TEST_F(ServerBrowserTest, AOneClickJoinLeavesTheStoredPasswordAlone) {
+    TForm1& w = start();
+    w.show();
+    w.edt7->setText("mine");
+    const std::string stored = read("ProgSettings", "SrvPasswordFromClient");
+    AddServer(w, TestServer{"Open", "0", "5445", "10.0.0.1"});
+    const QRect open = w.lv1->visualRect(w.lv1->model()->index(0, Column::Map));
+    QTest::mouseClick(w.lv1->viewport(), Qt::LeftButton, {}, open.center());
+    QTest::mouseDClick(w.lv1->viewport(), Qt::LeftButton, {}, open.center());
+    EXPECT_EQ(clientLine().find("/pwd="), std::string::npos) << clientLine();
+    EXPECT_EQ(w.edt7->text(), "mine");
+    EXPECT_EQ(read("ProgSettings", "SrvPasswordFromClient"), stored);
+
+    pickFromMenu(w, 0, "Подключиться");
+    EXPECT_EQ(w.edt7->text(), "mine");
+
+    Tick(w, 0);
+    w.btn7->click();
+    EXPECT_EQ(clientLine().find("/pwd="), std::string::npos) << clientLine();
+    EXPECT_EQ(w.edt7->text(), "") << "the Connect button with a ticked row";
+    EXPECT_EQ(read("ProgSettings", "SrvPasswordFromClient"), "");
 }
 
 TEST_F(ServerBrowserTest, FavouritesTakeTheSelectedRowATypedAddressAndRefreshThemselves) {

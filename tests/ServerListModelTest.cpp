@@ -27,16 +27,26 @@ QStringList Shown(const ServerListFilter& view) {
     return hosts;
 }
 
-TEST(ServerListModelTest, RepliesMergeByHostNameAndEchoesCountByTheirId) {
+TEST(ServerListModelTest, RepliesMergeByAddressAndHostNameAndEchoesCountByTheirId) {
     ServerListModel list;
     EXPECT_EQ(list.merge(Reply("Zulu"), {}, "10.0.0.1"), 0);
-    EXPECT_EQ(list.merge(Reply("zulu"), {}, "10.0.0.2"), 1) << "another letter case, another row";
-    EXPECT_EQ(list.merge(Reply("Zulu", "5", "16"), {}, "10.0.0.3"), 0);
-    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.merge(Reply("zulu"), {}, "10.0.0.1"), 1) << "another letter case, another row";
+    EXPECT_EQ(list.merge(Reply("Zulu", "5", "16", "0", "5447"), {}, "10.0.0.1"), 0)
+        << "the same server, answering on its other query port";
+    // Two servers that report the same name are two rows, each with its own values: joining one
+    // must never reach the other.
+    EXPECT_EQ(list.merge(Reply("Zulu", "7", "8", "1", "5450"), {}, "10.0.0.3"), 2);
+    ASSERT_EQ(list.rowCount(), 3);
     EXPECT_EQ(list.server(0).text(Column::Players), "5/16") << "the latest reply's values";
-    EXPECT_EQ(list.server(0).address, "10.0.0.1") << "the first reply's address";
-    EXPECT_EQ(list.rowOfHost("zulu"), 1);
-    EXPECT_EQ(list.rowOfHost("nobody"), -1);
+    EXPECT_EQ(list.server(0).text(Column::Port), "5447");
+    EXPECT_EQ(list.server(0).address, "10.0.0.1");
+    EXPECT_EQ(list.server(2).text(Column::Players), "7/8");
+    EXPECT_EQ(list.server(2).text(Column::Password), "1");
+    EXPECT_EQ(list.server(2).address, "10.0.0.3");
+    EXPECT_EQ(list.rowOf("zulu", "10.0.0.1"), 1);
+    EXPECT_EQ(list.rowOf("Zulu", "10.0.0.3"), 2);
+    EXPECT_EQ(list.rowOf("zulu", "10.0.0.3"), -1);
+    EXPECT_EQ(list.rowOf("nobody", "10.0.0.1"), -1);
 
     const int first = list.startEcho(0);
     const int second = list.startEcho(0);  // a newer reply was pinged again
@@ -56,7 +66,7 @@ TEST(ServerListModelTest, RepliesMergeByHostNameAndEchoesCountByTheirId) {
     EXPECT_EQ(list.server(0).address, "10.0.0.9");
 }
 
-TEST(ServerListModelTest, AFullListTakesNoNewHostNamesButUpdatesItsRows) {
+TEST(ServerListModelTest, AFullListTakesNoNewServersButUpdatesItsRows) {
     ServerListModel list;
     for (int i = 0; i < ServerListModel::kRowLimit; ++i) {
         ASSERT_EQ(list.merge(Reply("host " + std::to_string(i)), {}, "10.0.0.1"), i);
@@ -64,7 +74,8 @@ TEST(ServerListModelTest, AFullListTakesNoNewHostNamesButUpdatesItsRows) {
     EXPECT_TRUE(list.full());
     EXPECT_EQ(list.merge(Reply("one too many"), {}, "10.0.0.2"), -1);
     EXPECT_EQ(list.rowCount(), ServerListModel::kRowLimit);
-    EXPECT_EQ(list.merge(Reply("host 7", "9"), {}, "10.0.0.3"), 7);
+    EXPECT_EQ(list.merge(Reply("host 7", "9"), {}, "10.0.0.3"), -1) << "another server";
+    EXPECT_EQ(list.merge(Reply("host 7", "9"), {}, "10.0.0.1"), 7);
     EXPECT_EQ(list.server(7).text(Column::Players), "9/32");
 }
 
@@ -133,7 +144,7 @@ TEST(ServerListModelTest, FiltersHideRowsWithoutDroppingThem) {
     list.merge(Reply("Empty", "0", "32"), {}, "h");
     list.merge(Reply("Locked", "3", "32", "1"), {}, "h");
     list.merge(Reply("Far", "3", "32", "0", "5445", "mp_bath"), {}, "h");
-    list.finishEcho(list.startEcho(list.rowOfHost("Far")), 400);
+    list.finishEcho(list.startEcho(list.rowOf("Far", "h")), 400);
     list.merge(Reply("Odd", "x", "y", "x"), {}, "h");
     list.merge(Reply("\xC0\xF0\xE5\xED\xE0", "3", "0", "0", "5445", "mp_agroprom"), {}, "h");
     const QString arena = ToUi("\xC0\xF0\xE5\xED\xE0");

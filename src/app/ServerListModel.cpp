@@ -11,6 +11,14 @@ namespace {
 // What a Ping cell shows when this process cannot send echoes.
 const QString kNoPing = QStringLiteral("n/a");
 
+// Addresses hold no zero byte: the pair cannot be mistaken for another.
+std::string ServerKey(const std::string& host, const QString& address) {
+    std::string key = address.toStdString();
+    key += '\0';
+    key += host;
+    return key;
+}
+
 const char* const kCaptions[ServerListModel::kColumns] = {"Host", "Map",  "Ver",  "Players", "Type",
                                                           "Pwd",  "Port", "Ping", "IP"};
 
@@ -53,7 +61,7 @@ QString ServerListModel::Server::text(int column) const {
 
 int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datagram,
                            const QString& from) {
-    int row = rowOfHost(reply.host);
+    int row = rowOf(reply.host, from);
     if (row < 0) {
         if (full()) {
             return -1;
@@ -63,7 +71,7 @@ int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datag
         Server server;
         server.host = ToUi(reply.host);
         server.address = from;
-        rowsByHost_.emplace(reply.host, row);
+        rowsByServer_.emplace(ServerKey(reply.host, from), row);
         servers_.push_back(std::move(server));
         endInsertRows();
     }
@@ -109,14 +117,14 @@ void ServerListModel::clear() {
     beginResetModel();
     servers_.clear();
     servers_.shrink_to_fit();
-    rowsByHost_.clear();
+    rowsByServer_.clear();
     rowsByEcho_.clear();
     endResetModel();
 }
 
-int ServerListModel::rowOfHost(const std::string& host) const {
-    const auto found = rowsByHost_.find(host);
-    return found == rowsByHost_.end() ? -1 : found->second;
+int ServerListModel::rowOf(const std::string& host, const QString& address) const {
+    const auto found = rowsByServer_.find(ServerKey(host, address));
+    return found == rowsByServer_.end() ? -1 : found->second;
 }
 
 int ServerListModel::rowCount(const QModelIndex& parent) const {

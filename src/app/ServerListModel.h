@@ -14,9 +14,11 @@
 
 namespace velmora {
 
-// The server list: one row per host name, as the replies to the status query fill it, each with
-// the round-trip time of the latest echo sent for it. Rows are found by their host name and
-// echoes by their id through hashes, so that a reply costs the same however many rows there are.
+// The server list: one row per server, as the replies to the status query fill it, each with the
+// round-trip time of the latest echo sent for it. A server is its address with the host name it
+// reports: two servers that report the same name from different addresses are two rows, and one
+// server that answers on both query ports is one. Rows are found by that pair and echoes by their
+// id through hashes, so that a reply costs the same however many rows there are.
 // Rows stay in the order they came; the view sorts and filters them through ServerListFilter.
 class ServerListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -27,7 +29,7 @@ public:
     static constexpr int kColumns = 9;
 
     // Beyond this many servers the list would be of no use to anyone and its memory unbounded:
-    // replies from further host names are left out.
+    // replies from further servers are left out.
     static constexpr int kRowLimit = 10000;
 
     // The sort key of the numeric columns for a cell that holds no number ("n/a", empty).
@@ -46,7 +48,7 @@ public:
     struct Server {
         discovery::ServerReply reply;  // the shown values, bytes as received
         QString host;                  // the Host text, kept for sorting
-        QString address;               // the first reply's sender (cell 7)
+        QString address;               // the replies' sender (cell 7)
         QByteArray datagram;           // the latest reply, with its rules, players and teams
         bool ticked = false;
         int echo = 0;  // the id of the latest echo sent for the row; 0: none out
@@ -58,9 +60,9 @@ public:
 
     explicit ServerListModel(QObject* parent = nullptr);
 
-    // A reply (decoded, and its bytes) from `from`: written into the row of its host name, or
-    // into a new row (its IP cell `from`). The row, or -1 when the reply would need a new row and
-    // the list is full.
+    // A reply (decoded, and its bytes) from `from`: written into the row of that address and host
+    // name, or into a new row. The row, or -1 when the reply would need a new row and the list is
+    // full.
     int merge(discovery::ServerReply reply, const QByteArray& datagram, const QString& from);
 
     // An echo about to be sent for the row: its id. The row's Ping cell is empty until
@@ -74,8 +76,8 @@ public:
     bool full() const { return static_cast<int>(servers_.size()) >= kRowLimit; }
 
     const Server& server(int row) const { return servers_[static_cast<std::size_t>(row)]; }
-    // The row of the host name, or -1.
-    int rowOfHost(const std::string& host) const;
+    // The row of the server that reports this host name from this address, or -1.
+    int rowOf(const std::string& host, const QString& address) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -89,7 +91,7 @@ private:
     void rowChanged(int row, int first, int last);
 
     std::vector<Server> servers_;
-    std::unordered_map<std::string, int> rowsByHost_;
+    std::unordered_map<std::string, int> rowsByServer_;
     QHash<int, int> rowsByEcho_;
     int lastEcho_ = 0;
 };

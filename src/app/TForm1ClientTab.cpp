@@ -277,7 +277,9 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
     client::ClientLaunch launch;
     launch.nickname = FromUi(edt6->text());
     launch.password = FromUi(edt7->text());
-    bool dropPassword = false;
+    // Joining a server that takes no password with the Connect button empties the stored one; a
+    // one-click join of a row only leaves it out of that join.
+    bool forgetPassword = false;
     if (byParameters) {
         if (!checkNumberField("HostClient", *edt5, NumberField::AddressPort)) {
             return;
@@ -307,18 +309,28 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         }
         launch.host = target->host;
         launch.port = target->port;
-        dropPassword = target->dropPassword;
-        if (dropPassword) {
+        if (target->dropPassword) {
             launch.password.clear();
+            forgetPassword = !onlyServer;
         }
-        const ServerListModel::Server& chosen = serverList_->server(servers[target->row]);
-        const QString name = chosen.host;
-        if (!dropPassword && chosen.reply.password == "1" && launch.password.empty()) {
+        // A copy: the questions below run the event loop, and the replies that come meanwhile
+        // change the list. After each, the server has to be in the list still.
+        const ServerListModel::Server chosen = serverList_->server(servers[target->row]);
+        const auto stillListed = [this, &chosen] {
+            if (serverList_->rowOf(chosen.reply.host, chosen.address) >= 0) {
+                return true;
+            }
+            dialogs_.showMessage(said("Сервера «%1» больше нет в списке: подключение отменено.",
+                                      "The server \"%1\" is no longer in the list: not joined.")
+                                     .arg(chosen.host));
+            return false;
+        };
+        if (!target->dropPassword && chosen.reply.password == "1" && launch.password.empty()) {
             const std::optional<QString> typed =
                 dialogs_.askPassword(said("Сервер «%1» требует пароль. Введите его:",
                                           "The server \"%1\" needs a password. Enter it:")
-                                         .arg(name));
-            if (!typed || typed->isEmpty()) {
+                                         .arg(chosen.host));
+            if (!typed || typed->isEmpty() || !stillListed()) {
                 return;
             }
             edt7->setText(*typed);  // kept, as if typed into the field
@@ -327,19 +339,21 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         }
         const qlonglong players = ServerListModel::Number(chosen.reply.players);
         const qlonglong places = ServerListModel::Number(chosen.reply.maxPlayers);
-        if (places > 0 && players >= places &&
-            !dialogs_.askYesNo(said("На сервере «%1» нет свободных мест (%2). Всё равно "
-                                    "подключиться?",
-                                    "The server \"%1\" is full (%2). Join anyway?")
-                                   .arg(name, chosen.text(ServerListModel::Players)))) {
-            return;
+        if (places > 0 && players >= places) {
+            if (!dialogs_.askYesNo(said("На сервере «%1» нет свободных мест (%2). Всё равно "
+                                        "подключиться?",
+                                        "The server \"%1\" is full (%2). Join anyway?")
+                                       .arg(chosen.host, chosen.text(ServerListModel::Players))) ||
+                !stillListed()) {
+                return;
+            }
         }
     }
     const fs::path script =
         gamefiles::ScriptPath(gameFolder(), FromUi(edt10->text()), "BatNameClient");
     const std::string line = gamefiles::ScriptLine(client::ClientCommandLine(launch),
                                                    client::ClientCommandFields(launch), platform_);
-    if (dropPassword) {
+    if (forgetPassword) {
         // The server takes no password: the stored one goes too.
         edt7->clear();
         stopIfHandlerFailed();
