@@ -1,6 +1,9 @@
 #include "app/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
 
@@ -9,12 +12,48 @@
 
 #include "WindowFixture.h"
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace velmora::test {
 namespace {
 
-class SingleInstanceTest : public WindowFixture {};
+using namespace std::chrono_literals;
+
+class SingleInstanceTest : public WindowFixture {
+protected:
+    // Hands over from another thread while this one runs the event loop, as a second start
+    // does from its own process.
+    static bool HandOverMeanwhile(const QString& key) {
+        auto handedOver =
+            std::async(std::launch::async, [key] { return SingleInstance(key).handOver(); });
+        const bool ended = QTest::qWaitFor(
+            [&] { return handedOver.wait_for(0s) == std::future_status::ready; }, 10000);
+        return ended && handedOver.get();
+    }
+
+#ifdef VELMORA_PROGRAM
+    // The program itself, started in the test's folder.
+    void startProgram(QProcess& program) {
+        program.setWorkingDirectory(QDir::currentPath());
+        program.start(QStringLiteral(VELMORA_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted());
+    }
+    static bool EndsWithin(QProcess& program, int milliseconds) {
+        return QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; },
+                               milliseconds);
+    }
+    static void End(QProcess& program) {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+#endif
+};
 
 TEST_F(SingleInstanceTest, LaunchersOfOneFolderMeetAndThoseOfAnotherDoNot) {
     const QString key = SingleInstance::KeyFor(folder.path());
@@ -27,56 +66,113 @@ TEST_F(SingleInstanceTest, LaunchersOfOneFolderMeetAndThoseOfAnotherDoNot) {
 TEST_F(SingleInstanceTest, WithoutARunningLauncherNothingTakesTheHandOver) {
     SingleInstance alone(SingleInstance::KeyFor(folder / "nobody"));
     EXPECT_FALSE(alone.handOver());
+    EXPECT_EQ(alone.claimOrHandOver(0ms), SingleInstance::Outcome::Run);
 }
 
+// Whoever holds the place runs; a later start never does while it runs, however long it takes
+// to answer, and runs once it has gone.
+TEST_F(SingleInstanceTest, OnlyOneStartHoldsThePlaceUntilItGoes) {
+    const QString key = SingleInstance::KeyFor(folder / "one");
+    auto first = std::make_unique<SingleInstance>(key);
+    ASSERT_TRUE(first->claim());
+    auto second = std::async(std::launch::async,
+                             [key] { return SingleInstance(key).claimOrHandOver(300ms); });
+    EXPECT_EQ(second.get(), SingleInstance::Outcome::NoAnswer)
+        << "the first one is still starting: not yet listening, and still not gone";
+
+    ASSERT_TRUE(first->listen());
+    EXPECT_TRUE(HandOverMeanwhile(key));
+    first.reset();
+    SingleInstance third(key);
+    EXPECT_EQ(third.claimOrHandOver(0ms), SingleInstance::Outcome::Run);
+    EXPECT_TRUE(third.listen());
+    EXPECT_TRUE(HandOverMeanwhile(key)) << "answered even before there is a window";
+}
+
+#ifdef VELMORA_PROGRAM
 // A later start asks the running launcher (here, this test's window) to come forward, and ends.
 // Where the real program does not hand over it makes a window of its own and keeps running.
-#ifdef VELMORA_PROGRAM
 TEST_F(SingleInstanceTest, ASecondStartBringsTheRunningWindowForward) {
     writeSettings("");
     TForm1& w = start();
     SingleInstance running(SingleInstance::KeyFor(QDir::currentPath().toStdWString()));
+    ASSERT_TRUE(running.claim());
     ASSERT_TRUE(running.listen());
     running.setWindow(&w);
     w.showMinimized();
     ASSERT_TRUE(w.isMinimized());
 
     QProcess second;
-    second.setWorkingDirectory(QDir::currentPath());
-    second.start(QStringLiteral(VELMORA_PROGRAM), {});
-    ASSERT_TRUE(second.waitForStarted());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000))
-        << "the second start keeps running";
-    if (second.state() != QProcess::NotRunning) {
-        second.kill();
-        second.waitForFinished();
-    }
+    startProgram(second);
+    EXPECT_TRUE(EndsWithin(second, 10000)) << "the second start keeps running";
+    End(second);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(w.isMinimized()) << "the running window came forward";
     EXPECT_TRUE(w.isVisible());
 }
-#endif
 
-// A launcher that ended without closing leaves its meeting point behind; the next one takes it
-// over instead of running without one.
-TEST_F(SingleInstanceTest, AMeetingPointLeftBehindIsTakenOver) {
-    const QString key = SingleInstance::KeyFor(folder / "left");
-    {
-        SingleInstance first(key);
-        ASSERT_TRUE(first.listen());
-        SingleInstance second(key);
-        EXPECT_TRUE(second.listen()) << "the first one's point, as if it had crashed";
-    }
-    SingleInstance third(key);
-    EXPECT_TRUE(third.listen());
-    auto handedOver =
-        std::async(std::launch::async, [key] { return SingleInstance(key).handOver(); });
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return handedOver.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        5000));
-    EXPECT_TRUE(handedOver.get()) << "answered even before there is a window";
+// A launcher that is still building its window does not answer yet; a second start waits for
+// it instead of taking it for gone and running beside it.
+TEST_F(SingleInstanceTest, ASecondStartWaitsForALauncherThatIsStillStarting) {
+    writeSettings("");
+    TForm1& w = start();
+    SingleInstance running(SingleInstance::KeyFor(QDir::currentPath().toStdWString()));
+    ASSERT_TRUE(running.claim());
+    QProcess second;
+    startProgram(second);
+    EXPECT_FALSE(EndsWithin(second, 2500)) << "it waits, and makes no window of its own";
+    ASSERT_TRUE(running.listen());
+    running.setWindow(&w);
+    w.showMinimized();
+    EXPECT_TRUE(EndsWithin(second, 10000)) << "it handed over once the first one answered";
+    End(second);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(HandOverMeanwhile(SingleInstance::KeyFor(QDir::currentPath().toStdWString())))
+        << "the first one's meeting point is still there";
 }
+
+// Anyone can put a listener at a place that anyone can compute in the shared temporary folder;
+// a start never takes it for a running launcher.
+TEST_F(SingleInstanceTest, AListenerAtASharedPlaceDoesNotStopAStart) {
+    writeSettings("");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QDir::homePath().toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(QDir::currentPath().toUtf8());
+    QLocalServer planted;
+    QLocalServer::removeServer("velmora-" + QString::fromLatin1(hash.result().toHex().left(24)));
+    ASSERT_TRUE(planted.listen("velmora-" + QString::fromLatin1(hash.result().toHex().left(24))));
+    QObject::connect(&planted, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* socket = planted.nextPendingConnection()) {
+            socket->write("1");
+            socket->flush();
+        }
+    });
+    QProcess program;
+    startProgram(program);
+    EXPECT_FALSE(EndsWithin(program, 3000)) << "the start ended: it took the listener for itself";
+    End(program);
+}
+
+// A launcher that crashed leaves its lock and its meeting point behind; the next one takes both
+// over.
+TEST_F(SingleInstanceTest, ACrashedLaunchersPlaceIsTakenOver) {
+    writeSettings("");
+    const QString key = SingleInstance::KeyFor(QDir::currentPath().toStdWString());
+    QProcess crashing;
+    startProgram(crashing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return HandOverMeanwhile(key); }, 10000));
+    ::kill(static_cast<pid_t>(crashing.processId()), SIGKILL);
+    crashing.waitForFinished();
+
+    SingleInstance next(key);
+    EXPECT_EQ(next.claimOrHandOver(0ms), SingleInstance::Outcome::Run);
+    EXPECT_TRUE(next.listen());
+    EXPECT_TRUE(HandOverMeanwhile(key));
+}
+#endif
 
 }  // namespace
 }  // namespace velmora::test

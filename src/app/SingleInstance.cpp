@@ -2,15 +2,23 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
+
+#include "platform/UserSession.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr int kWaitMilliseconds = 1000;
+constexpr int kConnectMilliseconds = 1000;
+// How long a connected launcher may take to answer in one try: a launcher that is still
+// building its window answers once its event loop runs.
+constexpr int kAnswerMilliseconds = 2000;
+constexpr unsigned long kRetryMilliseconds = 100;
 
 }  // namespace
 
@@ -24,47 +32,112 @@ QString SingleInstance::KeyFor(const std::filesystem::path& programFolder) {
         folder = folder.parent_path();  // "game/" names the folder "game" too
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(QDir::homePath().toUtf8());
+    hash.addData(QByteArray::fromStdString(platform::UserSessionTag()));
     hash.addData(QByteArrayView("\n"));
     hash.addData(QString::fromStdWString(folder.wstring()).toUtf8());
     return QStringLiteral("velmora-") + QString::fromLatin1(hash.result().toHex().left(24));
 }
 
 SingleInstance::SingleInstance(QString key, QObject* parent)
-    : QObject(parent), key_(std::move(key)) {}
+    : QObject(parent), key_(std::move(key)) {
+    std::error_code error;
+    folder_ = platform::PrivateRunFolder(error);
+    if (!folder_.empty()) {
+        lock_ = std::make_unique<QLockFile>(
+            QString::fromStdWString((folder_ / (key_.toStdWString() + L".lock")).wstring()));
+        // Only a lock whose launcher has ended is stale, never one that is merely old.
+        lock_->setStaleLockTime(0);
+    }
+}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    delete server_;  // closes the meeting point before the lock goes
+    server_ = nullptr;
+}
+
+QString SingleInstance::serverName() const {
+#ifdef Q_OS_WIN
+    return key_;  // a pipe: its name holds the user and the session
+#else
+    return QString::fromStdWString((folder_ / key_.toStdWString()).wstring());
+#endif
+}
+
+bool SingleInstance::claim() {
+    if (claimed_ || !lock_) {
+        claimed_ = true;
+        return true;
+    }
+    claimed_ = lock_->tryLock(0);
+    return claimed_;
+}
 
 bool SingleInstance::handOver() {
+    if (folder_.empty()) {
+        return false;
+    }
     QLocalSocket socket;
-    socket.connectToServer(key_);
-    if (!socket.waitForConnected(kWaitMilliseconds)) {
+    socket.connectToServer(serverName());
+    if (!socket.waitForConnected(kConnectMilliseconds)) {
+        return false;
+    }
+    // A listener of another user is no launcher of ours, whatever it answers.
+    if (!platform::OtherEndIsThisUser(socket.socketDescriptor(), true)) {
         return false;
     }
     // The running launcher brings its window forward for any connection, and then answers
     // with one byte.
-    return socket.waitForReadyRead(kWaitMilliseconds) || socket.bytesAvailable() > 0;
+    return socket.waitForReadyRead(kAnswerMilliseconds) || socket.bytesAvailable() > 0;
+}
+
+SingleInstance::Outcome SingleInstance::claimOrHandOver(std::chrono::milliseconds patience) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (claim()) {
+            return Outcome::Run;
+        }
+        if (handOver()) {
+            return Outcome::HandedOver;
+        }
+        if (waited.elapsed() >= patience.count()) {
+            return Outcome::NoAnswer;
+        }
+        QThread::msleep(kRetryMilliseconds);
+    }
 }
 
 bool SingleInstance::listen() {
+    if (!claim() || folder_.empty()) {
+        return false;
+    }
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(key_)) {
-        // What a launcher that ended without closing left behind: no launcher answers there.
-        if (server_->serverError() != QAbstractSocket::AddressInUseError ||
-            !QLocalServer::removeServer(key_) || !server_->listen(key_)) {
-            return false;
-        }
+    // This launcher holds the lock: what is at the meeting point is a crashed launcher's.
+    QLocalServer::removeServer(serverName());
+    if (!server_->listen(serverName())) {
+        delete server_;
+        server_ = nullptr;
+        return false;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            raiseWindow();
-            socket->write("1");
-            socket->flush();
+            answer(socket);
         }
     });
     return true;
+}
+
+void SingleInstance::answer(QLocalSocket* socket) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!platform::OtherEndIsThisUser(socket->socketDescriptor(), false)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    raiseWindow();
+    socket->write("1");
+    socket->flush();
 }
 
 void SingleInstance::raiseWindow() {

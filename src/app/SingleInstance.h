@@ -5,40 +5,69 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 class QLocalServer;
+class QLocalSocket;
+class QLockFile;
 
 namespace velmora {
 
 // One launcher per user and program folder: a later start hands over to the running one, whose
 // window comes to the front, instead of failing on the port the first one holds. Launchers of
 // other program folders run side by side.
+//
+// Which launcher runs is decided by a lock file in a folder that only this user can enter: the
+// launcher that holds it runs, and a lock left by a launcher that crashed is taken over. The
+// meeting point where later starts reach the running launcher lies in the same folder (on
+// Windows, a pipe whose name holds the user and the session, open to this user alone), and both
+// ends check that the other runs as this user.
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // The name that launchers of this user started in this folder meet under.
+    // The name that launchers of this user and session started in this folder meet under.
     static QString KeyFor(const std::filesystem::path& programFolder);
 
     explicit SingleInstance(QString key, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Asks a running launcher of the same key to come forward: true when one took it.
+    // Takes the running launcher's place for the key: true when this start runs, also when no
+    // private folder can be had (the launcher then runs on alone); false while another launcher
+    // of the key runs.
+    bool claim();
+
+    // Asks the launcher that holds the place to come forward: true when it answered.
     bool handOver();
 
-    // Waits for later starts, before the window is made, so that a start meanwhile hands over
-    // too. Only this user can reach the waiting point. False when it cannot be made: the
-    // launcher then runs on alone.
+    enum class Outcome {
+        Run,         // this start holds the place: it runs
+        HandedOver,  // a running launcher came forward: this start ends
+        NoAnswer,    // a launcher holds the place but never answered: this start ends
+    };
+    // Claims the place or hands over to the launcher that holds it, which may still be starting
+    // and not yet answering: until one of the two succeeds, or for `patience` at most, after
+    // which the holder counts as not answering (it is still never taken for gone).
+    Outcome claimOrHandOver(std::chrono::milliseconds patience = std::chrono::seconds(30));
+
+    // After claim(): waits for later starts, before the window is made, so that a start
+    // meanwhile hands over too. False when it cannot: the launcher then runs on alone.
     bool listen();
 
     // The window that later starts bring to the front.
     void setWindow(QWidget* window) { window_ = window; }
 
 private:
+    QString serverName() const;
+    void answer(QLocalSocket* socket);
     void raiseWindow();
 
     QString key_;
+    std::filesystem::path folder_;  // empty: no private folder
+    std::unique_ptr<QLockFile> lock_;
+    bool claimed_ = false;
     QLocalServer* server_ = nullptr;
     QPointer<QWidget> window_;
 };

@@ -112,4 +112,12 @@ QString WineMissingText() {
         "Install it, for example: sudo apt install wine");
 }
 
+QString LauncherNotAnsweringText() {
+    return QStringLiteral(
+        "Velmora уже запущена из этой папки, но не отвечает. Дождитесь её окна или закройте её и "
+        "запустите снова.\n"
+        "Velmora already runs from this folder but does not answer. Wait for its window, or end "
+        "it and start again.");
+}
+
 }  // namespace velmora

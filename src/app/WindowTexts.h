@@ -27,5 +27,7 @@ QString FieldErrorText(const QString& field, const char* error);
 // text in the Russian window, the same said in English in any other.
 QString NoServerTickedText(bool russianWindow);
 QString WineMissingText();
+// A launcher of this program folder runs already but does not come forward.
+QString LauncherNotAnsweringText();
 
 }  // namespace velmora

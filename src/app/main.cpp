@@ -7,6 +7,7 @@
 #include "app/Dialogs.h"
 #include "app/SingleInstance.h"
 #include "app/TForm1.h"
+#include "app/WindowTexts.h"
 #include "discovery/SystemNetwork.h"
 #include "platform/SystemPlatform.h"
 
@@ -17,8 +18,14 @@ int main(int argc, char* argv[]) {
     // A launcher of this user and folder that runs already comes forward instead.
     velmora::SingleInstance instance(
         velmora::SingleInstance::KeyFor(QDir::currentPath().toStdWString()));
-    if (instance.handOver()) {
-        return EXIT_SUCCESS;
+    switch (instance.claimOrHandOver()) {
+        case velmora::SingleInstance::Outcome::Run:
+            break;
+        case velmora::SingleInstance::Outcome::HandedOver:
+            return EXIT_SUCCESS;
+        case velmora::SingleInstance::Outcome::NoAnswer:
+            velmora::QtDialogs().showMessage(velmora::LauncherNotAnsweringText());
+            return EXIT_FAILURE;
     }
     instance.listen();
     velmora::platform::SystemPlatform platform;

@@ -19,6 +19,7 @@
 #include "platform/ScriptEncoding.h"
 #include "platform/ScriptInvocation.h"
 #include "platform/SystemPlatform.h"
+#include "platform/UserSession.h"
 
 extern char** environ;
 
@@ -404,15 +405,7 @@ ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request, const fs::p
     return {ShellOpenOutcome::Started, std::make_shared<ChildProcess>(*child)};
 }
 
-fs::path SystemPlatform::stateFolder() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
-        return fs::path(state) / "velmora";
-    }
-    if (const char* home = std::getenv("HOME"); home && *home == '/') {
-        return fs::path(home) / ".local" / "state" / "velmora";
-    }
-    return {};
-}
+fs::path SystemPlatform::stateFolder() { return UserStateFolder(); }
 
 std::optional<std::string> SystemPlatform::scriptText(std::string_view text) {
     const std::string locale = GameLocale();

@@ -13,6 +13,7 @@
 #include "platform/ScriptEncoding.h"
 #include "platform/ScriptInvocation.h"
 #include "platform/SystemPlatform.h"
+#include "platform/UserSession.h"
 
 namespace velmora::platform {
 
@@ -161,15 +162,7 @@ ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request,
     return {ShellOpenOutcome::Started, std::make_shared<ShellProcess>(info.hProcess)};
 }
 
-std::filesystem::path SystemPlatform::stateFolder() {
-    PWSTR local = nullptr;
-    std::filesystem::path folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local))) {
-        folder = std::filesystem::path(local) / L"velmora";
-    }
-    CoTaskMemFree(local);
-    return folder;
-}
+std::filesystem::path SystemPlatform::stateFolder() { return UserStateFolder(); }
 
 std::optional<std::string> SystemPlatform::scriptText(std::string_view text) {
     const CodePages pages{GetACP(), GetOEMCP()};
