@@ -193,22 +193,30 @@ TEST_F(NetworkTest, ANetworkSearchFindsServersOnSeveralAddressesAndThroughTheBro
     EXPECT_EQ(servers.queriesTo("255.255.255.255"), 1);
 }
 
-TEST_F(NetworkTest, TwoServersWithOneHostNameGiveOneRow) {
+// Two servers that report the same name are two rows, each joined at its own address; a server
+// that answers on both query ports is one.
+TEST_F(NetworkTest, TwoServersWithOneHostNameGiveTwoRowsAndOneServerOnTwoPortsOne) {
     servers.add("127.0.0.5", Named("Twin"));
     auto other = Named("Twin");
     other.map = "mp_bath";
     servers.add("127.0.0.6", other);
+    GameSpyServer secondPort(5447);
+    secondPort.add("127.0.0.5", Named("Twin"));
     writeSettings(
-        "IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
+        "IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5447\r\n"
         "[LocalNetSegments]\r\nSegm_127.0.0.x=127.0.0.x\r\n");
     TForm1& w = startOnTheNetwork();
     w.btn9->click();
-    ASSERT_TRUE(waitForRows(1));
+    ASSERT_TRUE(waitForRows(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return servers.queriesTo("127.0.0.254") == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondPort.queriesTo("127.0.0.5") == 1; }, 5000));
     QTest::qWait(200);
-    ASSERT_EQ(rows().size(), 1);
-    EXPECT_EQ(rows()[0][1], "mp_bath") << "the latest reply";
-    EXPECT_EQ(rows()[0][8], "127.0.0.5") << "the address of the first";
+    QStringList found;
+    for (const auto& row : rows()) {
+        found << row[0] + " " + row[1] + " " + row[8];
+    }
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"Twin mp_bath 127.0.0.6", "Twin mp_pool 127.0.0.5"}));
 }
 
 TEST_F(NetworkTest, AFavouriteIsQueriedAtStartUpAndByEverySearch) {
