@@ -42,10 +42,14 @@ std::string FakePlatform::Protected(std::string_view plain) {
     return std::string(platform::kProtectedSecretMarker) + std::string(kFake) + Hex(plain);
 }
 
-std::string FakePlatform::protectSecret(std::string_view plain) { return Protected(plain); }
+// As real protection does with its random nonce, each sealing gives other bytes.
+std::string FakePlatform::protectSecret(std::string_view plain) {
+    ++sealings;
+    return Protected(plain) + "." + std::to_string(sealings);
+}
 
-std::optional<std::string> FakePlatform::unprotectSecret(std::string_view stored) {
-    if (refusedKeyFile) {
+std::optional<std::string> FakePlatform::Plain(std::string_view stored) {
+    if (!platform::IsProtectedSecret(stored)) {
         return std::nullopt;
     }
     std::string_view rest = stored.substr(platform::kProtectedSecretMarker.size());
@@ -53,11 +57,19 @@ std::optional<std::string> FakePlatform::unprotectSecret(std::string_view stored
         return std::nullopt;
     }
     rest.remove_prefix(kFake.size());
+    rest = rest.substr(0, rest.find('.'));  // the nonce
     std::string plain;
     for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
         plain += static_cast<char>(std::stoi(std::string(rest.substr(i, 2)), nullptr, 16));
     }
     return plain;
+}
+
+std::optional<std::string> FakePlatform::unprotectSecret(std::string_view stored) {
+    if (refusedKeyFile) {
+        return std::nullopt;
+    }
+    return Plain(stored);
 }
 
 }  // namespace velmora::test

@@ -12,8 +12,9 @@
 namespace velmora::test {
 
 // Records what the window asks of the system. Its protection is a readable stand-in: the
-// marker, "fake:" and the secret in hex, so that tests can tell a protected value apart and
-// foreign values are those without "fake:".
+// marker, "fake:", the secret in hex and a number that differs at every sealing (as a real
+// nonce does), so that tests can tell a protected value apart, and foreign values are those
+// without "fake:".
 class FakePlatform : public platform::Platform {
 public:
     // A started script whose end the test decides.
@@ -33,11 +34,14 @@ public:
     std::optional<std::string> unprotectSecret(std::string_view stored) override;
     std::optional<std::filesystem::path> refusedSecretKeyFile() override { return refusedKeyFile; }
 
+    // A protected value of the secret, without a nonce; the secret behind a protected value.
     static std::string Protected(std::string_view plain);
+    static std::optional<std::string> Plain(std::string_view stored);
 
     static constexpr const char* kCyrillicAdvice = "Install a Cyrillic locale.";
 
     std::string hostNameToReport = "test-host";
+    int sealings = 0;
     // A key file refused for its permissions: nothing can be unprotected.
     std::optional<std::filesystem::path> refusedKeyFile;
     std::vector<platform::ShellOpenRequest> opened;

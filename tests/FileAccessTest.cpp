@@ -260,9 +260,15 @@ TEST(FileAccessTest, AFileThatAlreadyHoldsTheBytesIsLeftAlone) {
     ASSERT_FALSE(platform::ReplaceFileBytes(file, "[A]\r\nk=1\r\n", {.modified = then}));
     EXPECT_EQ(fs::last_write_time(file), then);
 
-    // And a file this user may not write is refused as before, whatever it holds.
+    // A read-only file that holds the bytes needs no writing, and is no failure: storing a value
+    // that has not changed must not fail for a settings file the user made read-only. Other bytes
+    // are refused.
     test::MakeReadOnly(file);
-    EXPECT_TRUE(platform::ReplaceFileBytes(file, "[A]\r\nk=1\r\n"));
+    EXPECT_FALSE(platform::ReplaceFileBytes(file, "[A]\r\nk=1\r\n"));
+    EXPECT_NO_THROW(IniWriteString(file, "A", "k", "1"));
+    EXPECT_TRUE(platform::ReplaceFileBytes(file, "[A]\r\nk=2\r\n"));
+    EXPECT_THROW(IniWriteString(file, "A", "k", "2"), IniWriteError);
+    EXPECT_EQ(ReadBytes(file), "[A]\r\nk=1\r\n");
 }
 
 #else
@@ -295,6 +301,7 @@ TEST(FileAccessTest, AFileMarkedReadOnlyIsNeitherReplacedNorWrittenInPlace) {
     const auto file = folder.write("velmora.ini", "[A]\r\nk=1\r\n");
     ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_THROW(IniWriteString(file, "A", "k", "2"), IniWriteError);
+    EXPECT_NO_THROW(IniWriteString(file, "A", "k", "1")) << "nothing to write";
     EXPECT_FALSE(MayWriteFile(file));
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadBytes(file), "[A]\r\nk=1\r\n");

@@ -246,7 +246,7 @@ TEST_F(ServerBrowserTest, ALockedServerAsksForThePasswordAndAFullOneWhetherToJoi
     w.btn7->click();
     EXPECT_NE(clientLine().find("/pwd=s3cret/"), std::string::npos) << clientLine();
     EXPECT_EQ(w.edt7->text(), "s3cret") << "kept, as if typed into the field";
-    EXPECT_EQ(read("ProgSettings", "SrvPasswordFromClient"), FakePlatform::Protected("s3cret"));
+    EXPECT_EQ(FakePlatform::Plain(read("ProgSettings", "SrvPasswordFromClient")), "s3cret");
     w.btn7->click();
     EXPECT_EQ(dialogs.passwordQuestions.size(), 2) << "not asked again once given";
 

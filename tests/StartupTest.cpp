@@ -287,10 +287,11 @@ TEST_F(StartupTest, ARefusedWriteEndsStartUpWithTheFileName) {
 TEST_F(StartupTest, AHandlerThatFailsEndsItsRowAtOnce) {
     // The settings file turns read-only while row 9 tells that its password cannot be read, so
     // that row 10 fails first: the address it also copies into the address search is not copied
-    // once its store failed.
+    // once its store failed. (Its line is written back without the blanks, so the store has
+    // something to write.)
     writeSettings(
         "[GameSettings]\r\nSrvPassword={protected}from-another-machine\r\n"
-        "HostClient=192.0.2.8:5445\r\nClientName=c\r\n");
+        "HostClient = 192.0.2.8:5445\r\nClientName=c\r\n");
     dialogs.whileMessageShows = [this] { MakeReadOnly(settings()); };
     TForm1& w = start();
     EXPECT_EQ(dialogs.errors,
@@ -399,7 +400,7 @@ TEST_F(StartupTest, PasswordsAreReadProtectedOrPlainAndAnUnreadableOneIsReported
         << "the stored value stays until a new password is typed";
 
     w.edt3->setText("new");
-    EXPECT_EQ(read("GameSettings", "SrvPassword"), FakePlatform::Protected("new"));
+    EXPECT_EQ(FakePlatform::Plain(read("GameSettings", "SrvPassword")), "new");
 }
 
 TEST_F(StartupTest, AnOldPlainPasswordIsShownAndStoredProtected) {
@@ -407,8 +408,30 @@ TEST_F(StartupTest, AnOldPlainPasswordIsShownAndStoredProtected) {
     TForm1& w = start();
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_EQ(w.edt7->text(), "пароль");
-    EXPECT_EQ(read("ProgSettings", "SrvPasswordFromClient"),
-              FakePlatform::Protected("\xEF\xE0\xF0\xEE\xEB\xFC"));
+    EXPECT_EQ(FakePlatform::Plain(read("ProgSettings", "SrvPasswordFromClient")),
+              "\xEF\xE0\xF0\xEE\xEB\xFC");
+}
+
+// Sealing takes a fresh nonce each time: showing a stored password must not seal it again, or
+// every start would rewrite the settings file, and fail on one the user made read-only.
+TEST_F(StartupTest, StoredPasswordsAreNotSealedAgainAtStartUp) {
+    writeSettings("");
+    start().edt3->setText("server pass");
+    form->edt7->setText("client pass");
+    form.reset();
+    const std::string before = ReadBytes(settings());
+    for (int run = 0; run < 3; ++run) {
+        TForm1& w = start();
+        EXPECT_EQ(w.edt3->text(), "server pass");
+        EXPECT_EQ(w.edt7->text(), "client pass");
+        EXPECT_EQ(ReadBytes(settings()), before) << "start " << run;
+        form.reset();
+    }
+    MakeReadOnly(settings());
+    const int sealings = platform.sealings;
+    start();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(platform.sealings, sealings) << "nothing sealed at start-up";
 }
 
 TEST_F(StartupTest, AStartThatChangesNothingLeavesEveryFileAsItWas) {

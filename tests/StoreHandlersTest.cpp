@@ -60,8 +60,8 @@ TEST_F(StoreHandlersTest, EveryEditStoresItsTextAsTyped) {
         c.edit->setEnabled(true);
         c.edit->clear();
         QTest::keyClicks(c.edit, "a b");
-        EXPECT_EQ(read(c.section, c.key), c.password ? FakePlatform::Protected("a b") : "a b")
-            << c.key;
+        const std::string stored = read(c.section, c.key);
+        EXPECT_EQ(c.password ? FakePlatform::Plain(stored) : stored, "a b") << c.key;
         c.edit->clear();
         EXPECT_EQ(read(c.section, c.key), "") << "an empty text is stored as empty: " << c.key;
     }

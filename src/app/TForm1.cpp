@@ -201,8 +201,8 @@ void TForm1::fillControlsFromSettings() {
     const auto flag = [](QCheckBox* box) {
         return [box](const std::string& value) { box->setChecked(value == "1"); };
     };
-    const auto password = [this](QLineEdit* edit) {
-        return [this, edit](const std::string& value) { showPassword(*edit, value); };
+    const auto password = [this](QLineEdit* edit, std::string_view key) {
+        return [this, edit, key](const std::string& value) { showPassword(*edit, key, value); };
     };
     const auto choice = [](QComboBox* box) {
         return [box](const std::string& value) { box->setCurrentIndex(StoredChoice(value)); };
@@ -241,7 +241,7 @@ void TForm1::fillControlsFromSettings() {
          }},
         {kGameSettings, "Host", "", text(edt4)},
         {kGameSettings, "MaxPlayers", "32", number(se1)},
-        {kGameSettings, "SrvPassword", "", password(edt3)},
+        {kGameSettings, "SrvPassword", "", password(edt3, "SrvPassword")},
         {kGameSettings, "HostClient", "",
          [this](const std::string& value) {
              edt5->setText(ToUi(value));
@@ -261,7 +261,7 @@ void TForm1::fillControlsFromSettings() {
         {kGameSettings, "ClientPort", "", text(edt13)},
         {kGameSettings, "GameServerPort", "", text(edt14)},
         {kProgSettings, "ServerFolder", "", text(edt15)},
-        {kProgSettings, "SrvPasswordFromClient", "", password(edt7)},
+        {kProgSettings, "SrvPasswordFromClient", "", password(edt7, "SrvPasswordFromClient")},
         {kGameSettings, "AdminName", "", text(edt17)},
         {kGameSettings, "ETimeF", "0", text(edt8)},
         {kGameSettings, "FriendlyDamage", "1.00",
@@ -546,8 +546,17 @@ void TForm1::storeText(std::string_view section, std::string_view key, const QLi
     writeSetting(section, key, FromUi(edit.text()));
 }
 
+// Sealed only when the password itself changed: sealing takes a fresh nonce, so that sealing the
+// same password again would rewrite the file with other bytes.
 void TForm1::storePassword(std::string_view section, std::string_view key, const QLineEdit& edit) {
-    writeSetting(section, key, ProtectPassword(platform_, FromUi(edit.text())));
+    const std::string plain = FromUi(edit.text());
+    const std::string name(key);
+    if (const auto stored = storedPasswords_.find(name);
+        stored != storedPasswords_.end() && stored->second == plain) {
+        return;
+    }
+    writeSetting(section, key, ProtectPassword(platform_, plain));
+    storedPasswords_[name] = plain;
 }
 
 void TForm1::storeNumber(std::string_view key, const SpinEdit& spin) {
@@ -558,8 +567,14 @@ void TForm1::storeFlag(std::string_view section, std::string_view key, const QCh
     writeSetting(section, key, box.isChecked() ? "1" : "0");
 }
 
-void TForm1::showPassword(QLineEdit& edit, std::string_view stored) {
+// A protected password that can be read is known to be stored as shown, so showing it stores
+// nothing; an old plain one is stored protected once; an unreadable one stays as it is until a
+// new password is typed.
+void TForm1::showPassword(QLineEdit& edit, std::string_view key, std::string_view stored) {
     const ReadPassword password = UnprotectPassword(platform_, stored);
+    if (!password.unreadable && (stored.empty() || platform::IsProtectedSecret(stored))) {
+        storedPasswords_[std::string(key)] = password.text;
+    }
     if (password.unreadable && !toldUnreadablePassword_) {
         toldUnreadablePassword_ = true;
         dialogs_.showMessage(password.refusedKeyFile

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,7 +127,7 @@ private:
     void storePassword(std::string_view section, std::string_view key, const QLineEdit& edit);
     void storeNumber(std::string_view key, const SpinEdit& spin);
     void storeFlag(std::string_view section, std::string_view key, const QCheckBox& box);
-    void showPassword(QLineEdit& edit, std::string_view stored);
+    void showPassword(QLineEdit& edit, std::string_view key, std::string_view stored);
 
     // Applying a language (TForm1Language.cpp).
     void fillLanguageList();
@@ -275,6 +276,7 @@ private:
     int handlerDepth_ = 0;
     std::exception_ptr handlerError_;
     bool toldUnreadablePassword_ = false;
+    std::map<std::string, std::string> storedPasswords_;  // by key: what the file holds, sealed
     std::optional<StartedScript> startedServer_;
     std::optional<StartedScript> startedClient_;
     QTimer* scriptWatch_;

@@ -370,17 +370,21 @@ std::error_code ReplaceFileBytes(const fs::path& file, std::string_view bytes,
     }
     const auto status = fs::status(target, ec);
     const bool exists = !ec && fs::exists(status);
-    if (exists) {
-        if (auto refusal = CheckWritable(target, status)) {
-            return refusal;
-        }
+    if (exists && !fs::is_regular_file(status)) {
+        return make_error_code(FileAccessError::NotARegularFile);
     }
+    // Nothing to change, in a file that may be read-only too: the file, its time and its place
+    // on disk stay as they are.
     if (exists && AlreadyHolds(target, bytes, options)) {
-        // Nothing to change: the file, its time and its place on disk stay as they are.
         if (options.modified && fs::last_write_time(target, ec) != *options.modified) {
             fs::last_write_time(target, *options.modified, ec);
         }
         return {};
+    }
+    if (exists) {
+        if (auto refusal = CheckWritable(target, status)) {
+            return refusal;
+        }
     }
     if (FirstWriteOfTheRun(target)) {
         RemoveLeftoverTemporaries(target);
