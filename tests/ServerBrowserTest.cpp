@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -169,6 +170,61 @@ TEST_F(ServerBrowserTest, TheSelectedServerShowsItsPlayersAndRules) {
     select(w, 1);  // Bare: a reply without sections
     EXPECT_EQ(w.tblPlayers->rowCount(), 0);
     EXPECT_EQ(w.tblRules->rowCount(), 2);
+}
+
+// A server that answers again and again (a refresh, its echoes, its other query port) must not
+// take the player's place in its details: the tables are rebuilt only when the reply's bytes
+// change, once the replies at hand have been handled, and keep their selection and scrolling.
+TEST_F(ServerBrowserTest, TheSelectedServersDetailsKeepTheirPlaceWhileItAnswers) {
+    TForm1& w = start();
+    w.resize(1000, 700);
+    w.show();
+    const auto reply = [](int changedScore) {
+        using namespace std::string_literals;
+        std::string players = "\0\0\x28"s + "player_\0score_\0\0"s;  // 40 players
+        for (int i = 0; i < 40; ++i) {
+            players +=
+                "p" + std::to_string(i) + '\0' + std::to_string(i == 30 ? changedScore : i) + '\0';
+        }
+        return ServerReplyBytes({"Arena", "mp_pool", "1.0", "40", "64"}) +
+               QByteArray::fromStdString(players);
+    };
+    network.receive(reply(30), "10.0.0.1");
+    select(w, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.tblPlayers->rowCount(), 40);
+    w.tblPlayers->selectRow(30);
+    w.tblPlayers->scrollToItem(w.tblPlayers->item(30, 0));
+    const int scrolled = w.tblPlayers->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0) << "the table is too high to scroll";
+    const QTableWidgetItem* first = w.tblPlayers->item(0, 0);
+
+    for (int i = 0; i < 5; ++i) {
+        network.receive(reply(30), "10.0.0.1");
+    }
+    network.answerEchoes(12);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.tblPlayers->item(0, 0), first) << "the same reply rebuilt the table";
+    EXPECT_EQ(w.tblPlayers->verticalScrollBar()->value(), scrolled);
+    ASSERT_EQ(w.tblPlayers->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(w.tblPlayers->selectionModel()->selectedRows()[0].row(), 30);
+
+    network.receive(reply(99), "10.0.0.1");
+    EXPECT_EQ(w.tblPlayers->item(30, 1)->text(), "30") << "changed once the batch is handled";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.tblPlayers->item(30, 1)->text(), "99");
+    EXPECT_EQ(w.tblPlayers->verticalScrollBar()->value(), scrolled);
+    ASSERT_EQ(w.tblPlayers->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(w.tblPlayers->selectionModel()->selectedRows()[0].row(), 30);
+
+    // Another server starts at the top, with nothing selected.
+    network.receive(ServerReplyBytes({"Bare", "mp_bath"}), "10.0.0.2");
+    select(w, 1);
+    EXPECT_EQ(w.tblPlayers->rowCount(), 0);
+    EXPECT_EQ(w.tblRules->rowCount(), 2);
+    select(w, 0);
+    EXPECT_EQ(w.tblPlayers->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(w.tblPlayers->selectionModel()->selectedRows().isEmpty());
 }
 
 TEST_F(ServerBrowserTest, RefreshQueriesTheSelectedServersAgainAndUpdatesThemInPlace) {

@@ -411,8 +411,8 @@ void TForm1::connectHandlers() {
     bind(lv1->selectionModel(), &QItemSelectionModel::selectionChanged, &TForm1::showServerDetails);
     bind(lv1->selectionModel(), &QItemSelectionModel::currentChanged, &TForm1::showServerDetails);
     connect(serverList_, &ServerListModel::dataChanged, this, [this](const QModelIndex& first) {
-        if (first.row() == currentServer()) {
-            runGuarded([this] { showServerDetails(); });
+        if (first.column() < ServerListModel::Ping && first.row() == currentServer()) {
+            serverDetailsMayHaveChanged();
         }
     });
     connect(lv1, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {

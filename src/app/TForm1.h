@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QWidget>
 
@@ -18,7 +19,6 @@
 #include "platform/Platform.h"
 #include "ui_TForm1.h"
 
-class QByteArray;
 class QCheckBox;
 class QHostAddress;
 class QListWidget;
@@ -174,6 +174,7 @@ private:
     void serverListFilterChanged();
     void serverListSortChanged(int column, Qt::SortOrder order);
     void showServerDetails();
+    void serverDetailsMayHaveChanged();
     void serverListMenu(const QPoint& at);
     std::vector<int> selectedServers() const;
     int currentServer() const;
@@ -268,6 +269,13 @@ private:
     ServerListModel* serverList_;
     ServerListFilter* serverView_;
     QTimer* favouritesRefresh_;
+    struct ShownDetails {
+        std::string host;
+        QString address;
+        QByteArray reply;
+        bool any = false;
+    } shownDetails_;  // the server whose players and rules the tables show, and its reply
+    bool detailsCheckPending_ = false;
     bool toldServerListFull_ = false;  // once per search
     bool russianWindow_ = true;        // the window's own texts: Russian, or English
     std::filesystem::path appFolder_;

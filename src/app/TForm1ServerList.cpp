@@ -46,20 +46,34 @@ QString FieldCaption(const std::string& field) {
     return ToUi(caption);
 }
 
+// Fills the table in place: cells that keep their text are left alone, so that the rows the
+// player selected and the place scrolled to stay while a server's reply changes.
 void FillTable(QTableWidget& table, const QStringList& captions,
                const std::vector<std::vector<std::string>>& rows) {
-    table.clear();
-    table.setColumnCount(static_cast<int>(captions.size()));
-    table.setHorizontalHeaderLabels(captions);
+    if (table.columnCount() != captions.size()) {
+        table.setColumnCount(static_cast<int>(captions.size()));
+    }
+    for (int column = 0; column < table.columnCount(); ++column) {
+        QTableWidgetItem* header = table.horizontalHeaderItem(column);
+        if (!header) {
+            table.setHorizontalHeaderItem(column, new QTableWidgetItem(captions[column]));
+        } else if (header->text() != captions[column]) {
+            header->setText(captions[column]);
+        }
+    }
     table.setRowCount(static_cast<int>(rows.size()));
     for (int row = 0; row < table.rowCount(); ++row) {
         const auto& values = rows[static_cast<std::size_t>(row)];
         for (int column = 0; column < table.columnCount(); ++column) {
-            table.setItem(row, column,
-                          new QTableWidgetItem(ToUi(values[static_cast<std::size_t>(column)])));
+            const QString text = ToUi(values[static_cast<std::size_t>(column)]);
+            QTableWidgetItem* item = table.item(row, column);
+            if (!item) {
+                table.setItem(row, column, new QTableWidgetItem(text));
+            } else if (item->text() != text) {
+                item->setText(text);
+            }
         }
     }
-    table.resizeColumnsToContents();
 }
 
 // A stored number, or nothing for a value that is none (a file edited by hand, a key not there).
@@ -167,6 +181,7 @@ void TForm1::applyServerListTexts() {
     lblFavouritesRefresh->setText(said("Обновлять избранные каждые", "Refresh favourites every"));
     seFavouritesRefresh->setSpecialValueText(said("никогда", "never"));
     seFavouritesRefresh->setSuffix(said(" с", " s"));
+    shownDetails_ = {};  // the rules' captions are in the new language
     showServerDetails();
 }
 
@@ -220,27 +235,61 @@ int TForm1::currentServer() const {
     return serverView_->mapToSource(current).row();
 }
 
-// The players and the rules that the selected server sent with its latest reply.
+// The players and the rules that the selected server sent with its latest reply. Rebuilt only
+// when another server is selected or its reply's bytes changed: echoes and replies that repeat
+// themselves leave the tables, their selection and their scrolling alone.
 void TForm1::showServerDetails() {
     const int server = currentServer();
     if (server < 0) {
-        FillTable(*tblPlayers, {}, {});
-        FillTable(*tblRules, {}, {});
+        if (shownDetails_.any) {
+            FillTable(*tblPlayers, {}, {});
+            FillTable(*tblRules, {}, {});
+            shownDetails_ = {};
+        }
         return;
     }
-    const QByteArray& reply = serverList_->server(server).datagram;
-    const discovery::ServerStatus status = discovery::DecodeServerStatus(
-        std::string_view(reply.constData(), static_cast<std::size_t>(reply.size())));
+    const ServerListModel::Server& entry = serverList_->server(server);
+    const bool sameServer = shownDetails_.any && shownDetails_.host == entry.reply.host &&
+                            shownDetails_.address == entry.address;
+    if (sameServer && shownDetails_.reply == entry.datagram) {
+        return;
+    }
+    shownDetails_ = {entry.reply.host, entry.address, entry.datagram, true};
+    const discovery::ServerStatus status = discovery::DecodeServerStatus(std::string_view(
+        shownDetails_.reply.constData(), static_cast<std::size_t>(shownDetails_.reply.size())));
     QStringList fields;
     for (const auto& field : status.players.fields) {
         fields << FieldCaption(field);
     }
-    FillTable(*tblPlayers, fields, status.players.rows);
     std::vector<std::vector<std::string>> rules;
     for (const auto& [key, value] : status.rules) {
         rules.push_back({key, value});
     }
+    for (QTableWidget* table : {tblPlayers, tblRules}) {
+        if (!sameServer) {
+            table->clearSelection();
+            table->scrollToTop();
+        }
+    }
+    FillTable(*tblPlayers, fields, status.players.rows);
     FillTable(*tblRules, {said("Параметр", "Key"), said("Значение", "Value")}, rules);
+    if (!sameServer) {
+        tblPlayers->resizeColumnsToContents();
+        tblRules->resizeColumnsToContents();
+    }
+}
+
+// A change of the selected server's row: its details are looked at once the batch of replies
+// that changed it has been handled.
+void TForm1::serverDetailsMayHaveChanged() {
+    if (detailsCheckPending_) {
+        return;
+    }
+    detailsCheckPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        detailsCheckPending_ = false;
+        runGuarded([this] { showServerDetails(); });
+    });
 }
 
 // The servers are queried again, as a search queries its targets, and their rows are updated in
