@@ -1,5 +1,7 @@
 #include "FakePlatform.h"
 
+#include <fstream>
+
 namespace velmora::test {
 
 namespace {
@@ -31,7 +33,13 @@ platform::ScriptRun FakePlatform::runScript(const platform::ShellOpenRequest& re
         return {openOutcome, nullptr};
     }
     lastProcess = std::make_shared<Process>();
-    return {openOutcome, lastProcess};
+    if (!writesLogs || logFile.empty()) {
+        return {openOutcome, lastProcess, {}};
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(logFile.parent_path(), ec);
+    std::ofstream(logFile) << "started\n";
+    return {openOutcome, lastProcess, logFile};
 }
 
 std::optional<std::string> FakePlatform::scriptText(std::string_view text) {

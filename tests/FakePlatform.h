@@ -46,8 +46,10 @@ public:
     std::optional<std::filesystem::path> refusedKeyFile;
     std::vector<platform::ShellOpenRequest> opened;
     platform::ShellOpenOutcome openOutcome = platform::ShellOpenOutcome::Started;
-    // The log file of each script run, beside its request in `opened`, and its process.
+    // The log file of each script run, beside its request in `opened`, and its process. A run
+    // writes a line into its log, unless `writesLogs` is false: then it opened none.
     std::vector<std::filesystem::path> logs;
+    bool writesLogs = true;
     std::shared_ptr<Process> lastProcess;
     std::filesystem::path stateFolderPath;
     // The code pages the game runs with; a Russian system by default.

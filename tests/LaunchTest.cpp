@@ -6,6 +6,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <set>
+
 #include "WindowFixture.h"
 #include "app/ServerListModel.h"
 #include "app/SpinEdit.h"
@@ -254,7 +256,9 @@ TEST_F(LaunchTest, TheStatusLineSaysWhatWasStartedAndASecondServerIsAskedFor) {
     const QRegularExpression started(
         QStringLiteral("^Сервер «Арена» запущен в \\d\\d:\\d\\d:\\d\\d, порт 5445\\.$"));
     EXPECT_TRUE(started.match(w.lblStatus->text()).hasMatch()) << w.lblStatus->text().toStdString();
-    ASSERT_EQ(platform.logs, std::vector<fs::path>{folder / "state" / "server.log"});
+    ASSERT_EQ(platform.logs.size(), 1u);
+    EXPECT_EQ(platform.logs[0].parent_path(), folder / "state");
+    EXPECT_TRUE(platform.logs[0].filename().string().starts_with("server-")) << platform.logs[0];
     const std::shared_ptr<FakePlatform::Process> first = platform.lastProcess;
 
     w.btn3->click();  // answered No
@@ -286,7 +290,8 @@ TEST_F(LaunchTest, TheStatusLineSaysWhatWasStartedAndASecondServerIsAskedFor) {
             .match(w.lblStatus->text())
             .hasMatch())
         << w.lblStatus->text().toStdString();
-    EXPECT_EQ(platform.logs.back(), folder / "state" / "client.log");
+    EXPECT_TRUE(platform.logs.back().filename().string().starts_with("client-"))
+        << platform.logs.back();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
 }
 
@@ -302,7 +307,7 @@ TEST_F(LaunchTest, AStartThatFailsAtOnceSaysSoAndOffersItsLog) {
     ASSERT_TRUE(platform.lastProcess);
     dialogs.answers = {true};
     platform.lastProcess->status = 3;
-    const fs::path log = folder / "state" / "client.log";
+    const fs::path log = platform.logs.back();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.questions.isEmpty(); }, 3000));
     const QString status = w.lblStatus->text();
     EXPECT_TRUE(status.startsWith("Игра (подключение к 10.0.0.5) завершилась через "))
@@ -314,6 +319,44 @@ TEST_F(LaunchTest, AStartThatFailsAtOnceSaysSoAndOffersItsLog) {
     ASSERT_EQ(platform.opened.size(), 2u);
     EXPECT_EQ(platform.opened[1].target, log) << "the log opened on Yes";
     EXPECT_FALSE(platform.opened[1].hidden);
+}
+
+// Each start writes a log of its own, so that a start never empties the log a running server
+// still writes to; the newest ten of each kind are kept. A start that opened no log offers none.
+TEST_F(LaunchTest, EachStartHasALogOfItsOwnAndOnlyALogItWroteIsOffered) {
+    platform.stateFolderPath = folder / "state";
+    folder.write("state/server-2020-01-01_00-00-00-000.log", "a server's, kept");
+    folder.write("state/notes.txt", "the user's");
+    TForm1& w = start();
+    w.rb9->setChecked(true);
+    w.edt5->setText("10.0.0.5");
+    w.edt6->setText("Ivan");
+    for (int i = 0; i < 12; ++i) {
+        w.btn7->click();
+    }
+    ASSERT_EQ(platform.logs.size(), 12u);
+    std::set<fs::path> distinct(platform.logs.begin(), platform.logs.end());
+    EXPECT_EQ(distinct.size(), 12u) << "a start reused the log of an earlier one";
+    std::set<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(folder / "state")) {
+        kept.insert(entry.path().filename().string());
+    }
+    std::set<std::string> expected{"server-2020-01-01_00-00-00-000.log", "notes.txt"};
+    for (std::size_t i = 2; i < platform.logs.size(); ++i) {
+        expected.insert(platform.logs[i].filename().string());
+    }
+    EXPECT_EQ(kept, expected) << "the newest ten of the game's logs, and the rest left alone";
+
+    platform.writesLogs = false;
+    w.btn7->click();
+    platform.lastProcess->status = 3;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w.lblStatus->text().contains(" с после запуска, код 3."); }, 3000))
+        << w.lblStatus->text().toStdString();
+    QTest::qWait(100);
+    EXPECT_TRUE(dialogs.questions.isEmpty()) << "a log this start never wrote was offered";
+    EXPECT_FALSE(w.lblStatus->text().contains(PathToUi(folder / "state")))
+        << w.lblStatus->text().toStdString();
 }
 
 // Ports and numbers are checked at Create and Connect, after the other checks, naming the field;

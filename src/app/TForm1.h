@@ -108,7 +108,7 @@ private:
         std::shared_ptr<platform::StartedProcess> process;
         QString what;  // the server's name, or the address the game joins
         QDateTime started;
-        std::filesystem::path log;
+        std::filesystem::path log;  // what this start writes to; empty: none
     };
     bool startScript(const std::filesystem::path& script, bool server, const QString& what,
                      const QString& port = {});

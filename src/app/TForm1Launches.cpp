@@ -9,6 +9,8 @@
 #include "app/WindowTexts.h"
 #include "client/ClientLaunch.h"
 #include "gamefiles/LaunchScript.h"
+#include "platform/FileAccess.h"
+#include "storage/LaunchLogs.h"
 #include "storage/Numbers.h"
 
 namespace fs = std::filesystem;
@@ -54,9 +56,14 @@ void TForm1::setStatus(const QString& text) { lblStatus->setText(text); }
 // (or why nothing was); a script that starts is watched until it ends.
 bool TForm1::startScript(const fs::path& script, bool server, const QString& what,
                          const QString& port) {
+    // A log of its own for each start: an earlier start may still be writing to its log.
     const fs::path state = platform_.stateFolder();
-    const fs::path log =
-        state.empty() ? fs::path() : state / (server ? "server.log" : "client.log");
+    const std::string_view kind = server ? "server" : "client";
+    fs::path log;
+    if (!state.empty()) {
+        PruneLaunchLogs(state, kind, kKeptLaunchLogs - 1);
+        log = NewLaunchLog(state, kind, std::chrono::system_clock::now());
+    }
     platform::ScriptRun run =
         platform_.runScript({script, gamefiles::ScriptFolder(gameFolder()), true}, log);
     if (run.outcome == platform::ShellOpenOutcome::InterpreterMissing) {
@@ -70,7 +77,7 @@ bool TForm1::startScript(const fs::path& script, bool server, const QString& wha
                       .arg(ToUi(script.filename().string())));
         return false;
     }
-    StartedScript started{run.process, what, QDateTime::currentDateTime(), log};
+    StartedScript started{run.process, what, QDateTime::currentDateTime(), run.log};
     if (server) {
         setStatus(port.isEmpty()
                       ? said("Сервер «%1» запущен в %2.", "Started the server \"%1\" at %2.")
@@ -131,7 +138,8 @@ void TForm1::reportEnd(const StartedScript& started, int status, bool server) {
                                 "код %3.",
                                 "The game joining %1 ended %2 s after it started, with status %3.");
     text = text.arg(started.what).arg(seconds).arg(status);
-    if (started.log.empty()) {
+    // Only a log that this start wrote is offered.
+    if (started.log.empty() || !platform::FileExists(started.log)) {
         setStatus(text);
         return;
     }

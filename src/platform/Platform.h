@@ -37,6 +37,8 @@ struct ScriptRun {
     ShellOpenOutcome outcome = ShellOpenOutcome::NotStarted;
     // The interpreter that runs the script, while it runs; empty when nothing started.
     std::shared_ptr<StartedProcess> process;
+    // The log that this run writes to; empty when it has none.
+    std::filesystem::path log;
 };
 
 // Marks a stored secret as protected; a stored value without it is an old plain one.
@@ -60,7 +62,7 @@ public:
 
     // Runs a script of the game's as shellOpen does, hidden, and hands back the interpreter's
     // process to watch. What the interpreter, Wine and the game write goes into the log file,
-    // which each run replaces and only this user may read; the script's own line is not echoed.
+    // a new one that only this user may read; the script's own line is not echoed.
     virtual ScriptRun runScript(const ShellOpenRequest& request,
                                 const std::filesystem::path& logFile) = 0;
 

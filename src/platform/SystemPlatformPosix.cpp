@@ -297,7 +297,7 @@ private:
     std::optional<int> status_;
 };
 
-// Opens the log for a new run, emptied, for this user alone; a link in its place is refused.
+// Opens the log of a new run, emptied, for this user alone; a link in its place is refused.
 int OpenLog(const fs::path& logFile) {
     if (logFile.empty()) {
         return -1;
@@ -402,7 +402,8 @@ ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request, const fs::p
     if (!child) {
         return {};
     }
-    return {ShellOpenOutcome::Started, std::make_shared<ChildProcess>(*child)};
+    return {ShellOpenOutcome::Started, std::make_shared<ChildProcess>(*child),
+            log >= 0 ? logFile : fs::path()};
 }
 
 fs::path SystemPlatform::stateFolder() { return UserStateFolder(); }

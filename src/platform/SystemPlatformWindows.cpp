@@ -133,8 +133,9 @@ ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request,
         std::filesystem::create_directories(logFile.parent_path(), ec);
     }
     // Windows refuses a quote in a name; one that got here anyway would end the quoted name.
-    if (!logFile.empty() && logFile.wstring().find(L'"') == std::wstring::npos &&
-        std::filesystem::is_directory(logFile.parent_path(), ec)) {
+    const bool logged = !logFile.empty() && logFile.wstring().find(L'"') == std::wstring::npos &&
+                        std::filesystem::is_directory(logFile.parent_path(), ec);
+    if (logged) {
         const std::wstring log(kLogVariable.begin(), kLogVariable.end());
         parameters += L" >%" + log + L"% 2>&1";
     }
@@ -156,10 +157,12 @@ ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request,
     if (!ShellExecuteExW(&info)) {
         return {};
     }
+    // The interpreter opens the log itself as it starts.
+    const std::filesystem::path log = logged ? logFile : std::filesystem::path();
     if (!info.hProcess) {
-        return {ShellOpenOutcome::Started, nullptr};
+        return {ShellOpenOutcome::Started, nullptr, log};
     }
-    return {ShellOpenOutcome::Started, std::make_shared<ShellProcess>(info.hProcess)};
+    return {ShellOpenOutcome::Started, std::make_shared<ShellProcess>(info.hProcess), log};
 }
 
 std::filesystem::path SystemPlatform::stateFolder() { return UserStateFolder(); }

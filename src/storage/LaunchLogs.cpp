@@ -1,0 +1,94 @@
+#include "storage/LaunchLogs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/FileAccess.h"
+
+namespace fs = std::filesystem;
+
+namespace velmora {
+
+namespace {
+
+constexpr std::string_view kExtension = ".log";
+// "YYYY-MM-DD_hh-mm-ss-mmm", then an optional "_n" for a second start in the same millisecond,
+// which sorts after the first.
+constexpr std::size_t kTimeLength = 23;
+
+// Whether the name is one of NewLaunchLog's for the kind.
+bool IsLaunchLog(const std::string& name, std::string_view kind) {
+    const std::size_t prefix = kind.size() + 1;
+    if (name.size() < prefix + kTimeLength + kExtension.size() ||
+        name.compare(0, kind.size(), kind) != 0 || name[kind.size()] != '-' ||
+        !name.ends_with(kExtension)) {
+        return false;
+    }
+    const std::string time = name.substr(prefix, name.size() - prefix - kExtension.size());
+    for (std::size_t i = 0; i < time.size(); ++i) {
+        const char c = time[i];
+        const bool digit = c >= '0' && c <= '9';
+        const bool separator =
+            (i == 10 || i == kTimeLength)
+                ? c == '_'
+                : (i == 4 || i == 7 || i == 13 || i == 16 || i == 19) && c == '-';
+        if (!digit && !separator) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string TimeText(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() %
+        1000;
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d-%02d-%02d-%03d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(milliseconds < 0 ? milliseconds + 1000 : milliseconds));
+    return text;
+}
+
+}  // namespace
+
+fs::path NewLaunchLog(const fs::path& folder, std::string_view kind,
+                      std::chrono::system_clock::time_point time) {
+    const std::string stem = std::string(kind) + "-" + TimeText(time);
+    std::error_code ec;
+    fs::path log = folder / (stem + std::string(kExtension));
+    for (int n = 2; fs::exists(fs::symlink_status(log, ec)); ++n) {
+        log = folder / (stem + "_" + std::to_string(n) + std::string(kExtension));
+    }
+    return log;
+}
+
+void PruneLaunchLogs(const fs::path& folder, std::string_view kind, int keep) {
+    std::vector<fs::path> logs;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (IsLaunchLog(platform::DisplayPath(it->path().filename()), kind)) {
+            logs.push_back(it->path());
+        }
+    }
+    if (static_cast<int>(logs.size()) <= keep) {
+        return;
+    }
+    std::sort(logs.begin(), logs.end());
+    for (std::size_t i = 0; i + static_cast<std::size_t>(std::max(keep, 0)) < logs.size(); ++i) {
+        std::error_code ignored;
+        fs::remove(logs[i], ignored);
+    }
+}
+
+}  // namespace velmora
