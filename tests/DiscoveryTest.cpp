@@ -107,6 +107,13 @@ TEST(DiscoveryTest, EachTargetIsQueriedOnTheGameSpyPortAndThenOn5445) {
     EXPECT_EQ(QueryPortNumber("5445"), 5445);
     EXPECT_THROW(QueryPortNumber("70000"), Error);
     EXPECT_THROW(QueryPortNumber("-1"), Error);
+
+    // A target with a port of its own is asked on that port alone, and never looked up as a name.
+    const auto own = QueryDatagrams({"1.2.3.4:5450", "server.lan"}, "5447");
+    ASSERT_EQ(own.size(), 3u);
+    EXPECT_EQ(own[0].host, "1.2.3.4");
+    EXPECT_EQ(own[0].port, "5450");
+    EXPECT_EQ(own[1].host, "server.lan");
 }
 
 TEST(DiscoveryTest, ASearchGoesToTheAddressOrTheWholeNetworkAndThenToTheFavourites) {
@@ -208,7 +215,7 @@ TEST(DiscoveryTest, DistinctNamesGetKeysThatDifferInMoreThanLetterCase) {
         {"a~0", "~617E30"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FavouriteKey(c.name), c.key) << c.name;
+        EXPECT_EQ(SettingsKeyOfName(c.name), c.key) << c.name;
         EXPECT_EQ(NameOfSettingsKey(c.key), c.name) << "the name back from its key";
     }
     for (const char* older : {"Arena", "a~b", "~4", "~ZZ", "Arena~"}) {
@@ -217,6 +224,60 @@ TEST(DiscoveryTest, DistinctNamesGetKeysThatDifferInMoreThanLetterCase) {
     EXPECT_EQ(SegmentKey("192.168.1.x"), "Segm_192.168.1.x");
     EXPECT_EQ(SegmentKey("192.168.1.X"), "Segm_192.168.1.X~10");
     EXPECT_EQ(SegmentKey("10.0=0.x"), "Segm_~31302E303D302E78");
+}
+
+// Servers that report the same name keep a favourite each: the key holds the address too, and
+// the name comes back from it, from a key of today's form and from an earlier version's alike.
+TEST(DiscoveryTest, AFavouritesKeyHoldsItsNameAndItsAddress) {
+    struct Case {
+        std::string name, address, key;
+    };
+    const Case cases[] = {
+        {"Twin", "10.0.0.1", "Twin~0@10.0.0.1"},
+        {"Twin", "10.0.0.2", "Twin~0@10.0.0.2"},
+        {"twin", "Game.Example.org", "twin@game.example.org"},
+        {"a@10.0.0.1", "10.0.0.1", "a@10.0.0.1@10.0.0.1"},
+        {"a=b", "10.0.0.1", "~613D62@10.0.0.1"},
+        {"10.0.0.9", "10.0.0.9", "10.0.0.9"},  // typed: the address alone
+        {"10.0.0.9:5447", "10.0.0.9:5447", "10.0.0.9:5447"},
+        {"Game.org", "Game.org", "Game.org~0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FavouriteKey(c.name, c.address), c.key) << c.name;
+        EXPECT_EQ(NameOfFavouriteKey(c.key, c.address), c.name) << c.key;
+        EXPECT_FALSE(TodaysFavouriteKey(c.key)) << "taken for an earlier version's: " << c.key;
+    }
+    EXPECT_EQ(NameOfFavouriteKey("Alpha~0", "10.0.0.1"), "Alpha") << "an earlier version's";
+    EXPECT_EQ(NameOfFavouriteKey("Alpha", "10.0.0.1"), "Alpha");
+    EXPECT_EQ(NameOfFavouriteKey("Twin~0@10.0.0.1", "10.0.0.2"), "Twin~0@10.0.0.1")
+        << "another address: a key of no known form shows as it is";
+}
+
+TEST(DiscoveryTest, ATypedTargetIsAHostNameOrAnAddressWithAPortOfItsOwn) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> host, port;
+    };
+    const Case valid[] = {
+        {"1.2.3.4", "1.2.3.4", std::nullopt},
+        {"1.2.3.4:5445", "1.2.3.4", "5445"},
+        {"game.example.org", "game.example.org", std::nullopt},
+        {"my_server-2.lan:65535", "my_server-2.lan", "65535"},
+        {"localhost", "localhost", std::nullopt},
+    };
+    for (const auto& c : valid) {
+        const auto target = ParseQueryTarget(c.text);
+        ASSERT_TRUE(target) << c.text;
+        EXPECT_EQ(target->host, c.host) << c.text;
+        EXPECT_EQ(target->port, c.port) << c.text;
+    }
+    for (const char* text : {"", "1.2.3.4:", "1.2.3.4:0", "1.2.3.4:65536", "1.2.3.4:54a",
+                             "1.2.3.4:5445:1", "1.2.3.999", "1.2.3", "-bad.org", "bad-.org", "a..b",
+                             "a.b.", "two words", "сервер.рф", ":5445", "a/b"}) {
+        EXPECT_FALSE(ParseQueryTarget(text)) << text;
+    }
+    EXPECT_FALSE(IsHostName(std::string(64, 'a'))) << "a label of 64";
+    EXPECT_TRUE(IsHostName(std::string(63, 'a') + ".org"));
 }
 
 TEST(DiscoveryTest, KeysThatEarlierVersionsGaveNamesWithCapitalsGetTodaysForm) {

@@ -212,14 +212,15 @@ TEST_F(DiscoveryWindowTest, FavouritesComeFromTheTickedRowsAndLeaveByTheirAddres
     EXPECT_EQ(Items(*w.lst5)[1], "b=a \u2014 10.0.0.2") << "each with the server's name";
     Lines entries;
     IniReadSectionValues(settings(), "ServerTabs", entries);
-    EXPECT_EQ(entries, (Lines{"Alpha~0=10.0.0.1", "~623D61=10.0.0.2"}));
+    EXPECT_EQ(entries, (Lines{"Alpha~0@10.0.0.1=10.0.0.1", "~623D61@10.0.0.2=10.0.0.2"}));
 
     w.lst5->setCurrentRow(2);
     w.btn13->click();
     EXPECT_EQ(Addresses(*w.lst5), (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.2"}));
     IniReadSectionValues(settings(), "ServerTabs", entries);
-    EXPECT_EQ(entries, Lines{"~623D61=10.0.0.2"});
-    EXPECT_EQ(Items(*w.lst6), (QStringList{"Alpha~0", "~623D61"})) << "the keys looked at";
+    EXPECT_EQ(entries, Lines{"~623D61@10.0.0.2=10.0.0.2"});
+    EXPECT_EQ(Items(*w.lst6), (QStringList{"Alpha~0@10.0.0.1", "~623D61@10.0.0.2"}))
+        << "the keys looked at";
 
     start();  // a restart shows what the file holds
     EXPECT_EQ(Items(*form->lst5), QStringList{"b=a \u2014 10.0.0.2"}) << "the name from its key";
@@ -243,17 +244,13 @@ TEST_F(DiscoveryWindowTest, FavouritesWhoseNamesDifferOnlyInLetterCaseStayApart)
         Tick(w, AddServer(w, {name, "0", "5445", QString("10.0.1.%1").arg(address++)}));
     }
     w.btn12->click();
-    // The older entry takes today's key in its place, with its name's new address; the others
+    // The older entry takes today's key in its place and keeps its address; the new ones
     // follow in the list's order, which is the locale's.
-    Lines expected = {"first=10.0.0.9", "", "~41=10.0.0.8"};
+    Lines expected = {"first=10.0.0.9", "Arena~0=10.0.0.1", "~41=10.0.0.8"};
     for (int i = 0; i < Rows(w); ++i) {
         const QStringList row = Row(w, i);
-        const std::string entry = keys.at(row[0]) + "=" + row[8].toStdString();
-        if (row[0] == "Arena") {
-            expected[1] = entry;
-        } else {
-            expected.push_back(entry);
-        }
+        const std::string address = row[8].toStdString();
+        expected.push_back(keys.at(row[0]) + "@" + address + "=" + address);
     }
     Lines entries;
     IniReadSectionValues(settings(), "ServerTabs", entries);
@@ -266,6 +263,55 @@ TEST_F(DiscoveryWindowTest, FavouritesWhoseNamesDifferOnlyInLetterCaseStayApart)
         addresses << QString::fromStdString(TextAfter("=", entry));
     }
     EXPECT_EQ(Addresses(*form->lst5), addresses);
+}
+
+// Servers that report the same name are favourites of their own, in the file too: a restart
+// shows both, and removing one leaves the other.
+TEST_F(DiscoveryWindowTest, FavouritesOfOneNameKeepAnEntryEach) {
+    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
+    TForm1& w = start();
+    Tick(w, AddServer(w, {"Twin", "0", "5445", "10.0.0.1"}));
+    Tick(w, AddServer(w, {"Twin", "0", "5445", "10.0.0.2"}));
+    w.btn12->click();
+    EXPECT_EQ(Items(*w.lst5), (QStringList{"Twin \u2014 10.0.0.1", "Twin \u2014 10.0.0.2"}));
+    start();
+    EXPECT_EQ(Items(*form->lst5), (QStringList{"Twin \u2014 10.0.0.1", "Twin \u2014 10.0.0.2"}));
+    form->lst5->setCurrentRow(0);
+    form->btn13->click();
+    EXPECT_EQ(Items(*form->lst5), QStringList{"Twin \u2014 10.0.0.2"});
+    start();
+    EXPECT_EQ(Items(*form->lst5), QStringList{"Twin \u2014 10.0.0.2"});
+}
+
+// A typed favourite is an address or a host name, with the port it answers queries on if the
+// player gives one; anything else is refused where it is typed, naming the field, so that it can
+// never stop a search.
+TEST_F(DiscoveryWindowTest, ATypedFavouriteIsCheckedAndAPortItCarriesIsItsQueryPort) {
+    writeSettings("[GameSettings]\r\nGameServerPort=5447\r\n");
+    TForm1& w = start();
+    for (const char* refused : {"1.2.3.4:", "two words", "1.2.3.4:99999"}) {
+        dialogs.messages.clear();
+        w.edtFavouriteAddress->setText(refused);
+        w.btnAddFavouriteAddress->click();
+        ASSERT_EQ(dialogs.messages.size(), 1) << refused;
+        EXPECT_TRUE(dialogs.messages[0].startsWith(w.edtFavouriteAddress->accessibleName() + ":"))
+            << dialogs.messages[0].toStdString();
+        EXPECT_EQ(w.edtFavouriteAddress->text(), refused) << "kept, to be mended";
+    }
+    EXPECT_EQ(w.lst5->count(), 0);
+    EXPECT_EQ(read("ServerTabs", "1.2.3.4:"), "<absent>");
+    dialogs.messages.clear();
+    for (const char* typed : {"1.2.3.4:5450", "10.0.0.9"}) {
+        w.edtFavouriteAddress->setText(typed);
+        w.btnAddFavouriteAddress->click();
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    EXPECT_EQ(Items(*w.lst5), (QStringList{"1.2.3.4:5450", "10.0.0.9"}));
+
+    network.sent.clear();
+    start();  // the favourites are queried at start-up: the typed port alone, then the next one
+    EXPECT_EQ(Targets(network), (QStringList{"1.2.3.4:5450", "10.0.0.9:5447", "10.0.0.9:5445"}));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
 
 TEST_F(DiscoveryWindowTest, SegmentsAreAddedAsTypedAndRemovedWithEveryEqualEntry) {

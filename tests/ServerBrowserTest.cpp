@@ -408,7 +408,7 @@ TEST_F(ServerBrowserTest, FavouritesTakeTheSelectedRowATypedAddressAndRefreshThe
     EXPECT_TRUE(w.edtFavouriteAddress->text().isEmpty());
     Lines entries;
     IniReadSectionValues(settings(), "ServerTabs", entries);
-    EXPECT_EQ(entries, (Lines{"Alpha~0=10.0.0.1", "10.0.0.9=10.0.0.9"}));
+    EXPECT_EQ(entries, (Lines{"Alpha~0@10.0.0.1=10.0.0.1", "10.0.0.9=10.0.0.9"}));
 
     network.sent.clear();
     w.seFavouritesRefresh->setValue(1);

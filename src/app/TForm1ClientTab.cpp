@@ -83,8 +83,8 @@ void TForm1::loadFavourites() {
     std::vector<discovery::QueryDatagram> datagrams;
     for (const auto& entry : entries) {
         const std::string favourite = TextAfter("=", entry);
-        auto* line = new QListWidgetItem(
-            FavouriteLine(discovery::NameOfSettingsKey(TextBefore("=", entry)), favourite));
+        auto* line = new QListWidgetItem(FavouriteLine(
+            discovery::NameOfFavouriteKey(TextBefore("=", entry), favourite), favourite));
         line->setData(Qt::UserRole, ToUi(favourite));
         lst5->addItem(line);
         const auto queries = discovery::QueryDatagrams({favourite}, FromUi(edt14->text()));
@@ -168,17 +168,28 @@ void TForm1::btn12Click() {
 }
 
 void TForm1::addFavourite(const std::string& name, const std::string& address) {
-    writeNamedEntry(kServerTabs, discovery::FavouriteKey(name), address,
+    writeNamedEntry(kServerTabs, discovery::FavouriteKey(name, address), address,
                     discovery::TodaysFavouriteKey);
     auto* line = new QListWidgetItem(FavouriteLine(name, address));
     line->setData(Qt::UserRole, ToUi(address));
     lst5->addItem(line);
 }
 
-// A favourite by its typed address: stored under the address itself.
+// A favourite by its typed address: a host name or an IPv4 address, with the port it answers
+// queries on if the player gives one; stored under the address itself. Anything else is refused
+// here, where it is typed, instead of failing every search later.
 void TForm1::btnAddFavouriteAddressClick() {
     const std::string address = FromUi(edtFavouriteAddress->text().trimmed());
     if (address.empty()) {
+        return;
+    }
+    if (!discovery::ParseQueryTarget(address)) {
+        dialogs_.showMessage(
+            said("%1: «%2» — не IP-адрес и не имя хоста. Введите, например, 192.168.0.10, "
+                 "192.168.0.10:5445 (с портом запросов) или server.example.org.",
+                 "%1: \"%2\" is neither an IPv4 address nor a host name. Enter, for example, "
+                 "192.168.0.10, 192.168.0.10:5445 (with the query port) or server.example.org.")
+                .arg(edtFavouriteAddress->accessibleName(), ToUi(address)));
         return;
     }
     addFavourite(address, address);

@@ -30,6 +30,44 @@ bool IsDottedIPv4(std::string_view text) {
     return parts == 4;
 }
 
+bool IsHostName(std::string_view text) {
+    if (text.empty() || text.size() > 253 ||
+        text.find_first_not_of("0123456789.") == std::string_view::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('.', start), text.size());
+        const std::string_view label = text.substr(start, end - start);
+        const bool allowed = std::all_of(label.begin(), label.end(), [](char c) {
+            return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+                   c == '_';
+        });
+        if (label.empty() || label.size() > 63 || !allowed || label.front() == '-' ||
+            label.back() == '-') {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::optional<QueryTarget> ParseQueryTarget(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    QueryTarget target{std::string(text.substr(0, colon)), std::nullopt};
+    if (!IsDottedIPv4(target.host) && !IsHostName(target.host)) {
+        return std::nullopt;
+    }
+    if (colon != std::string_view::npos) {
+        const std::string_view port = text.substr(colon + 1);
+        if (!IsPortText(port) || StrToInt(port) == 0) {
+            return std::nullopt;
+        }
+        target.port = std::string(port);
+    }
+    return target;
+}
+
 std::uint16_t QueryPortNumber(std::string_view port) {
     const std::int32_t number = StrToInt(port);
     if (number < 0 || number > std::numeric_limits<std::uint16_t>::max()) {
@@ -55,6 +93,10 @@ std::vector<QueryDatagram> QueryDatagrams(const Lines& targets, std::string_view
     }
     const bool alsoDefault = StrToInt(gameSpyPort) != StrToInt(kDefaultQueryPort);
     for (const auto& target : targets) {
+        if (const std::size_t colon = target.find(':'); colon != std::string::npos) {
+            datagrams.push_back({target.substr(0, colon), target.substr(colon + 1)});
+            continue;
+        }
         datagrams.push_back({target, std::string(gameSpyPort)});
         if (alsoDefault) {
             datagrams.push_back({target, std::string(kDefaultQueryPort)});

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,20 @@ inline constexpr std::string_view kBroadcastAddress = "255.255.255.255";
 // Four decimal numbers of 0 to 255, of one to three digits each, separated by dots.
 bool IsDottedIPv4(std::string_view text);
 
+// A host name as the resolver takes it: labels of letters, digits, "-" and "_" of up to 63
+// characters, none starting or ending with "-", joined by dots, 253 characters at most. A name of
+// digits and dots alone is none: it is an address, valid or not.
+bool IsHostName(std::string_view text);
+
+// A target as a player types it: a host name or a dotted IPv4 address, optionally followed by
+// ":" and a port of 1 to 65535, on which alone it is then queried.
+struct QueryTarget {
+    std::string host;
+    std::optional<std::string> port;
+};
+// Nothing when the text is neither.
+std::optional<QueryTarget> ParseQueryTarget(std::string_view text);
+
 // The port of a query as a number. A text that is not a decimal integer raises ConvertError, one
 // outside 0 to 65535 raises Error.
 std::uint16_t QueryPortNumber(std::string_view port);
@@ -43,8 +58,9 @@ struct QueryDatagram {
 };
 
 // Every datagram for these targets, in order: for each target the GameSpy port first and 5445
-// second, unless the GameSpy port is 5445 (as a number). With targets, a GameSpy port that is not
-// a decimal integer raises ConvertError before any datagram, as its first send would fail.
+// second, unless the GameSpy port is 5445 (as a number); a target given with ":" and a port is
+// queried on that port alone. With targets, a GameSpy port that is not a decimal integer raises
+// ConvertError before any datagram, as its first send would fail.
 std::vector<QueryDatagram> QueryDatagrams(const Lines& targets, std::string_view gameSpyPort);
 
 // The targets of a search: the typed address (address search), or the broadcast address and

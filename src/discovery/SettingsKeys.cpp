@@ -76,7 +76,32 @@ std::optional<std::string> TodaysKeyOfStoredKey(std::string_view storedKey) {
     return today == storedKey ? std::nullopt : std::optional(std::move(today));
 }
 
-std::string FavouriteKey(std::string_view host) { return SettingsKeyOfName(host); }
+namespace {
+
+std::string AddressPart(std::string_view address) {
+    std::string part = "@";
+    for (const char c : address) {
+        part += static_cast<char>(platform::Cp1251ToLower(static_cast<unsigned char>(c)));
+    }
+    return part;
+}
+
+}  // namespace
+
+std::string FavouriteKey(std::string_view host, std::string_view address) {
+    if (host == address) {
+        return SettingsKeyOfName(address);
+    }
+    return SettingsKeyOfName(host) + AddressPart(address);
+}
+
+std::string NameOfFavouriteKey(std::string_view key, std::string_view address) {
+    const std::string part = AddressPart(address);
+    if (key.size() > part.size() && key.ends_with(part)) {
+        return NameOfSettingsKey(key.substr(0, key.size() - part.size()));
+    }
+    return NameOfSettingsKey(key);
+}
 
 std::optional<std::string> TodaysFavouriteKey(std::string_view storedKey) {
     return TodaysKeyOfStoredKey(storedKey);

@@ -26,8 +26,14 @@ std::optional<std::string> TodaysKeyOfStoredKey(std::string_view storedKey);
 // is of no known form (a segment's prefix stays).
 std::string NameOfSettingsKey(std::string_view key);
 
-// The key of a favourite server, from its host name.
-std::string FavouriteKey(std::string_view host);
+// The key of a favourite server: its host name's key, "@" and its address, so that servers that
+// report the same name keep an entry each; a favourite typed as an address alone (its name is its
+// address) is stored under the address's key. The address stands in the key in small letters:
+// the settings file finds keys without regard to letter case, as the resolver finds names.
+std::string FavouriteKey(std::string_view host, std::string_view address);
+// The host name of a favourite stored under the key with the address; keys of earlier versions,
+// which held the name alone, give it too.
+std::string NameOfFavouriteKey(std::string_view key, std::string_view address);
 std::optional<std::string> TodaysFavouriteKey(std::string_view storedKey);
 
 // The key of a LAN segment, from its text.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "discovery/ServerQuery.h"
 #include "discovery/SettingsKeys.h"
 #include "platform/Cp1251.h"
 
@@ -35,17 +36,29 @@ bool StandsAsKey(std::string_view key) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velmora::discovery;
     FuzzedDataProvider input(data, size);
+    const std::string address = input.ConsumeRandomLengthString(24);
     const std::string first = input.ConsumeRandomLengthString(64);
     const std::string second = input.ConsumeRemainingBytesAsString();
+    // Addresses are checked before they are stored: an IPv4 address or a host name, with a port.
+    const bool validAddress = ParseQueryTarget(address).has_value();
     for (const std::string& name : {first, second}) {
-        Check(StandsAsKey(FavouriteKey(name)));
-        Check(!TodaysFavouriteKey(FavouriteKey(name)));
+        Check(StandsAsKey(SettingsKeyOfName(name)));
+        Check(!TodaysFavouriteKey(SettingsKeyOfName(name)));
         Check(!TodaysSegmentKey(SegmentKey(name)));
-        Check(NameOfSettingsKey(FavouriteKey(name)) == name);
+        Check(NameOfSettingsKey(SettingsKeyOfName(name)) == name);
+        if (validAddress) {
+            const std::string key = FavouriteKey(name, address);
+            Check(StandsAsKey(key));
+            Check(!TodaysFavouriteKey(key));
+            Check(NameOfFavouriteKey(key, address) == name);
+        }
     }
     if (first != second) {
-        Check(Folded(FavouriteKey(first)) != Folded(FavouriteKey(second)));
+        Check(Folded(SettingsKeyOfName(first)) != Folded(SettingsKeyOfName(second)));
         Check(Folded(SegmentKey(first)) != Folded(SegmentKey(second)));
+        if (validAddress) {
+            Check(Folded(FavouriteKey(first, address)) != Folded(FavouriteKey(second, address)));
+        }
     }
     return 0;
 }
