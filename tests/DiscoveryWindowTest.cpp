@@ -185,18 +185,38 @@ TEST_F(DiscoveryWindowTest, TheFirstFailureEndsTheSearchInTheErrorBox) {
     EXPECT_TRUE(network.sent.empty());
 }
 
-TEST_F(DiscoveryWindowTest, APortAlreadyTakenEndsStartUpAtRowFour) {
-    writeSettings("[GameSettings]\r\nServerName=x\r\nHost=h\r\n");
+// Another launcher (of another program folder) holds the query port: the window still starts
+// whole, the search is off, and its controls say why, in the window's language.
+TEST_F(DiscoveryWindowTest, APortAlreadyTakenLeavesTheSearchOffAndStartUpGoesOn) {
+    copyShipped("english.lang");
+    writeSettings(
+        "UseFoundResults=1\r\n[GameSettings]\r\nServerName=x\r\nHost=h\r\nGameServerPort=5445\r\n"
+        "[ServerTabs]\r\nAlpha=10.0.0.1\r\n");
     network.portTaken = true;
     TForm1& w = start();
-    ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_EQ(dialogs.errors[0],
-              "UDP-порт 5446 занят другой программой, поэтому поиск серверов не работает. "
-              "Закройте её и запустите Velmora снова. (The bound address is already in use)")
-        << "in the window's language";
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
     EXPECT_EQ(w.edt1->text(), "x");
-    EXPECT_TRUE(w.edt4->text().isEmpty()) << "the rows after it do not run";
-    EXPECT_FALSE(network.active);
+    EXPECT_EQ(w.edt4->text(), "h") << "the rows after the port's are filled";
+    EXPECT_EQ(Items(*w.lst5), QStringList{"Alpha \u2014 10.0.0.1"}) << "and the favourites listed";
+    EXPECT_TRUE(network.sent.empty());
+    const QString off =
+        "UDP-порт 5446 занят другой программой, поэтому поиск серверов не работает. "
+        "Закройте её и запустите Velmora снова. (The bound address is already in use)";
+    EXPECT_FALSE(w.btn9->isEnabled());
+    EXPECT_EQ(w.btn9->toolTip(), off);
+    EXPECT_FALSE(w.btnRefresh->isEnabled());
+    EXPECT_FALSE(w.seFavouritesRefresh->isEnabled());
+    EXPECT_FALSE(w.lblServerListNote->isHidden());
+    EXPECT_EQ(w.lblServerListNote->text(), off);
+
+    w.rb9->setChecked(true);
+    w.rb8->setChecked(true);
+    EXPECT_FALSE(w.btn9->isEnabled()) << "the connect mode does not turn it back on";
+    w.cbb4->setCurrentIndex(w.cbb4->findText("English"));
+    emit w.cbb4->activated(w.cbb4->currentIndex());
+    EXPECT_TRUE(w.btn9->toolTip().startsWith("UDP port 5446 is held by another program"))
+        << w.btn9->toolTip().toStdString();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
 
 TEST_F(DiscoveryWindowTest, FavouritesComeFromTheTickedRowsAndLeaveByTheirAddress) {

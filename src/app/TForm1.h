@@ -145,6 +145,8 @@ private:
     void btn13Click();
     void udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& from);
     void activateUdpEndpoint();
+    QString searchOffText() const;
+    void applySearchAvailability();
     void deactivateUdpEndpoint();
     void loadFavourites();
     void loadSegments();
@@ -277,7 +279,9 @@ private:
     } shownDetails_;  // the server whose players and rules the tables show, and its reply
     bool detailsCheckPending_ = false;
     bool toldServerListFull_ = false;  // once per search
-    bool russianWindow_ = true;        // the window's own texts: Russian, or English
+    // The query port and why it could not be had: the search is off for this run.
+    std::optional<std::pair<int, std::string>> portTaken_;
+    bool russianWindow_ = true;  // the window's own texts: Russian, or English
     std::filesystem::path appFolder_;
     bool hasAppFolder_ = false;
     bool startingUp_ = false;

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <QTreeView>
 
 #include "app/ServerListFilter.h"
@@ -56,18 +57,44 @@ Lines SectionValues(const fs::path& file, std::string_view section) {
 
 }  // namespace
 
+// A port held by another program (another launcher of another program folder, say) leaves the
+// search off, and says why where the search is; everything else of the window works.
 void TForm1::activateUdpEndpoint() {
     try {
         network_.activate();
     } catch (const discovery::PortTakenError& taken) {
-        throw Error(said("UDP-порт %1 занят другой программой, поэтому поиск серверов не работает. "
-                         "Закройте её и запустите Velmora снова. (%2)",
-                         "UDP port %1 is held by another program, so the server search cannot "
-                         "work. Close that program and start Velmora again. (%2)")
-                        .arg(taken.port())
-                        .arg(QString::fromStdString(taken.reason()))
-                        .toStdString());
+        portTaken_ = {taken.port(), taken.reason()};
+        applySearchAvailability();
     }
+}
+
+QString TForm1::searchOffText() const {
+    if (!portTaken_) {
+        return {};
+    }
+    return said(
+               "UDP-порт %1 занят другой программой, поэтому поиск серверов не работает. "
+               "Закройте её и запустите Velmora снова. (%2)",
+               "UDP port %1 is held by another program, so the server search cannot "
+               "work. Close that program and start Velmora again. (%2)")
+        .arg(portTaken_->first)
+        .arg(QString::fromStdString(portTaken_->second));
+}
+
+// With the search off, the controls that would query servers are off too, and say why.
+void TForm1::applySearchAvailability() {
+    const QString off = searchOffText();
+    if (off.isEmpty()) {
+        return;
+    }
+    for (QWidget* control : {static_cast<QWidget*>(btn9), static_cast<QWidget*>(btnRefresh),
+                             static_cast<QWidget*>(seFavouritesRefresh)}) {
+        control->setEnabled(false);
+        control->setToolTip(off);
+    }
+    favouritesRefresh_->stop();
+    lblServerListNote->setText(off);
+    lblServerListNote->show();
 }
 
 void TForm1::deactivateUdpEndpoint() {
@@ -87,8 +114,10 @@ void TForm1::loadFavourites() {
             discovery::NameOfFavouriteKey(TextBefore("=", entry), favourite), favourite));
         line->setData(Qt::UserRole, ToUi(favourite));
         lst5->addItem(line);
-        const auto queries = discovery::QueryDatagrams({favourite}, FromUi(edt14->text()));
-        datagrams.insert(datagrams.end(), queries.begin(), queries.end());
+        if (!portTaken_) {
+            const auto queries = discovery::QueryDatagrams({favourite}, FromUi(edt14->text()));
+            datagrams.insert(datagrams.end(), queries.begin(), queries.end());
+        }
     }
     querySequence_->start(std::move(datagrams));
 }
@@ -103,6 +132,9 @@ void TForm1::loadSegments() {
 // network and every host of every segment, and to every favourite. Replies are listed as they
 // come, after this handler has returned.
 void TForm1::btn9Click() {
+    if (portTaken_) {
+        return;
+    }
     serverList_->clear();
     toldServerListFull_ = false;
     lblServerListNote->hide();
@@ -143,7 +175,7 @@ void TForm1::udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& fro
                 .arg(ServerListModel::kRowLimit));
         lblServerListNote->show();
     }
-    if (!btn9->isEnabled()) {
+    if (!btn9->isEnabled() && !portTaken_) {
         btn9->setEnabled(true);
     }
 }
@@ -384,7 +416,7 @@ void TForm1::setSearchMode(bool byAddress) {
 }
 
 void TForm1::setConnectMode(bool useFoundResults) {
-    btn9->setEnabled(useFoundResults);
+    btn9->setEnabled(useFoundResults && !portTaken_);
     edt5->setEnabled(!useFoundResults);
     applyDisabledReasons();
 }

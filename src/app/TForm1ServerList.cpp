@@ -295,6 +295,9 @@ void TForm1::serverDetailsMayHaveChanged() {
 // The servers are queried again, as a search queries its targets, and their rows are updated in
 // place; the rest of the list stays.
 void TForm1::refreshServers(const std::vector<int>& servers) {
+    if (portTaken_) {
+        return;
+    }
     Lines targets;
     for (const int server : servers) {
         targets.push_back(FromUi(serverList_->server(server).address));
@@ -307,6 +310,9 @@ void TForm1::refreshServers(const std::vector<int>& servers) {
 void TForm1::btnRefreshClick() { refreshServers(selectedServers()); }
 
 void TForm1::refreshFavourites() {
+    if (portTaken_) {
+        return;
+    }
     Lines favourites;
     IniReadSectionValues(settingsFile(), kServerTabs, favourites);
     for (auto& favourite : favourites) {
@@ -329,7 +335,7 @@ void TForm1::seFavouritesRefreshChange() {
     if (!startingUp_) {
         writeSetting(kProgSettings, "FavouritesRefreshSeconds", IntToStr(seconds));
     }
-    if (seconds > 0) {
+    if (seconds > 0 && !portTaken_) {
         favouritesRefresh_->start(seconds * 1000);
     } else {
         favouritesRefresh_->stop();
@@ -350,7 +356,8 @@ void TForm1::serverListMenu(const QPoint& at) {
     menu.addAction(said("Подключиться", "Connect"), this,
                    [this, server] { runGuarded([this, server] { connectTo(server); }); });
     menu.addAction(said("Обновить", "Refresh"), this,
-                   [this, server] { runGuarded([this, server] { refreshServers({server}); }); });
+                   [this, server] { runGuarded([this, server] { refreshServers({server}); }); })
+        ->setEnabled(!portTaken_);
     menu.addAction(said("Добавить в избранные", "Add to favourites"), this, [this, server] {
         runGuarded([this, server] {
             const ServerListModel::Server& row = serverList_->server(server);

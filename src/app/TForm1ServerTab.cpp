@@ -91,6 +91,7 @@ void TForm1::applyDisabledReasons() {
     explain(btn9, said("Поиск нужен, чтобы соединяться с найденными серверами: выберите «%1».",
                        "The search is for joining the servers it finds: choose \"%1\".")
                       .arg(foundResults));
+    applySearchAvailability();
 }
 
 // The selected maps come back from the rotation file that the settings name.

@@ -251,7 +251,7 @@ TEST_F(NetworkTest, AnUnresolvableNameEndsTheSearchInTheErrorBoxAfterTheListWasC
     EXPECT_EQ(servers.queriesTo("127.0.0.7"), 1) << "only at start-up: the search ended first";
 }
 
-TEST_F(NetworkTest, APortAlreadyTakenEndsStartUpAtRowFour) {
+TEST_F(NetworkTest, APortAlreadyTakenLeavesTheSearchOffAndStartUpGoesOn) {
     const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in any{};
     any.sin_family = AF_INET;
@@ -260,9 +260,10 @@ TEST_F(NetworkTest, APortAlreadyTakenEndsStartUpAtRowFour) {
     writeSettings("[GameSettings]\r\nServerName=x\r\nHost=h\r\n");
     TForm1& w = startOnTheNetwork();
     ::close(taken);
-    ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(dialogs.errors[0].contains("5446")) << dialogs.errors[0].toStdString();
-    EXPECT_TRUE(w.edt4->text().isEmpty());
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_TRUE(w.btn9->toolTip().contains("5446")) << w.btn9->toolTip().toStdString();
+    EXPECT_FALSE(w.btn9->isEnabled());
+    EXPECT_EQ(w.edt4->text(), "h");
 }
 
 TEST_F(NetworkTest, ADatagramLongerThanAReplyCanBeIsDropped) {
