@@ -102,10 +102,50 @@ TEST(GameFilesTest, ACopyNamedAfterAnExistingProgramIsRefusedAndTheProgramKept) 
     EXPECT_EQ(ReadBytes(folder / "log.txt"), "") << "nothing recorded";
     EXPECT_FALSE(fs::exists(game / "bin" / "srv")) << "nothing made";
 
-    // An existing copy that is text is the launcher's own from an earlier start: it is reused.
+    // An existing copy that the launcher made (it is in the registry) is reused.
+    folder.write("log.txt", platform::TextFromPath(game / "old copy.ltx") + "\r\n");
     PrepareServerFiles(game, {"old copy.ltx", "srv", "user.ltx"}, folder / "sv_user.ltx",
                        folder / "log.txt");
     EXPECT_EQ(ReadBytes(game / "old copy.ltx"),
+              "[fs]\r\n" + DataRootLine(game / "bin" / "srv") + "\r\n");
+}
+
+// Any other existing file of the copy's name is the user's or the game's: its second line is not
+// rewritten, it is not recorded (delete-all would take it), and the refusal names it.
+TEST(GameFilesTest, AnExistingFileThatTheLauncherDidNotMakeIsNeverTheCopy) {
+    TestFolder folder;
+    const auto game = folder / "game";
+    folder.write("game/fsgame.ltx", "[fs]\r\nline 1\r\n");
+    folder.write("game/bin/xrEngine.exe", "");
+    folder.write("game/fsgame_old.ltx", "[fs]\r\nthe user's backup\r\n");
+    folder.write("game/gamedata/configs/system.ltx", "[system]\r\nthe game's own\r\n");
+    folder.write("sv_user.ltx", "template\r\n");
+    // A registry line that merely holds the name is not the name.
+    const std::string registry = platform::TextFromPath(game / "fsgame_old.ltx") + ".bak\r\n";
+    folder.write("log.txt", registry);
+    for (const char* name : {"fsgame_old.ltx", "gamedata\\configs\\system.ltx"}) {
+        try {
+            PrepareServerFiles(game, {name, "srv", "user.ltx"}, folder / "sv_user.ltx",
+                               folder / "log.txt");
+            ADD_FAILURE() << name;
+        } catch (const Error& error) {
+            const std::string what = error.what();
+            EXPECT_NE(what.find("did not make"), std::string::npos) << what;
+            EXPECT_NE(what.find(std::string(name).substr(0, 6)), std::string::npos) << what;
+        }
+    }
+    EXPECT_EQ(ReadBytes(game / "fsgame_old.ltx"), "[fs]\r\nthe user's backup\r\n");
+    EXPECT_EQ(ReadBytes(game / "gamedata" / "configs" / "system.ltx"),
+              "[system]\r\nthe game's own\r\n");
+    EXPECT_EQ(ReadBytes(folder / "log.txt"), registry) << "nothing recorded";
+    EXPECT_FALSE(fs::exists(game / "bin" / "srv")) << "nothing made";
+
+    // A new name is made, recorded and then reused.
+    for (int run = 0; run < 2; ++run) {
+        PrepareServerFiles(game, {"fsgame_srv.ltx", "srv", "user.ltx"}, folder / "sv_user.ltx",
+                           folder / "log.txt");
+    }
+    EXPECT_EQ(ReadBytes(game / "fsgame_srv.ltx"),
               "[fs]\r\n" + DataRootLine(game / "bin" / "srv") + "\r\n");
 }
 

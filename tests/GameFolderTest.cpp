@@ -62,6 +62,23 @@ TEST_F(GameFolderTest, AFirstChoiceMakesRecordsAndListsBothFiles) {
         << "the game's own file is untouched";
 }
 
+// A copy name that names a file of the user's or the game's is refused, naming that file, before
+// anything is written.
+TEST_F(GameFolderTest, ACopyNameOfAFileTheLauncherDidNotMakeIsRefused) {
+    const std::string backup = "[fs]\r\nthe user's backup\r\n";
+    folder.write("game/fsgame_srv.ltx", backup);
+    TForm1& w = start();
+    choose(game);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("«" + PathToUi(copy()) + "»"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(ReadBytes(copy()), backup);
+    EXPECT_EQ(ReadBytes(folder / "log.txt"), "") << "nothing recorded";
+    EXPECT_EQ(w.lst3->count(), 0);
+    EXPECT_FALSE(fs::exists(userFile()));
+}
+
 TEST_F(GameFolderTest, ChoosingAgainRecordsNothingNewButRepointsTheCopy) {
     TForm1& w = start();
     choose(game);

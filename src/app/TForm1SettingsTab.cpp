@@ -92,6 +92,21 @@ void TForm1::btn1Click() {
         dialogs_.showMessage(GameConfigNameText());
         return;
     }
+    // Nor may the copy be any other file that the launcher did not make: its second line would be
+    // rewritten, and delete-all would take it.
+    const fs::path copy = gamefiles::FsgameCopyPath(folder, copyName);
+    if (platform::FileExists(copy) &&
+        (platform::IsProgramFile(copy) || !gamefiles::IsCreatedFile(createdFilesLog(), copy))) {
+        dialogs_.showMessage(
+            said("Копия fsgame.ltx заняла бы место уже существующего файла «%1», который создала "
+                 "не программа: он был бы переписан, а потом удалён вместе с созданными файлами. "
+                 "Укажите другое имя копии на вкладке «Настройки программы».",
+                 "The copy of fsgame.ltx would take the place of the existing file \"%1\", which "
+                 "the launcher did not make: it would be rewritten, and later deleted with the "
+                 "created files. Enter another name for the copy on the Program settings tab.")
+                .arg(PathToUi(copy)));
+        return;
+    }
     writeSetting(kProgSettings, "GameDirectory", FromUi(*chosen));
     edt2->setText(*chosen);
     gamefiles::PrepareServerFiles(folder, names, appFolder_ / "sv_user.ltx", createdFilesLog());

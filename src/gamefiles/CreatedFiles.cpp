@@ -1,5 +1,7 @@
 #include "gamefiles/CreatedFiles.h"
 
+#include <algorithm>
+
 #include "gamefiles/FolderLinks.h"
 #include "platform/FileAccess.h"
 #include "storage/Errors.h"
@@ -16,6 +18,13 @@ void RecordCreatedFile(const fs::path& log, const fs::path& file) {
     if (FindLineContaining(log, line) == -1) {
         AppendLine(log, line);
     }
+}
+
+bool IsCreatedFile(const fs::path& log, const fs::path& file) {
+    Lines lines;
+    LoadLines(log, lines);
+    const std::string line = platform::TextFromPath(file);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 void ForgetCreatedFile(const fs::path& log, const fs::path& file) {

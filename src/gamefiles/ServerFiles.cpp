@@ -36,6 +36,13 @@ void PrepareServerFiles(const fs::path& gameFolder, const ServerFileNames& names
                     platform::DisplayPath(copy.lexically_relative(gameFolder)) +
                     ": give it another name.");
     }
+    // Any other file of that name is the game's or the user's (a backup of fsgame.ltx, one of
+    // the game's configurations): only a copy that the launcher made is rewritten and recorded.
+    if (platform::FileExists(copy) && !IsCreatedFile(createdFilesLog, copy)) {
+        throw Error("The copy of fsgame.ltx would be the existing file " +
+                    platform::DisplayPath(copy.lexically_relative(gameFolder)) +
+                    ", which the launcher did not make: give the copy another name.");
+    }
     if (!platform::FileExists(copy)) {
         CopyFileKeepDate(GameConfigFile(gameFolder), copy);
     }

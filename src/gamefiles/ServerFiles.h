@@ -15,12 +15,13 @@ struct ServerFileNames {
 // Raises NameOutsideFolderError for the first of the three names that would leave its folder.
 void CheckServerFileNames(const ServerFileNames& names);
 
-// Makes the copy of the game's configuration unless it exists, records it, points its data root
-// at the server's folder, and makes the server's user configuration from the template unless it
-// exists (creating the server's folder first), recording it. Stops at the first error, with what
-// was done before kept. A name that would leave its folder, a copy that would be the game's own
-// configuration or an existing program, and a copy or user configuration that is a link or lies
-// in a folder that is one (LinkedPathError) raise an error before anything is written.
+// Makes the copy of the game's configuration unless the launcher made it before (it is in the
+// registry), records it, points its data root at the server's folder, and makes the server's user
+// configuration from the template unless it exists (creating the server's folder first), recording
+// it. Stops at the first error, with what was done before kept. A name that would leave its folder,
+// a copy that would be the game's own configuration, an existing program or any other existing file
+// that the launcher did not make, and a copy or user configuration that is a link or lies in a
+// folder that is one (LinkedPathError) raise an error before anything is written.
 void PrepareServerFiles(const std::filesystem::path& gameFolder, const ServerFileNames& names,
                         const std::filesystem::path& templateFile,
                         const std::filesystem::path& createdFilesLog);
