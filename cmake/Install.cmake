@@ -17,6 +17,9 @@ file(RELATIVE_PATH VELMORA_DATA_FROM_BIN "/root/${CMAKE_INSTALL_BINDIR}"
 configure_file(packaging/velmora-start.in ${CMAKE_CURRENT_BINARY_DIR}/velmora-start @ONLY)
 
 install(TARGETS velmora RUNTIME DESTINATION ${VELMORA_PROGRAM_DIR})
+install(PROGRAMS packaging/update-program-folder.sh DESTINATION ${VELMORA_PROGRAM_DIR}
+        RENAME update-program-folder)
+install(FILES packaging/shipped.sha256 DESTINATION ${VELMORA_PROGRAM_DIR})
 install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/velmora-start
         DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME velmora)
 install(DIRECTORY data/ DESTINATION ${VELMORA_DATA_DIR_INSTALLED}

@@ -20,6 +20,7 @@ contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 app=io.github.velmora.Velmora
 for path in \
     ./usr/bin/velmora ./usr/libexec/velmora/velmora \
+    ./usr/libexec/velmora/update-program-folder ./usr/libexec/velmora/shipped.sha256 \
     ./usr/share/velmora/velmora.ini ./usr/share/velmora/russian.lang \
     ./usr/share/velmora/english.lang ./usr/share/velmora/sv_user.ltx \
     ./usr/share/velmora/log.txt ./usr/share/velmora/help.chm ./usr/share/velmora/help.html \
@@ -68,4 +69,19 @@ folder="$home/.local/share/velmora"
 [ -w "$folder/velmora.ini" ] || fail "no program folder of its own in $folder"
 # Start-up ran through the settings: it stored the computer's name as the server name.
 grep -q '^ServerName=' "$folder/velmora.ini" || fail "start-up did not run in $folder"
+
+# An upgrade of the package brings the shipped files that the user has not changed to the user's
+# folder at the next start, and leaves those the user changed.
+chmod u+w "$root/usr/share/velmora/help.html" "$root/usr/share/velmora/english.lang"
+echo "<!-- a later version -->" >>"$root/usr/share/velmora/help.html"
+echo "; a later version" >>"$root/usr/share/velmora/english.lang"
+echo "; my own line" >>"$folder/english.lang"
+cp "$folder/english.lang" "$work/english.mine"
+set +e
+env -u XDG_DATA_HOME -u VELMORA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+    timeout 3 "${run[@]}" >/dev/null 2>&1
+set -e
+cmp -s "$root/usr/share/velmora/help.html" "$folder/help.html" ||
+    fail "the upgraded help.html did not reach the user's folder"
+cmp -s "$work/english.mine" "$folder/english.lang" || fail "the user's own english.lang was replaced"
 echo "package $(basename "$deb") checked"
