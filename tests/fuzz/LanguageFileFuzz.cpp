@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Lines keys;
         velmora::IniReadSection(file, section, keys);
         for (const auto& key : keys) {
-            // Every listed map can be looked up by its name.
-            Check(velmora::IniReadString(file, section, key, "\x01") != "\x01");
+            // Every listed map can be looked up by its name: what is read does not follow the
+            // default, whatever the value is (a value may be any byte, the default's too).
+            Check(velmora::IniReadString(file, section, key, "\x01") != "\x01" ||
+                  velmora::IniReadString(file, section, key, "\x02") != "\x02");
         }
     }
     return 0;
