@@ -125,50 +125,70 @@ bool SystemNetwork::echo(const QHostAddress& to, QObject* context, EchoDone done
     if (!openEchoes()) {
         return false;
     }
-    // Sequence numbers go round; one still waiting for its reply is not given out again.
-    if (pendingEchoes_.size() > 0xFFFF) {
+    const std::string address = to.toString().toStdString();
+    const std::uint64_t waiter = ++lastWaiter_;
+    const auto started = echoBook_.start(address, waiter, EchoBook::Clock::now());
+    if (!started) {
         return false;
     }
-    while (pendingEchoes_.count(nextSequence_) > 0) {
-        ++nextSequence_;
-    }
-    const quint16 sequence = nextSequence_++;
-    PendingEcho& pending = pendingEchoes_[sequence];
-    pending.context = context;
-    pending.done = std::move(done);
-    pending.sent.start();
-    if (!echoes_->send(to.toString().toStdString(), sequence)) {
-        pendingEchoes_.erase(sequence);
+    if (started->send && !echoes_->send(address, started->sequence)) {
+        echoBook_.cancel(started->sequence);
         return false;
     }
-    QTimer::singleShot(kEchoWaitMilliseconds, this,
-                       [this, sequence] { finishEcho(sequence, kEchoWaitMilliseconds); });
-    if (echoPoll_ && !echoPoll_->isActive()) {
-        echoPoll_->start();
-    }
+    echoWaiters_[waiter] = {context, std::move(done)};
+    watchEchoes();
     return true;
 }
 
-void SystemNetwork::collectEchoes() {
-    for (const quint16 sequence : echoes_->takeReplies()) {
-        if (const auto pending = pendingEchoes_.find(sequence); pending != pendingEchoes_.end()) {
-            finishEcho(sequence, static_cast<int>(pending->second.sent.elapsed()));
+// The poll, where the system gives no descriptor to wait on, and the end of the first wait.
+void SystemNetwork::watchEchoes() {
+    if (echoPoll_) {
+        if (echoBook_.empty()) {
+            echoPoll_->stop();
+        } else if (!echoPoll_->isActive()) {
+            echoPoll_->start();
         }
     }
-    if (echoPoll_ && pendingEchoes_.empty()) {
-        echoPoll_->stop();
+    if (!echoWaitEnd_) {
+        echoWaitEnd_ = new QTimer(this);
+        echoWaitEnd_->setSingleShot(true);
+        connect(echoWaitEnd_, &QTimer::timeout, this, &SystemNetwork::expireEchoes);
+    }
+    if (const auto end = echoBook_.nextEnd()) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(*end - EchoBook::Clock::now());
+        echoWaitEnd_->start(std::max<qint64>(left.count(), 0));
+    } else {
+        echoWaitEnd_->stop();
     }
 }
 
-void SystemNetwork::finishEcho(quint16 sequence, int milliseconds) {
-    const auto pending = pendingEchoes_.find(sequence);
-    if (pending == pendingEchoes_.end()) {
-        return;  // answered already
+void SystemNetwork::collectEchoes() {
+    const auto now = EchoBook::Clock::now();
+    for (const quint16 sequence : echoes_->takeReplies()) {
+        if (auto finished = echoBook_.answer(sequence, now)) {
+            tell(finished->waiters, finished->milliseconds);
+        }
     }
-    PendingEcho echo = std::move(pending->second);
-    pendingEchoes_.erase(pending);
-    if (echo.context) {
-        echo.done(std::min(milliseconds, kEchoWaitMilliseconds));
+    watchEchoes();
+}
+
+void SystemNetwork::expireEchoes() {
+    tell(echoBook_.expire(EchoBook::Clock::now()), kEchoWaitMilliseconds);
+    watchEchoes();
+}
+
+void SystemNetwork::tell(const std::vector<std::uint64_t>& waiters, int milliseconds) {
+    for (const std::uint64_t id : waiters) {
+        const auto waiter = echoWaiters_.find(id);
+        if (waiter == echoWaiters_.end()) {
+            continue;
+        }
+        EchoWaiter told = std::move(waiter->second);
+        echoWaiters_.erase(waiter);
+        if (told.context) {
+            told.done(std::min(milliseconds, kEchoWaitMilliseconds));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "discovery/EchoBook.h"
 #include "discovery/Network.h"
 #include "platform/EchoSocket.h"
 
@@ -33,15 +34,16 @@ public:
     bool echo(const QHostAddress& to, QObject* context, EchoDone done) override;
 
 private:
-    struct PendingEcho {
-        QElapsedTimer sent;
+    struct EchoWaiter {
         QPointer<QObject> context;
         EchoDone done;
     };
 
     void readDatagrams();
     void collectEchoes();
-    void finishEcho(quint16 sequence, int milliseconds);
+    void expireEchoes();
+    void tell(const std::vector<std::uint64_t>& waiters, int milliseconds);
+    void watchEchoes();
     bool openEchoes();
 
     // How long one batch of datagrams may hold the event loop.
@@ -57,8 +59,10 @@ private:
     bool echoesTried_ = false;
     QSocketNotifier* echoNotifier_ = nullptr;
     QTimer* echoPoll_ = nullptr;
-    std::map<quint16, PendingEcho> pendingEchoes_;
-    quint16 nextSequence_ = 1;
+    QTimer* echoWaitEnd_ = nullptr;
+    EchoBook echoBook_{std::chrono::milliseconds(kEchoWaitMilliseconds)};
+    std::map<std::uint64_t, EchoWaiter> echoWaiters_;
+    std::uint64_t lastWaiter_ = 0;
 };
 
 }  // namespace velmora::discovery
