@@ -6,6 +6,7 @@
 
 #include "WindowFixture.h"
 #include "app/ServerListModel.h"
+#include "discovery/QuerySequence.h"
 #include "discovery/ServerQuery.h"
 #include "storage/IniFile.h"
 #include "storage/TextFile.h"
@@ -92,8 +93,9 @@ TEST_F(DiscoveryWindowTest, ANetworkSearchSweepsTheBroadcastAndEverySegmentButNo
 }
 
 TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
-    writeSettings("");
+    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
     TForm1& w = start();
+    w.btn9->click();
     w.btn9->setEnabled(false);  // as in parameters mode
     network.receive(
         ServerReplyBytes({"Zulu", "mp_pool", "1.0", "3", "32", "ah", "ah", "1", "1", "5445"}),
@@ -137,8 +139,9 @@ TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
 }
 
 TEST_F(DiscoveryWindowTest, WhatIsNotAReplyToOurQueryListsNothing) {
-    writeSettings("");
+    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
     TForm1& w = start();
+    w.btn9->click();
     w.btn9->setEnabled(false);
     for (const QByteArray& datagram : {QByteArray(), QByteArray("\x00\xFB\xD8\x07\x01", 5), Query(),
                                        QByteArray("hello world")}) {
@@ -150,14 +153,48 @@ TEST_F(DiscoveryWindowTest, WhatIsNotAReplyToOurQueryListsNothing) {
 }
 
 TEST_F(DiscoveryWindowTest, WhereNoEchoCanBeSentThePingCellSaysSo) {
-    writeSettings("");
+    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
     network.canEcho = false;
     TForm1& w = start();
+    w.btn9->click();
     network.receive(ServerReplyBytes({"Alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
                     "10.0.0.1");
     ASSERT_EQ(Rows(w), 1);
     EXPECT_EQ(Row(w, 0)[ServerListModel::Ping], "n/a");
     EXPECT_EQ(Row(w, 0)[ServerListModel::Address], "10.0.0.1") << "every cell is there";
+}
+
+// A reply is listed, and its sender pinged, only while a search or a refresh of ours waits for
+// replies: anyone can send a datagram from any address, and each listed one costs an echo.
+TEST_F(DiscoveryWindowTest, RepliesComeOnlyWhileAQueryOfOursWaitsForThem) {
+    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
+    TForm1& w = start();
+    const QByteArray reply = ServerReplyBytes({"Stray", "m", "v", "1", "2"});
+    network.receive(reply, "192.0.2.9");
+    EXPECT_EQ(Rows(w), 0) << "no search, no refresh: nobody asked";
+    EXPECT_TRUE(network.echoedTo.empty());
+    w.btn9->click();
+    network.receive(reply, "192.0.2.9");
+    EXPECT_EQ(Rows(w), 1);
+    EXPECT_EQ(network.echoedTo.size(), 1u);
+}
+
+TEST(QuerySequenceTest, RepliesAreAwaitedWhileQueriesGoOutAndForAWhileAfterTheLast) {
+    FakeNetwork network;
+    auto now = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
+    discovery::QuerySequence sequence(network, nullptr, [&now] { return now; });
+    EXPECT_FALSE(sequence.awaitsReplies()) << "nothing sent yet";
+    sequence.start({{"10.0.0.1", "5445"}, {"server.lan", "5445"}, {"10.0.0.3", "5445"}});
+    EXPECT_EQ(network.sent.size(), 1u) << "the name is being looked up";
+    now += std::chrono::seconds(60);
+    EXPECT_TRUE(sequence.awaitsReplies()) << "queries still to go out";
+    network.names[QStringLiteral("server.lan")] = QStringLiteral("10.0.0.2");
+    network.answerLookUps();
+    ASSERT_EQ(network.sent.size(), 3u);
+    now += discovery::QuerySequence::kReplyWait - std::chrono::milliseconds(1);
+    EXPECT_TRUE(sequence.awaitsReplies());
+    now += std::chrono::milliseconds(1);
+    EXPECT_FALSE(sequence.awaitsReplies()) << "the last query was sent long enough ago";
 }
 
 TEST_F(DiscoveryWindowTest, TheFirstFailureEndsTheSearchInTheErrorBox) {

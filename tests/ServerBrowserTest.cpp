@@ -36,6 +36,14 @@ protected:
                       "[GameSettings]\r\nClientName=Ivan\r\nGameServerPort=5447\r\n");
     }
 
+    // The window, with a search out: replies are listed only while one of ours waits for them.
+    TForm1& startSearching() {
+        TForm1& w = start();
+        w.btn9->click();
+        network.sent.clear();
+        return w;
+    }
+
     fs::path clientScript() const { return game / "bin" / "client.bat"; }
     std::string clientLine() const { return ReadBytes(clientScript()); }
 
@@ -145,7 +153,7 @@ TEST_F(ServerBrowserTest, TheFilterRowHidesServersWhichConnectAndFavouritesThenP
 }
 
 TEST_F(ServerBrowserTest, TheSelectedServerShowsItsPlayersAndRules) {
-    TForm1& w = start();
+    TForm1& w = startSearching();
     using namespace std::string_literals;
     // After the values, an empty key and the players: their count, their fields, their rows.
     const std::string players = "\0\0\x02"s + "player_\0score_\0\0"s + "Ivan\0"s + "12\0"s +
@@ -176,7 +184,7 @@ TEST_F(ServerBrowserTest, TheSelectedServerShowsItsPlayersAndRules) {
 // take the player's place in its details: the tables are rebuilt only when the reply's bytes
 // change, once the replies at hand have been handled, and keep their selection and scrolling.
 TEST_F(ServerBrowserTest, TheSelectedServersDetailsKeepTheirPlaceWhileItAnswers) {
-    TForm1& w = start();
+    TForm1& w = startSearching();
     w.resize(1000, 700);
     w.show();
     const auto reply = [](int changedScore) {
@@ -228,7 +236,7 @@ TEST_F(ServerBrowserTest, TheSelectedServersDetailsKeepTheirPlaceWhileItAnswers)
 }
 
 TEST_F(ServerBrowserTest, RefreshQueriesTheSelectedServersAgainAndUpdatesThemInPlace) {
-    TForm1& w = start();
+    TForm1& w = startSearching();
     network.receive(ServerReplyBytes({"Alpha", "mp_pool", "1.0", "1", "32"}), "10.0.0.1");
     network.receive(ServerReplyBytes({"Bravo", "mp_pool", "1.0", "1", "32"}), "10.0.0.2");
     network.receive(ServerReplyBytes({"Charlie", "mp_pool", "1.0", "1", "32"}), "10.0.0.3");
@@ -249,7 +257,7 @@ TEST_F(ServerBrowserTest, RefreshQueriesTheSelectedServersAgainAndUpdatesThemInP
 }
 
 TEST_F(ServerBrowserTest, TheRowsMenuCopiesConnectsAndKeepsAFavourite) {
-    TForm1& w = start();
+    TForm1& w = startSearching();
     w.show();
     network.receive(
         ServerReplyBytes({"Alpha", "mp_pool", "1.0", "1", "32", "dm", "dm", "0", "1", "5450"}),
@@ -423,7 +431,7 @@ TEST_F(ServerBrowserTest, FavouritesTakeTheSelectedRowATypedAddressAndRefreshThe
 }
 
 TEST_F(ServerBrowserTest, AFullListSaysSoOnceAndKeepsUpdatingItsRows) {
-    TForm1& w = start();
+    TForm1& w = startSearching();
     for (int i = 0; i < ServerListModel::kRowLimit + 3; ++i) {
         network.receive(ServerReplyBytes({QString("Server %1").arg(i), "m", "v", "1", "2"}),
                         "10.0.0.1");

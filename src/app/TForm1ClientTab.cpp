@@ -151,13 +151,19 @@ void TForm1::btn9Click() {
     querySequence_->start(discovery::QueryDatagrams(targets, FromUi(edt14->text())));
 }
 
-// A reply: listed as a new row, or written into the row that carries the same host name, which
-// is found by that name whatever the list holds. The row is pinged; its Ping cell fills when the
-// echo comes back. A full list takes no new host names, and says so once.
+// A reply to a search or a refresh: listed as a new row, or written into the row of the same
+// server (its address and host name), which is found whatever the list holds. The row is
+// pinged; its Ping cell fills when the echo comes back. A full list takes no new servers, and
+// says so once.
 void TForm1::udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& from) {
     const std::string_view bytes(datagram.constData(), static_cast<std::size_t>(datagram.size()));
     if (!discovery::IsReplyToQuery(bytes)) {
         return;  // not an answer to our query
+    }
+    // Nor is anything that comes while no query of ours is out: each reply listed costs an echo
+    // to its sender, whose address anyone can forge.
+    if (!querySequence_->awaitsReplies() && !refreshSequence_->awaitsReplies()) {
+        return;
     }
     // The search button is disabled while a reply is handled and enabled after it; within one
     // handler that is the same as enabling it.

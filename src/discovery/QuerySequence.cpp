@@ -5,8 +5,12 @@
 
 namespace velmora::discovery {
 
-QuerySequence::QuerySequence(Network& network, QObject* parent)
-    : QObject(parent), network_(network) {}
+QuerySequence::QuerySequence(Network& network, QObject* parent, Clock clock)
+    : QObject(parent), network_(network), clock_(std::move(clock)) {}
+
+bool QuerySequence::awaitsReplies() const {
+    return !queue_.empty() || (lastSent_ && clock_() - *lastSent_ < kReplyWait);
+}
 
 void QuerySequence::start(std::vector<QueryDatagram> datagrams) {
     stop();
@@ -44,6 +48,7 @@ void QuerySequence::sendWhatCan() {
                 return;
             }
             network_.send(address, QueryPortNumber(next.port), query);
+            lastSent_ = clock_();
             queue_.pop_front();
         }
     } catch (...) {
