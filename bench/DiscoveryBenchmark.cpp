@@ -285,9 +285,15 @@ void ListTwoHundredServers(benchmark::State& state) {
 }
 BENCHMARK(ListTwoHundredServers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Replies are listed while a query of the window's waits for them: a favourite refreshed every
+// second keeps the window listening to a stream of replies that no search asked for.
+const std::string kListening =
+    "FavouritesRefreshSeconds=1\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
+    "[ServerTabs]\r\nlistening=127.0.0.9\r\n";
+
 void TenThousandNewServers(benchmark::State& state) {
     constexpr int kServers = 10000;
-    ProgramFolder folder("[GameSettings]\r\nGameServerPort=5445\r\n");
+    ProgramFolder folder(kListening);
     test::FakePlatform platform;
     test::FakeDialogs dialogs;
     discovery::SystemNetwork network;
@@ -335,7 +341,7 @@ void TenThousandNewServers(benchmark::State& state) {
 BENCHMARK(TenThousandNewServers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void PacedStreamForTenSeconds(benchmark::State& state) {
-    ProgramFolder folder("[GameSettings]\r\nGameServerPort=5445\r\n");
+    ProgramFolder folder(kListening);
     test::FakePlatform platform;
     test::FakeDialogs dialogs;
     discovery::SystemNetwork network;

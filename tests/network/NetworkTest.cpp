@@ -308,6 +308,7 @@ TEST_F(NetworkTest, AFloodOfRepliesLeavesTheWindowAnsweringAndClosing) {
     int handled = 0;
     QObject::connect(&systemNetwork, &discovery::Network::datagramReceived, &w,
                      [&handled] { ++handled; });
+    w.btn9->click();  // replies are listed while a search waits for them
     Flood flood("127.0.0.5");
     ASSERT_TRUE(waitForRows(100)) << "the flood reaches the window";
 
@@ -347,6 +348,7 @@ TEST_F(NetworkTest, RepliesAreStillReadAfterABatchWasCutShort) {
     // A slow window: each reply takes a few milliseconds, so a batch ends after a few of them.
     QObject::connect(&systemNetwork, &discovery::Network::datagramReceived, &w,
                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    w.btn9->click();  // replies are listed while a search waits for them
     for (const int burst : {1, 2, 3}) {
         SendReplies("127.0.0.5", "Burst " + std::to_string(burst) + " server ", 40);
         ASSERT_TRUE(waitForRows(40 * burst))
