@@ -152,6 +152,24 @@ TEST_F(ServerBrowserTest, TheFilterRowHidesServersWhichConnectAndFavouritesThenP
     EXPECT_TRUE(again.serverView().filter().hideLocked) << "and in force";
 }
 
+// Each control of the filter row stores its own key and no other: typing into the text filter
+// rewrites one line a keystroke, not five.
+TEST_F(ServerBrowserTest, EachFilterStoresItsOwnKeyAlone) {
+    writeSettings(
+        "PingLimit = 50\r\nHideFullServers = 1\r\nServerFilterText = x\r\n"
+        "[GameSettings]\r\nGameServerPort=5447\r\n");
+    TForm1& w = start();
+    w.chkHideEmpty->setChecked(true);
+    w.edtServerFilter->setText("arena");
+    const std::string stored = ReadBytes(settings());
+    EXPECT_NE(stored.find("PingLimit = 50\r\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("HideFullServers = 1\r\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("HideEmptyServers=1\r\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("ServerFilterText=arena\r\n"), std::string::npos) << stored;
+    EXPECT_TRUE(w.serverView().filter().hideFull) << "the others stay in force";
+    EXPECT_EQ(w.serverView().filter().maxPing, 50);
+}
+
 TEST_F(ServerBrowserTest, TheSelectedServerShowsItsPlayersAndRules) {
     TForm1& w = startSearching();
     using namespace std::string_literals;

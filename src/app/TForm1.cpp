@@ -394,11 +394,32 @@ void TForm1::connectHandlers() {
     for (const auto& [button, handler] : buttons) {
         bind(button, &QPushButton::clicked, handler);
     }
-    for (QCheckBox* box : {chkHideFull, chkHideEmpty, chkHideLocked}) {
-        bind(box, &QCheckBox::toggled, &TForm1::serverListFilterChanged);
+    // Each control of the filter row stores its own key alone.
+    const std::pair<QCheckBox*, std::string_view> hides[] = {
+        {chkHideFull, "HideFullServers"},
+        {chkHideEmpty, "HideEmptyServers"},
+        {chkHideLocked, "HideLockedServers"},
+    };
+    for (const auto& [box, key] : hides) {
+        connect(box, &QCheckBox::toggled, this, [this, box = box, key = key](bool checked) {
+            runGuarded([&] {
+                writeSetting(kProgSettings, key, checked ? "1" : "0");
+                serverListFilterChanged();
+            });
+        });
     }
-    bind(sePingLimit, &QSpinBox::valueChanged, &TForm1::serverListFilterChanged);
-    bind(edtServerFilter, &QLineEdit::textChanged, &TForm1::serverListFilterChanged);
+    connect(sePingLimit, &QSpinBox::valueChanged, this, [this](int limit) {
+        runGuarded([&] {
+            writeSetting(kProgSettings, "PingLimit", IntToStr(limit));
+            serverListFilterChanged();
+        });
+    });
+    connect(edtServerFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        runGuarded([&] {
+            writeSetting(kProgSettings, "ServerFilterText", FromUi(text));
+            serverListFilterChanged();
+        });
+    });
     connect(lv1->header(), &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) {
                 runGuarded([&] { serverListSortChanged(column, order); });

@@ -185,12 +185,8 @@ void TForm1::applyServerListTexts() {
     showServerDetails();
 }
 
+// The filter row's controls in force; each stores its own key as it changes.
 void TForm1::serverListFilterChanged() {
-    writeSetting(kProgSettings, "HideFullServers", chkHideFull->isChecked() ? "1" : "0");
-    writeSetting(kProgSettings, "HideEmptyServers", chkHideEmpty->isChecked() ? "1" : "0");
-    writeSetting(kProgSettings, "HideLockedServers", chkHideLocked->isChecked() ? "1" : "0");
-    writeSetting(kProgSettings, "PingLimit", IntToStr(sePingLimit->value()));
-    writeSetting(kProgSettings, "ServerFilterText", FromUi(edtServerFilter->text()));
     serverView_->setFilter({chkHideFull->isChecked(), chkHideEmpty->isChecked(),
                             chkHideLocked->isChecked(), sePingLimit->value(),
                             edtServerFilter->text()});
