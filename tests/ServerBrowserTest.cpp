@@ -253,6 +253,33 @@ TEST_F(ServerBrowserTest, TheSelectedServersDetailsKeepTheirPlaceWhileItAnswers)
     EXPECT_TRUE(w.tblPlayers->selectionModel()->selectedRows().isEmpty());
 }
 
+// A row keeps only the first part of a long reply; selecting it asks the server again, and its
+// whole reply fills the details.
+TEST_F(ServerBrowserTest, SelectingAServerWhoseReplyWasCutAsksItAgainForTheWhole) {
+    TForm1& w = startSearching();
+    const auto reply = [](int players) {
+        using namespace std::string_literals;
+        std::string section = "\0\0"s + static_cast<char>(players) + "player_\0\0"s;
+        for (int i = 0; i < players; ++i) {
+            section += "player with a long name number " + std::to_string(i) + '\0';
+        }
+        return ServerReplyBytes(
+                   {"Big", "mp_pool", "1.0", "3", "64", "dm", "dm", "0", "1", "5445"}) +
+               QByteArray::fromStdString(section);
+    };
+    network.receive(reply(100), "10.0.0.1");
+    ASSERT_TRUE(w.serverList().server(0).cut);
+    select(w, 0);
+    EXPECT_EQ(sentTo(), (QStringList{"10.0.0.1:5447", "10.0.0.1:5445"}));
+    EXPECT_LT(w.tblPlayers->rowCount(), 100) << "as far as was kept, meanwhile";
+    network.receive(reply(100), "10.0.0.1");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.tblPlayers->rowCount(), 100);
+    network.sent.clear();
+    select(w, 0);
+    EXPECT_TRUE(network.sent.empty()) << "whole already";
+}
+
 TEST_F(ServerBrowserTest, RefreshQueriesTheSelectedServersAgainAndUpdatesThemInPlace) {
     TForm1& w = startSearching();
     network.receive(ServerReplyBytes({"Alpha", "mp_pool", "1.0", "1", "32"}), "10.0.0.1");

@@ -66,6 +66,35 @@ TEST(ServerListModelTest, RepliesMergeByAddressAndHostNameAndEchoesCountByTheirI
     EXPECT_EQ(list.server(0).address, "10.0.0.9");
 }
 
+// Whatever servers send, a row keeps a bounded part of it: its shown values up to a length and
+// the reply's first bytes, but the selected server's replies whole.
+TEST(ServerListModelTest, ARowKeepsABoundedPartOfItsReplyButTheSelectedOneKeepsItWhole) {
+    ServerListModel list;
+    const QByteArray big(8000, 'x');
+    const std::string longName(5000, 'n');
+    const int row = list.merge(Reply(longName), big, "10.0.0.1");
+    EXPECT_EQ(list.server(row).reply.host.size(), ServerListModel::kShownValueBytes);
+    EXPECT_EQ(list.server(row).host.size(), qsizetype(ServerListModel::kShownValueBytes));
+    EXPECT_EQ(list.merge(Reply(longName + "other tail"), {}, "10.0.0.1"), row)
+        << "the same server, as far as is kept";
+    list.merge(Reply(longName), big, "10.0.0.1");
+    EXPECT_EQ(list.server(row).datagram, big.left(ServerListModel::kKeptReplyBytes));
+    EXPECT_TRUE(list.server(row).cut);
+    EXPECT_EQ(list.server(row).datagram.capacity(), ServerListModel::kKeptReplyBytes)
+        << "the rest is not held either";
+
+    list.keepWhole(row);
+    list.merge(Reply(longName), big, "10.0.0.1");
+    EXPECT_EQ(list.server(row).datagram, big);
+    EXPECT_FALSE(list.server(row).cut);
+    const int other = list.merge(Reply("other"), big, "10.0.0.2");
+    EXPECT_TRUE(list.server(other).cut) << "only the selected server's is whole";
+    const QByteArray small(300, 's');
+    list.merge(Reply("other"), small, "10.0.0.2");
+    EXPECT_FALSE(list.server(other).cut);
+    EXPECT_EQ(list.server(other).datagram, small);
+}
+
 TEST(ServerListModelTest, AFullListTakesNoNewServersButUpdatesItsRows) {
     ServerListModel list;
     for (int i = 0; i < ServerListModel::kRowLimit; ++i) {

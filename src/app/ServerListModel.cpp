@@ -61,6 +61,12 @@ QString ServerListModel::Server::text(int column) const {
 
 int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datagram,
                            const QString& from) {
+    for (std::string* value : {&reply.host, &reply.map, &reply.version, &reply.players,
+                               &reply.maxPlayers, &reply.type, &reply.password, &reply.port}) {
+        if (value->size() > kShownValueBytes) {
+            value->resize(kShownValueBytes);
+        }
+    }
     int row = rowOf(reply.host, from);
     if (row < 0) {
         if (full()) {
@@ -77,7 +83,8 @@ int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datag
     }
     Server& server = servers_[static_cast<std::size_t>(row)];
     server.reply = std::move(reply);
-    server.datagram = datagram;
+    server.cut = row != wholeRow_ && datagram.size() > kKeptReplyBytes;
+    server.datagram = server.cut ? datagram.left(kKeptReplyBytes) : datagram;
     rowChanged(row, Map, Port);
     return row;
 }
@@ -119,6 +126,7 @@ void ServerListModel::clear() {
     servers_.shrink_to_fit();
     rowsByServer_.clear();
     rowsByEcho_.clear();
+    wholeRow_ = -1;
     endResetModel();
 }
 

@@ -32,6 +32,13 @@ public:
     // replies from further servers are left out.
     static constexpr int kRowLimit = 10000;
 
+    // What a row keeps, so that the list's memory is bounded whatever servers send: each shown
+    // value up to this many bytes (longer names are of no use to anyone), and the reply's bytes,
+    // for the players and rules, up to this many, except for the selected server, which keeps
+    // its replies whole. About 3.5 KB a row at most, 35 MB for a full list.
+    static constexpr std::size_t kShownValueBytes = 128;
+    static constexpr qsizetype kKeptReplyBytes = 2048;
+
     // The sort key of the numeric columns for a cell that holds no number ("n/a", empty).
     static constexpr qlonglong kNoNumber = -1;
 
@@ -50,6 +57,7 @@ public:
         QString host;                  // the Host text, kept for sorting
         QString address;               // the replies' sender (cell 7)
         QByteArray datagram;           // the latest reply, with its rules, players and teams
+        bool cut = false;              // its end was not kept
         bool ticked = false;
         int echo = 0;  // the id of the latest echo sent for the row; 0: none out
         int ping = kNoPingYet;
@@ -71,6 +79,9 @@ public:
     void finishEcho(int echo, int milliseconds);
     // No echo can be sent from this process: the cell says so.
     void setNoEcho(int row);
+
+    // The row whose replies are kept whole from now on (the selected server's), or -1.
+    void keepWhole(int row) { wholeRow_ = row; }
 
     void clear();
     bool full() const { return static_cast<int>(servers_.size()) >= kRowLimit; }
@@ -94,6 +105,7 @@ private:
     std::unordered_map<std::string, int> rowsByServer_;
     QHash<int, int> rowsByEcho_;
     int lastEcho_ = 0;
+    int wholeRow_ = -1;
 };
 
 }  // namespace velmora

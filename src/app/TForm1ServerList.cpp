@@ -237,6 +237,7 @@ int TForm1::currentServer() const {
 void TForm1::showServerDetails() {
     const int server = currentServer();
     if (server < 0) {
+        serverList_->keepWhole(-1);
         if (shownDetails_.any) {
             FillTable(*tblPlayers, {}, {});
             FillTable(*tblRules, {}, {});
@@ -244,9 +245,13 @@ void TForm1::showServerDetails() {
         }
         return;
     }
+    serverList_->keepWhole(server);
     const ServerListModel::Server& entry = serverList_->server(server);
     const bool sameServer = shownDetails_.any && shownDetails_.host == entry.reply.host &&
                             shownDetails_.address == entry.address;
+    if (!sameServer && entry.cut) {
+        refreshServers({server});  // the whole reply, for all its players and rules
+    }
     if (sameServer && shownDetails_.reply == entry.datagram) {
         return;
     }
