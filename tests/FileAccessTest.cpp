@@ -27,16 +27,9 @@ namespace fs = std::filesystem;
 namespace velmora::platform {
 namespace {
 
+using test::FileNames;
 using test::ReadBytes;
 using test::TestFolder;
-
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 TEST(FileAccessTest, OlderTemporariesOfTheSameFileGoWithItsNextWrite) {
     TestFolder folder;
@@ -45,7 +38,7 @@ TEST(FileAccessTest, OlderTemporariesOfTheSameFileGoWithItsNextWrite) {
     folder.write("velmora.ini.bak.tmp", "the user's");
     folder.write("log.txt.1-2-3.tmp", "another file's");
     IniWriteString(file, "A", "k", "2");
-    EXPECT_EQ(Names(folder.path()),
+    EXPECT_EQ(FileNames(folder.path()),
               (std::set<std::string>{"velmora.ini", "velmora.ini.bak.tmp", "log.txt.1-2-3.tmp"}));
 }
 
@@ -210,7 +203,7 @@ TEST(FileAccessTest, AKilledWriteLeavesTheFileWholeAndTheNextWriteTidiesUp) {
     for (const auto& c : cases) {
         TestFolder folder;
         c.prepare(folder);
-        const auto before = Names(folder.path());
+        const auto before = FileNames(folder.path());
         for (int round = 0; round < 40; ++round) {
             const pid_t child = ::fork();
             if (child == 0) {
@@ -231,7 +224,7 @@ TEST(FileAccessTest, AKilledWriteLeavesTheFileWholeAndTheNextWriteTidiesUp) {
         c.write(folder, 11);
         c.write(folder, 12);
         EXPECT_TRUE(c.whole(folder)) << c.name;
-        auto after = Names(folder.path());
+        auto after = FileNames(folder.path());
         after.erase("copy.ltx");
         EXPECT_EQ(after, before) << c.name << ": no temporary is left beside the file";
     }
@@ -287,7 +280,7 @@ TEST(FileAccessTest, AFileAnotherProgramHoldsOpenIsWrittenInPlaceAndKeepsItsAttr
     ReplaceLine(file, "k=3", 1);
     CloseHandle(held);
     EXPECT_EQ(ReadBytes(file), "[A]\r\nk=3\r\n");
-    EXPECT_EQ(Names(folder.path()), std::set<std::string>{"velmora.ini"});
+    EXPECT_EQ(FileNames(folder.path()), std::set<std::string>{"velmora.ini"});
     EXPECT_TRUE(GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN);
 
     // Replaced as usual once nobody holds it, and still hidden.

@@ -12,14 +12,6 @@ namespace fs = std::filesystem;
 namespace velmora::test {
 namespace {
 
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 TEST(LaunchLogsTest, StartsAtTheSameMomentGetLogsOfTheirOwnThatSortByTime) {
     TestFolder folder;
     const auto now = std::chrono::system_clock::now();
@@ -57,9 +49,9 @@ TEST(LaunchLogsTest, PruningKeepsTheNewestOfTheKindAndLeavesEverythingElse) {
     PruneLaunchLogs(folder.path(), "server", 2);
     std::set<std::string> expected(std::begin(others), std::end(others));
     expected.insert({servers[3], servers[4], client.filename().string()});
-    EXPECT_EQ(Names(folder.path()), expected);
+    EXPECT_EQ(FileNames(folder.path()), expected);
     PruneLaunchLogs(folder.path(), "server", 5);
-    EXPECT_EQ(Names(folder.path()), expected) << "fewer than kept: nothing goes";
+    EXPECT_EQ(FileNames(folder.path()), expected) << "fewer than kept: nothing goes";
     PruneLaunchLogs(folder / "missing", "server", 0);  // no folder yet: nothing to do
 }
 

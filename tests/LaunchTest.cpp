@@ -337,10 +337,7 @@ TEST_F(LaunchTest, EachStartHasALogOfItsOwnAndOnlyALogItWroteIsOffered) {
     ASSERT_EQ(platform.logs.size(), 12u);
     std::set<fs::path> distinct(platform.logs.begin(), platform.logs.end());
     EXPECT_EQ(distinct.size(), 12u) << "a start reused the log of an earlier one";
-    std::set<std::string> kept;
-    for (const auto& entry : fs::directory_iterator(folder / "state")) {
-        kept.insert(entry.path().filename().string());
-    }
+    const std::set<std::string> kept = FileNames(folder / "state");
     std::set<std::string> expected{"server-2020-01-01_00-00-00-000.log", "notes.txt"};
     for (std::size_t i = 2; i < platform.logs.size(); ++i) {
         expected.insert(platform.logs[i].filename().string());

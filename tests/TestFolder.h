@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ private:
 };
 
 std::string ReadBytes(const std::filesystem::path& file);
+
+// The names of what a folder holds, without its subfolders' contents.
+std::set<std::string> FileNames(const std::filesystem::path& folder);
 
 // Takes away every write permission, the way a read-only attribute would.
 void MakeReadOnly(const std::filesystem::path& file);
