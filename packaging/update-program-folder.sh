@@ -14,30 +14,42 @@ history="$2"
 folder="$3"
 manifest="$folder/.shipped.sha256"
 
+[ -d "$shipped" ] || {
+    echo "update-program-folder: no shipped folder $shipped" >&2
+    exit 1
+}
 mkdir -p "$folder"
 [ -e "$folder/velmora.ini" ] || fresh=yes
-next="$(mktemp "$folder/.shipped-next.XXXXXX")"
-trap 'rm -f "$next" "$folder"/.copy.*' EXIT
+next="$folder/.velmora-manifest.$$"
+files="$folder/.velmora-files.$$"
+copy="$folder/.velmora-copy.$$"
+trap 'rm -f "$next" "$files" "$copy"' EXIT
+: >"$next"
+# The list first, so that a folder that cannot be read stops here instead of emptying the
+# manifest.
+(cd "$shipped" && find . -type f) >"$files"
 
 hash_of() { sha256sum <"$1" | cut -d' ' -f1; }
 # Whether a list of "hash  path" lines holds this one; the line of a path in the manifest.
 lists() { [ -f "$1" ] && grep -qxF "$2  $3" "$1"; }
 recorded() { [ -f "$manifest" ] && awk -v path="$1" 'substr($0, 67) == path' "$manifest"; }
+# Keeps the manifest's line of a file that stays as it is.
+keep() { recorded "$1" >>"$next" || true; }
 
-(cd "$shipped" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | while IFS= read -r path; do
+sed 's|^\./||' "$files" | LC_ALL=C sort | while IFS= read -r path; do
     source="$shipped/$path"
     target="$folder/$path"
     now="$(hash_of "$source")"
     if [ -L "$target" ] || { [ -e "$target" ] && [ ! -f "$target" ]; }; then
-        continue  # not a plain file: the user's
+        keep "$path"  # not a plain file: the user's
+        continue
     fi
     if [ -f "$target" ]; then
         held="$(hash_of "$target")"
         if [ "$held" != "$now" ] &&
             { lists "$manifest" "$held" "$path" || lists "$history" "$held" "$path"; }; then
-            copy="$(mktemp "$folder/.copy.XXXXXX")"
             cp "$source" "$copy"
-            chmod u+w,go-w "$copy"
+            chmod u+w "$copy"
             mv -f "$copy" "$target"
             held="$now"
         fi
@@ -47,12 +59,13 @@ recorded() { [ -f "$manifest" ] && awk -v path="$1" 'substr($0, 67) == path' "$m
         chmod u+w "$target"
         held="$now"
     else
-        continue  # removed by the user: it stays removed
+        keep "$path"  # removed by the user: it stays removed
+        continue
     fi
     # What the file holds now, when that is what was shipped; otherwise what it held when it
-    # was last shipped, so that the user's change keeps counting as one.
-    # A changed file that no manifest knew gets a hash that no content has: it stays the user's,
-    # and stays removed if the user removes it.
+    # was last shipped, so that the user's change keeps counting as one. A changed file that no
+    # manifest knew gets a hash that no content has: it stays the user's, and stays removed if
+    # the user removes it.
     if [ "$held" = "$now" ]; then
         printf '%s  %s\n' "$now" "$path" >>"$next"
     elif line="$(recorded "$path")" && [ -n "$line" ]; then

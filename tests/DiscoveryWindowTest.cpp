@@ -340,6 +340,21 @@ TEST_F(DiscoveryWindowTest, FavouritesOfOneNameKeepAnEntryEach) {
     EXPECT_EQ(Items(*form->lst5), QStringList{"Twin \u2014 10.0.0.2"});
 }
 
+// A server that an earlier version kept under its name alone is kept once when it is added again.
+TEST_F(DiscoveryWindowTest, AFavouriteOfAnEarlierVersionAddedAgainIsKeptOnce) {
+    writeSettings(
+        "[GameSettings]\r\nGameServerPort=5445\r\n[ServerTabs]\r\nAlpha=10.0.0.1\r\n"
+        "Alpha~0@10.0.0.2=10.0.0.2\r\nBeta=10.0.0.1\r\n");
+    TForm1& w = start();
+    Tick(w, AddServer(w, {"Alpha", "0", "5445", "10.0.0.1"}));
+    w.btn12->click();
+    Lines entries;
+    IniReadSectionValues(settings(), "ServerTabs", entries);
+    EXPECT_EQ(entries,
+              (Lines{"Alpha~0@10.0.0.2=10.0.0.2", "Beta~0=10.0.0.1", "Alpha~0@10.0.0.1=10.0.0.1"}))
+        << "another address, or another name at the address, is another server";
+}
+
 // A typed favourite is an address or a host name, with the port it answers queries on if the
 // player gives one; anything else is refused where it is typed, naming the field, so that it can
 // never stop a search.

@@ -278,6 +278,22 @@ TEST_F(ServerBrowserTest, SelectingAServerWhoseReplyWasCutAsksItAgainForTheWhole
     network.sent.clear();
     select(w, 0);
     EXPECT_TRUE(network.sent.empty()) << "whole already";
+
+    // A new search empties the list and its details; the same server, cut again, is asked again.
+    w.btn9->click();
+    EXPECT_EQ(w.tblPlayers->rowCount(), 0);
+    network.receive(reply(100), "10.0.0.1");
+    network.sent.clear();
+    select(w, 0);
+    EXPECT_EQ(sentTo(), (QStringList{"10.0.0.1:5447", "10.0.0.1:5445"}));
+
+    // A query that cannot go out leaves the details as far as they were kept, and says nothing.
+    w.btn9->click();
+    network.receive(reply(100), "10.0.0.1");
+    w.edt14->setText("no port");
+    select(w, 0);
+    EXPECT_GT(w.tblPlayers->rowCount(), 0);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
 }
 
 TEST_F(ServerBrowserTest, RefreshQueriesTheSelectedServersAgainAndUpdatesThemInPlace) {

@@ -11,6 +11,7 @@
 #include "platform/UserSession.h"
 
 #ifndef _WIN32
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -56,7 +57,9 @@ mode_t Mode(const fs::path& path) {
 TEST(UserSessionTest, ThePrivateFolderIsOneNobodyElseCanEnterOrPlant) {
     TestFolder folder;
     const ScopedVariable state("XDG_STATE_HOME", (folder / "state").string());
-    const fs::path fallback = folder / "state" / "velmora" / "run";
+    fs::create_directory(folder / "tmp");
+    const ScopedVariable temporary("TMPDIR", (folder / "tmp").string());
+    const fs::path shared = folder / "tmp" / ("velmora-" + std::to_string(::geteuid()));
     std::error_code error;
 
     fs::create_directory(folder / "runtime");
@@ -85,15 +88,20 @@ TEST(UserSessionTest, ThePrivateFolderIsOneNobodyElseCanEnterOrPlant) {
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
         const ScopedVariable runtime("XDG_RUNTIME_DIR", c.runtime.string());
-        EXPECT_EQ(platform::PrivateRunFolder(error), fallback);
+        EXPECT_EQ(platform::PrivateRunFolder(error), shared);
         EXPECT_FALSE(error) << error.message();
-        EXPECT_EQ(Mode(fallback), 0700);
+        EXPECT_EQ(Mode(shared), 0700);
     }
 
-    // A fallback folder of this user's that others could enter is closed; one that is a link
-    // is not used at all.
-    fs::permissions(fallback, fs::perms::all);
+    // A folder of this user's that others could enter is closed; one that is a link is passed
+    // over for the state folder, and a link there too leaves none.
     const ScopedVariable noRuntime("XDG_RUNTIME_DIR", "");
+    fs::permissions(shared, fs::perms::all);
+    EXPECT_EQ(platform::PrivateRunFolder(error), shared);
+    EXPECT_EQ(Mode(shared), 0700);
+    fs::remove(shared);
+    fs::create_directory_symlink(folder / "elsewhere", shared);
+    const fs::path fallback = folder / "state" / "velmora" / "run";
     EXPECT_EQ(platform::PrivateRunFolder(error), fallback);
     EXPECT_EQ(Mode(fallback), 0700);
     fs::remove(fallback);
@@ -108,11 +116,16 @@ TEST(UserSessionTest, AFolderOfAnotherUserIsNotUsed) {
     }
     TestFolder folder;
     const ScopedVariable state("XDG_STATE_HOME", (folder / "state").string());
+    fs::create_directory(folder / "tmp");
+    const ScopedVariable temporary("TMPDIR", (folder / "tmp").string());
+    const fs::path shared = folder / "tmp" / ("velmora-" + std::to_string(::geteuid()));
     fs::create_directory(folder / "runtime");
     fs::permissions(folder / "runtime", fs::perms::owner_all);
-    fs::create_directory(folder / "runtime" / "velmora");
-    fs::permissions(folder / "runtime" / "velmora", fs::perms::owner_all);
-    ASSERT_EQ(::chown((folder / "runtime" / "velmora").c_str(), 65534, 65534), 0);
+    for (const fs::path& planted : {folder / "runtime" / "velmora", shared}) {
+        fs::create_directory(planted);
+        fs::permissions(planted, fs::perms::owner_all);
+        ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    }
     const ScopedVariable runtime("XDG_RUNTIME_DIR", (folder / "runtime").string());
     std::error_code error;
     EXPECT_EQ(platform::PrivateRunFolder(error), folder / "state" / "velmora" / "run");
@@ -157,6 +170,9 @@ TEST(UserSessionTest, TheOtherEndOfASocketIsThisUsersOnlyWhenItRunsAsThisUser) {
         [[maybe_unused]] const auto got = ::read(socket, &done, 1);
         ::_exit(same ? 1 : 0);
     }
+    // A child that fails before it connects must not leave the test waiting.
+    pollfd waiting{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 10000), 1) << "the child never connected";
     const int accepted = ::accept(listener, nullptr, nullptr);
     ASSERT_GE(accepted, 0);
     EXPECT_FALSE(platform::OtherEndIsThisUser(accepted, false));

@@ -136,6 +136,7 @@ void TForm1::btn9Click() {
         return;
     }
     serverList_->clear();
+    showServerDetails();  // the list's reset takes the selection without telling
     toldServerListFull_ = false;
     lblServerListNote->hide();
     discovery::SearchTargets search;
@@ -206,8 +207,17 @@ void TForm1::btn12Click() {
 }
 
 void TForm1::addFavourite(const std::string& name, const std::string& address) {
-    writeNamedEntry(kServerTabs, discovery::FavouriteKey(name, address), address,
-                    discovery::TodaysFavouriteKey);
+    const std::string key = discovery::FavouriteKey(name, address);
+    writeNamedEntry(kServerTabs, key, address, discovery::TodaysFavouriteKey);
+    // The same server, kept by an earlier version under its name alone, needs no second entry.
+    Lines keys;
+    IniReadSection(settingsFile(), kServerTabs, keys);
+    for (const auto& stored : keys) {
+        if (stored != key && discovery::NameOfFavouriteKey(stored, address) == name &&
+            settingText(kServerTabs, stored) == address) {
+            IniDeleteKey(settingsFile(), kServerTabs, stored);
+        }
+    }
     auto* line = new QListWidgetItem(FavouriteLine(name, address));
     line->setData(Qt::UserRole, ToUi(address));
     lst5->addItem(line);

@@ -249,12 +249,10 @@ void TForm1::showServerDetails() {
     const ServerListModel::Server& entry = serverList_->server(server);
     const bool sameServer = shownDetails_.any && shownDetails_.host == entry.reply.host &&
                             shownDetails_.address == entry.address;
-    if (!sameServer && entry.cut) {
-        refreshServers({server});  // the whole reply, for all its players and rules
-    }
     if (sameServer && shownDetails_.reply == entry.datagram) {
         return;
     }
+    const bool askForWhole = !sameServer && entry.cut;
     shownDetails_ = {entry.reply.host, entry.address, entry.datagram, true};
     const discovery::ServerStatus status = discovery::DecodeServerStatus(std::string_view(
         shownDetails_.reply.constData(), static_cast<std::size_t>(shownDetails_.reply.size())));
@@ -277,6 +275,14 @@ void TForm1::showServerDetails() {
     if (!sameServer) {
         tblPlayers->resizeColumnsToContents();
         tblRules->resizeColumnsToContents();
+    }
+    if (askForWhole) {
+        // The whole reply, for all its players and rules. Only a help: a query that cannot go
+        // out now (a GameSpy port that is no number) leaves the details as far as they were kept.
+        try {
+            refreshServers({server});
+        } catch (const std::exception&) {
+        }
     }
 }
 

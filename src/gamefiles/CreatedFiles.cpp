@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gamefiles/FolderLinks.h"
+#include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
 #include "storage/Errors.h"
 #include "storage/TextFile.h"
@@ -23,8 +24,21 @@ void RecordCreatedFile(const fs::path& log, const fs::path& file) {
 bool IsCreatedFile(const fs::path& log, const fs::path& file) {
     Lines lines;
     LoadLines(log, lines);
-    const std::string line = platform::TextFromPath(file);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
+    // Windows finds names without regard to letter case: the same folder chosen once as
+    // "D:\Games" and once as "d:\games" holds the same files.
+    const auto same = [](std::string_view a, std::string_view b) {
+#ifdef _WIN32
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return platform::Cp1251ToLower(static_cast<unsigned char>(x)) ==
+                   platform::Cp1251ToLower(static_cast<unsigned char>(y));
+        });
+#else
+        return a == b;
+#endif
+    };
+    const std::string path = platform::TextFromPath(file);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return same(line, path); });
 }
 
 void ForgetCreatedFile(const fs::path& log, const fs::path& file) {

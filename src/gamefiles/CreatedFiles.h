@@ -13,7 +13,8 @@ std::filesystem::path CreatedFilesLog(const std::filesystem::path& appFolder);
 // Adds the path unless a line already contains it (case-sensitive, anywhere in the line).
 void RecordCreatedFile(const std::filesystem::path& log, const std::filesystem::path& file);
 
-// Whether a line of the registry is the path itself: a file that the launcher made.
+// Whether a line of the registry is the path itself (on Windows in any letter case): a file that
+// the launcher made.
 bool IsCreatedFile(const std::filesystem::path& log, const std::filesystem::path& file);
 
 // Removes the last line that contains the path, if any.

@@ -15,11 +15,12 @@ namespace velmora::platform {
 // folder's "velmora" on Windows. Empty when the system names none. Not made here.
 std::filesystem::path UserStateFolder();
 
-// A folder that only this user can enter, made when missing: on POSIX systems "velmora" in
-// $XDG_RUNTIME_DIR when that is this user's own folder closed to others, otherwise "run" in the
-// state folder; on Windows the state folder, which lies in the user's own profile. A folder of
-// that name that is a link, belongs to someone else or that others may enter is not used.
-// Empty, with the reason in `error`, when there is none.
+// A folder that only this user can enter, made when missing. On POSIX systems: "velmora" in
+// $XDG_RUNTIME_DIR when that is this user's own folder closed to others, otherwise
+// velmora-UID in $TMPDIR or /tmp, otherwise "run" in the state folder; a folder of one of those
+// names that is a link or belongs to someone else is passed over, and one of this user's that
+// others may enter is closed. On Windows: the state folder, which lies in the user's own profile,
+// unless it is a link. Empty, with the reason in `error`, when there is none.
 std::filesystem::path PrivateRunFolder(std::error_code& error);
 
 // This user and logon session as text fit for a name: on POSIX systems the user id, on Windows

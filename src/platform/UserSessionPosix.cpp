@@ -58,6 +58,14 @@ fs::path PrivateRunFolder(std::error_code& error) {
             return folder;
         }
     }
+    // A short path, for a socket's name has room for little more than a hundred bytes; one that
+    // somebody else made first is passed over.
+    const char* base = std::getenv("TMPDIR");
+    const fs::path temporary =
+        fs::path(base && *base == '/' ? base : "/tmp") / ("velmora-" + std::to_string(::geteuid()));
+    if (!MakePrivate(temporary)) {
+        return temporary;
+    }
     const fs::path state = UserStateFolder();
     if (state.empty()) {
         error = std::make_error_code(std::errc::no_such_file_or_directory);

@@ -47,15 +47,17 @@ std::string TimeText(std::chrono::system_clock::time_point time) {
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() %
         1000;
-    std::tm local{};
+    // In UTC: a local clock that goes back (summer time ending) would make later names sort
+    // first, and the pruning then take the newest logs.
+    std::tm utc{};
 #ifdef _WIN32
-    localtime_s(&local, &seconds);
+    gmtime_s(&utc, &seconds);
 #else
-    localtime_r(&seconds, &local);
+    gmtime_r(&seconds, &utc);
 #endif
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d-%02d-%02d-%03d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d_%02d-%02d-%02d-%03d", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
                   static_cast<int>(milliseconds < 0 ? milliseconds + 1000 : milliseconds));
     return text;
 }

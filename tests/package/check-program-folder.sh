@@ -55,7 +55,9 @@ echo "new, second version" >"$shipped/new.txt"
 chmod -R a-w "$shipped"
 cp "$folder/english.lang" "$work/english.mine"
 cp "$folder/velmora.ini" "$work/velmora.mine"
-"$update" "$shipped" "$history" "$folder"
+for run in 1 2; do
+    "$update" "$shipped" "$history" "$folder"
+done
 same "$shipped/help.html" "$folder/help.html" "an unchanged help.html was not brought up to date"
 same "$shipped/sub/nested.txt" "$folder/sub/nested.txt" "an unchanged nested file stayed old"
 same "$shipped/new.txt" "$folder/new.txt" "a newly shipped file was not added"
@@ -64,7 +66,16 @@ same "$work/velmora.mine" "$folder/velmora.ini" "the user's settings were replac
 [ ! -e "$folder/sv_user.ltx" ] || fail "a file the user removed came back"
 [ "$(cat "$folder/mine.lang")" = "a language of my own" ] || fail "the user's own file changed"
 [ -L "$folder/log.txt.link" ] || fail "the user's link changed"
-[ -z "$(find "$folder" -name '.copy.*' -o -name '.shipped-next.*')" ] || fail "leftovers"
+[ -z "$(find "$folder" -name '.velmora-*')" ] || fail "leftovers"
+[ "$(stat -c %a "$folder/help.html")" = "$(stat -c %a "$folder/english.lang")" ] ||
+    fail "a replaced file got other permissions than the user's own files have"
+
+# A shipped folder that cannot be read stops the update without touching the folder.
+cp "$folder/.shipped.sha256" "$work/manifest"
+if "$update" "$work/missing" "$history" "$folder" 2>/dev/null; then
+    fail "a missing shipped folder went unsaid"
+fi
+same "$work/manifest" "$folder/.shipped.sha256" "a failed update changed the manifest"
 
 # A folder made before the manifest was kept: a file that holds any version the history lists
 # is unchanged, anything else is the user's, and stays so when the user later removes it.
@@ -78,6 +89,8 @@ same "$shipped/help.html" "$older/help.html" "an earlier version's help.html sta
 grep -q "my own line" "$older/english.lang" || fail "the user's english.lang was replaced"
 same "$shipped/sv_user.ltx" "$older/sv_user.ltx" "a missing file of an older folder was not added"
 rm "$older/english.lang"
-"$update" "$shipped" "$history" "$older"
+for run in 1 2; do
+    "$update" "$shipped" "$history" "$older"
+done
 [ ! -e "$older/english.lang" ] || fail "a changed file the user then removed came back"
 echo "program folder checked"
