@@ -10,7 +10,9 @@
 #include "TestFolder.h"
 #include "platform/UserSession.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -182,6 +184,27 @@ TEST(UserSessionTest, TheOtherEndOfASocketIsThisUsersOnlyWhenItRunsAsThisUser) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child took root's listener for its own user's";
     ::close(listener);
+}
+
+#else
+
+// Both ends of a pipe that this process made are this user's; a handle that is no pipe is not.
+TEST(UserSessionTest, TheEndsOfAPipeOfThisUserAreThisUsers) {
+    const std::wstring name =
+        L"\\\\.\\pipe\\velmora-test-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server =
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HANDLE client = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(platform::OtherEndIsThisUser(reinterpret_cast<std::intptr_t>(client), true));
+    EXPECT_TRUE(platform::OtherEndIsThisUser(reinterpret_cast<std::intptr_t>(server), false));
+    CloseHandle(client);
+    CloseHandle(server);
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_FALSE(platform::OtherEndIsThisUser(reinterpret_cast<std::intptr_t>(event), true));
+    CloseHandle(event);
 }
 
 #endif
