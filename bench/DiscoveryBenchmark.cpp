@@ -184,7 +184,10 @@ double ResidentBytes() {
 // until `total` are sent or it is stopped.
 class ReplyStream {
 public:
-    ReplyStream(int names, int perSecond, int total) {
+    // Usual replies, or the largest a reply can be, with names longer than any row keeps.
+    enum class Size { Usual, Largest };
+
+    ReplyStream(int names, int perSecond, int total, Size size = Size::Usual) : size_(size) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in source{};
         source.sin_family = AF_INET;
@@ -197,9 +200,15 @@ public:
         thread_.join();
         ::close(fd_);
     }
-    static std::string Reply(int name) {
+    static std::string Reply(int name, Size size = Size::Usual) {
         test::GameSpyServer::Server server;
         server.hostname = "Server " + std::to_string(10000 + name);
+        if (size == Size::Largest) {
+            server.hostname += std::string(300, 'n');
+            server.map = std::string(300, 'm');
+            const std::size_t usual = test::GameSpyReply(server, "\xFB\xD8\x07\x01").size();
+            server.padding = discovery::kLargestDatagram - usual - 16;
+        }
         return test::GameSpyReply(server, "\xFB\xD8\x07\x01");
     }
 
@@ -213,12 +222,13 @@ private:
         for (int i = 0; i < total && !stop_; ++i) {
             std::this_thread::sleep_until(start +
                                           std::chrono::microseconds(1000000LL * i / perSecond));
-            const std::string reply = Reply(i % names);
+            const std::string reply = Reply(i % names, size_);
             ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to),
                      sizeof to);
         }
     }
 
+    Size size_;
     int fd_ = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -292,6 +302,7 @@ const std::string kListening =
     "[ServerTabs]\r\nlistening=127.0.0.9\r\n";
 
 void TenThousandNewServers(benchmark::State& state) {
+    const auto size = static_cast<ReplyStream::Size>(state.range(0));
     constexpr int kServers = 10000;
     ProgramFolder folder(kListening);
     test::FakePlatform platform;
@@ -313,7 +324,9 @@ void TenThousandNewServers(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         {
-            ReplyStream stream(kServers, 4000, kServers);
+            // The largest replies come more slowly, so that the socket never drops one.
+            ReplyStream stream(kServers, size == ReplyStream::Size::Largest ? 1000 : 4000, kServers,
+                               size);
             while (window.serverList().rowCount() < kServers && clock.elapsed() < 60000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             }
@@ -334,11 +347,18 @@ void TenThousandNewServers(benchmark::State& state) {
         state.counters["last_to_first"] = last / first;
         const double perRow = (ResidentBytes() - residentBefore) / kServers;
         state.counters["bytes_per_row"] = perRow;
-        state.counters["reply_bytes"] = static_cast<double>(ReplyStream::Reply(0).size());
-        state.counters["row_to_reply"] = perRow / static_cast<double>(ReplyStream::Reply(0).size());
+        const auto reply = static_cast<double>(ReplyStream::Reply(0, size).size());
+        state.counters["reply_bytes"] = reply;
+        state.counters["row_to_reply"] = perRow / reply;
     }
 }
-BENCHMARK(TenThousandNewServers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// Usual replies, and the largest: a row keeps a bounded part of what a server sends.
+BENCHMARK(TenThousandNewServers)
+    ->Arg(static_cast<int>(ReplyStream::Size::Usual))
+    ->Arg(static_cast<int>(ReplyStream::Size::Largest))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void PacedStreamForTenSeconds(benchmark::State& state) {
     ProgramFolder folder(kListening);

@@ -35,7 +35,7 @@ public:
     // What a row keeps, so that the list's memory is bounded whatever servers send: each shown
     // value up to this many bytes (longer names are of no use to anyone), and the reply's bytes,
     // for the players and rules, up to this many, except for the selected server, which keeps
-    // its replies whole. About 3.5 KB a row at most, 35 MB for a full list.
+    // its replies whole. Under 4 KB a row, 40 MB for a full list, whatever servers send.
     static constexpr std::size_t kShownValueBytes = 128;
     static constexpr qsizetype kKeptReplyBytes = 2048;
 
