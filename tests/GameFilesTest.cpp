@@ -74,79 +74,57 @@ TEST(GameFilesTest, ACopyThatResolvesToTheGamesOwnConfigurationIsRefused) {
     EXPECT_EQ(ReadBytes(folder / "log.txt"), "") << "nothing recorded";
 }
 
-// The copy's second line is rewritten and the copy is deleted with the created files: a name that
-// leads to a program, the engine itself for one, must not reach it.
-TEST(GameFilesTest, ACopyNamedAfterAnExistingProgramIsRefusedAndTheProgramKept) {
-    TestFolder folder;
-    const auto game = folder / "game";
-    const std::string engine("MZ\x90\0\3\0\0\0\r\nsecond line\r\n", 18);
-    const std::string tool("\177ELF\2\1\1\0\r\nsecond line\r\n", 21);
-    folder.write("game/fsgame.ltx", "[fs]\r\nline 1\r\n");
-    folder.write("game/bin/xrEngine.exe", engine);
-    folder.write("game/bin/tool", tool);
-    folder.write("game/old copy.ltx", "[fs]\r\nold root\r\n");
-    folder.write("sv_user.ltx", "template\r\n");
-    folder.write("log.txt", "");
-    for (const char* name : {"bin\\xrEngine.exe", "bin/tool"}) {
-        try {
-            PrepareServerFiles(game, {name, "srv", "user.ltx"}, folder / "sv_user.ltx",
-                               folder / "log.txt");
-            ADD_FAILURE() << name;
-        } catch (const Error& error) {
-            EXPECT_NE(std::string(error.what()).find("existing program"), std::string::npos)
-                << error.what();
-        }
-    }
-    EXPECT_EQ(ReadBytes(game / "bin" / "xrEngine.exe"), engine);
-    EXPECT_EQ(ReadBytes(game / "bin" / "tool"), tool);
-    EXPECT_EQ(ReadBytes(folder / "log.txt"), "") << "nothing recorded";
-    EXPECT_FALSE(fs::exists(game / "bin" / "srv")) << "nothing made";
-
-    // An existing copy that the launcher made (it is in the registry) is reused.
-    folder.write("log.txt", platform::TextFromPath(game / "old copy.ltx") + "\r\n");
-    PrepareServerFiles(game, {"old copy.ltx", "srv", "user.ltx"}, folder / "sv_user.ltx",
-                       folder / "log.txt");
-    EXPECT_EQ(ReadBytes(game / "old copy.ltx"),
-              "[fs]\r\n" + DataRootLine(game / "bin" / "srv") + "\r\n");
-}
-
-// Any other existing file of the copy's name is the user's or the game's: its second line is not
-// rewritten, it is not recorded (delete-all would take it), and the refusal names it.
+// The copy's second line is rewritten and the copy is deleted with the created files: only a copy
+// that the launcher made may be one. An existing program (the engine itself, say), a backup of the
+// user's or a file of the game's is refused, named, and left as it was, and nothing is recorded.
 TEST(GameFilesTest, AnExistingFileThatTheLauncherDidNotMakeIsNeverTheCopy) {
     TestFolder folder;
     const auto game = folder / "game";
     folder.write("game/fsgame.ltx", "[fs]\r\nline 1\r\n");
-    folder.write("game/bin/xrEngine.exe", "");
-    folder.write("game/fsgame_old.ltx", "[fs]\r\nthe user's backup\r\n");
-    folder.write("game/gamedata/configs/system.ltx", "[system]\r\nthe game's own\r\n");
+    folder.write("game/old copy.ltx", "[fs]\r\nold root\r\n");
     folder.write("sv_user.ltx", "template\r\n");
-    // A registry line that merely holds the name is not the name.
+    struct Case {
+        const char* name;  // as the setting holds it
+        const char* file;  // below the game folder
+        std::string content;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"bin\\xrEngine.exe", "bin/xrEngine.exe",
+         std::string("MZ\x90\0\3\0\0\0\r\nsecond line\r\n", 18), "existing program"},
+        {"bin/tool", "bin/tool", std::string("\177ELF\2\1\1\0\r\nsecond line\r\n", 21),
+         "existing program"},
+        {"fsgame_old.ltx", "fsgame_old.ltx", "[fs]\r\nthe user's backup\r\n", "did not make"},
+        {"gamedata\\configs\\system.ltx", "gamedata/configs/system.ltx",
+         "[system]\r\nthe game's own\r\n", "did not make"},
+    };
+    // A registry line that merely holds a name is not the name.
     const std::string registry = platform::TextFromPath(game / "fsgame_old.ltx") + ".bak\r\n";
     folder.write("log.txt", registry);
-    for (const char* name : {"fsgame_old.ltx", "gamedata\\configs\\system.ltx"}) {
+    for (const Case& c : cases) {
+        folder.write("game/" + std::string(c.file), c.content);
         try {
-            PrepareServerFiles(game, {name, "srv", "user.ltx"}, folder / "sv_user.ltx",
+            PrepareServerFiles(game, {c.name, "srv", "user.ltx"}, folder / "sv_user.ltx",
                                folder / "log.txt");
-            ADD_FAILURE() << name;
+            ADD_FAILURE() << c.name;
         } catch (const Error& error) {
             const std::string what = error.what();
-            EXPECT_NE(what.find("did not make"), std::string::npos) << what;
-            EXPECT_NE(what.find(std::string(name).substr(0, 6)), std::string::npos) << what;
+            EXPECT_NE(what.find(c.refusal), std::string::npos) << what;
+            EXPECT_NE(what.find(fs::path(c.file).filename().string()), std::string::npos) << what;
         }
+        EXPECT_EQ(ReadBytes(game / c.file), c.content) << c.name;
     }
-    EXPECT_EQ(ReadBytes(game / "fsgame_old.ltx"), "[fs]\r\nthe user's backup\r\n");
-    EXPECT_EQ(ReadBytes(game / "gamedata" / "configs" / "system.ltx"),
-              "[system]\r\nthe game's own\r\n");
     EXPECT_EQ(ReadBytes(folder / "log.txt"), registry) << "nothing recorded";
     EXPECT_FALSE(fs::exists(game / "bin" / "srv")) << "nothing made";
 
-    // A new name is made, recorded and then reused.
-    for (int run = 0; run < 2; ++run) {
-        PrepareServerFiles(game, {"fsgame_srv.ltx", "srv", "user.ltx"}, folder / "sv_user.ltx",
+    // A copy that the launcher made (it is in the registry) is reused, and a new one is made,
+    // recorded and then reused.
+    folder.write("log.txt", platform::TextFromPath(game / "old copy.ltx") + "\r\n");
+    for (const char* name : {"old copy.ltx", "fsgame_srv.ltx", "fsgame_srv.ltx"}) {
+        PrepareServerFiles(game, {name, "srv", "user.ltx"}, folder / "sv_user.ltx",
                            folder / "log.txt");
+        EXPECT_EQ(ReadBytes(game / name), "[fs]\r\n" + DataRootLine(game / "bin" / "srv") + "\r\n");
     }
-    EXPECT_EQ(ReadBytes(game / "fsgame_srv.ltx"),
-              "[fs]\r\n" + DataRootLine(game / "bin" / "srv") + "\r\n");
 }
 
 TEST(GameFilesTest, ServerFileNamesThatLeaveTheirFolderAreRefusedBeforeAnythingIsWritten) {

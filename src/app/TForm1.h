@@ -181,6 +181,7 @@ private:
     std::vector<int> selectedServers() const;
     int currentServer() const;
     void refreshServers(const std::vector<int>& servers);
+    void queryAgain(const std::vector<std::string>& targets);
     void btnRefreshClick();
     void refreshFavourites();
     void seFavouritesRefreshChange();

@@ -210,11 +210,12 @@ void TForm1::addFavourite(const std::string& name, const std::string& address) {
     const std::string key = discovery::FavouriteKey(name, address);
     writeNamedEntry(kServerTabs, key, address, discovery::TodaysFavouriteKey);
     // The same server, kept by an earlier version under its name alone, needs no second entry.
-    Lines keys;
-    IniReadSection(settingsFile(), kServerTabs, keys);
-    for (const auto& stored : keys) {
-        if (stored != key && discovery::NameOfFavouriteKey(stored, address) == name &&
-            settingText(kServerTabs, stored) == address) {
+    Lines entries;
+    IniReadSectionValues(settingsFile(), kServerTabs, entries);
+    for (const auto& entry : entries) {
+        const std::string stored = TextBefore("=", entry);
+        if (stored != key && TextAfter("=", entry) == address &&
+            discovery::NameOfFavouriteKey(stored, address) == name) {
             IniDeleteKey(settingsFile(), kServerTabs, stored);
         }
     }

@@ -302,14 +302,16 @@ void TForm1::serverDetailsMayHaveChanged() {
 // The servers are queried again, as a search queries its targets, and their rows are updated in
 // place; the rest of the list stays.
 void TForm1::refreshServers(const std::vector<int>& servers) {
-    if (portTaken_) {
-        return;
-    }
     Lines targets;
     for (const int server : servers) {
         targets.push_back(FromUi(serverList_->server(server).address));
     }
-    if (!targets.empty()) {
+    queryAgain(targets);
+}
+
+// A refresh, beside a search that may be going on; nothing while the search is off.
+void TForm1::queryAgain(const std::vector<std::string>& targets) {
+    if (!portTaken_ && !targets.empty()) {
         refreshSequence_->start(discovery::QueryDatagrams(targets, FromUi(edt14->text())));
     }
 }
@@ -317,19 +319,13 @@ void TForm1::refreshServers(const std::vector<int>& servers) {
 void TForm1::btnRefreshClick() { refreshServers(selectedServers()); }
 
 void TForm1::refreshFavourites() {
-    if (portTaken_) {
-        return;
-    }
     Lines favourites;
     IniReadSectionValues(settingsFile(), kServerTabs, favourites);
     for (auto& favourite : favourites) {
         favourite = TextAfter("=", favourite);
     }
-    if (favourites.empty()) {
-        return;
-    }
     try {
-        refreshSequence_->start(discovery::QueryDatagrams(favourites, FromUi(edt14->text())));
+        queryAgain(favourites);
     } catch (...) {
         // Said once: the next turn would fail the same way.
         favouritesRefresh_->stop();

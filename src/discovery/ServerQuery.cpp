@@ -52,18 +52,13 @@ bool IsHostName(std::string_view text) {
     return true;
 }
 
-std::optional<QueryTarget> ParseQueryTarget(std::string_view text) {
-    const std::size_t colon = text.find(':');
-    QueryTarget target{std::string(text.substr(0, colon)), std::nullopt};
+std::optional<client::HostAndPort> ParseQueryTarget(std::string_view text) {
+    client::HostAndPort target = client::SplitHostAndPort(text);
     if (!IsDottedIPv4(target.host) && !IsHostName(target.host)) {
         return std::nullopt;
     }
-    if (colon != std::string_view::npos) {
-        const std::string_view port = text.substr(colon + 1);
-        if (!IsPortText(port) || StrToInt(port) == 0) {
-            return std::nullopt;
-        }
-        target.port = std::string(port);
+    if (target.port && (!IsPortText(*target.port) || StrToInt(*target.port) == 0)) {
+        return std::nullopt;
     }
     return target;
 }
@@ -93,8 +88,8 @@ std::vector<QueryDatagram> QueryDatagrams(const Lines& targets, std::string_view
     }
     const bool alsoDefault = StrToInt(gameSpyPort) != StrToInt(kDefaultQueryPort);
     for (const auto& target : targets) {
-        if (const std::size_t colon = target.find(':'); colon != std::string::npos) {
-            datagrams.push_back({target.substr(0, colon), target.substr(colon + 1)});
+        if (client::HostAndPort own = client::SplitHostAndPort(target); own.port) {
+            datagrams.push_back({std::move(own.host), std::move(*own.port)});
             continue;
         }
         datagrams.push_back({target, std::string(gameSpyPort)});

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/ClientLaunch.h"
 #include "storage/TextFile.h"
 
 namespace velmora::discovery {
@@ -34,14 +35,10 @@ bool IsDottedIPv4(std::string_view text);
 // digits and dots alone is none: it is an address, valid or not.
 bool IsHostName(std::string_view text);
 
-// A target as a player types it: a host name or a dotted IPv4 address, optionally followed by
-// ":" and a port of 1 to 65535, on which alone it is then queried.
-struct QueryTarget {
-    std::string host;
-    std::optional<std::string> port;
-};
-// Nothing when the text is neither.
-std::optional<QueryTarget> ParseQueryTarget(std::string_view text);
+// A target as a player types it, read as the Connect button reads a typed address: a host name or
+// a dotted IPv4 address, optionally followed by ":" and a port of 1 to 65535, on which alone it is
+// then queried. Nothing when the text is neither.
+std::optional<client::HostAndPort> ParseQueryTarget(std::string_view text);
 
 // The port of a query as a number. A text that is not a decimal integer raises ConvertError, one
 // outside 0 to 65535 raises Error.

@@ -28,10 +28,7 @@ bool IsCreatedFile(const fs::path& log, const fs::path& file) {
     // "D:\Games" and once as "d:\games" holds the same files.
     const auto same = [](std::string_view a, std::string_view b) {
 #ifdef _WIN32
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return platform::Cp1251ToLower(static_cast<unsigned char>(x)) ==
-                   platform::Cp1251ToLower(static_cast<unsigned char>(y));
-        });
+        return platform::SameIgnoringCase(a, b);
 #else
         return a == b;
 #endif

@@ -45,16 +45,7 @@ bool IsGameConfigName(std::string_view copyName) {
     while (copyName.substr(0, 2) == ".\\" || copyName.substr(0, 2) == "./") {
         copyName.remove_prefix(2);
     }
-    if (copyName.size() != kGameConfigName.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < copyName.size(); ++i) {
-        if (platform::Cp1251ToLower(static_cast<unsigned char>(copyName[i])) !=
-            kGameConfigName[i]) {
-            return false;
-        }
-    }
-    return true;
+    return platform::SameIgnoringCase(copyName, kGameConfigName);
 }
 
 bool IsGameConfigCopy(const fs::path& gameFolder, std::string_view copyName) {

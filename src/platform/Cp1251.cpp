@@ -1,5 +1,6 @@
 #include "platform/Cp1251.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -141,6 +142,13 @@ unsigned char Cp1251ToLower(unsigned char byte) {
         default:
             return byte;
     }
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Cp1251ToLower(static_cast<unsigned char>(x)) ==
+                      Cp1251ToLower(static_cast<unsigned char>(y));
+           });
 }
 
 }  // namespace velmora::platform

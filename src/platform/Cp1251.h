@@ -23,4 +23,7 @@ char32_t Cp1251CodePoint(unsigned char byte);
 // Lower-case form of one byte for Latin and Cyrillic letters; other bytes are returned as they are.
 unsigned char Cp1251ToLower(unsigned char byte);
 
+// Whether two texts of the code page are the same but for the letter case of their letters.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace velmora::platform

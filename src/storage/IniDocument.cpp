@@ -62,13 +62,6 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
-bool SameCodePageName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return platform::Cp1251ToLower(static_cast<unsigned char>(x)) ==
-                      platform::Cp1251ToLower(static_cast<unsigned char>(y));
-           });
-}
-
 bool HoldsLineBreakOrZero(std::string_view name) {
     return name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -150,9 +143,9 @@ std::string IniDocument::fromProgram(std::string_view text) const {
 
 bool IniDocument::sameName(std::string_view inFile, std::string_view name) const {
     if (encoding_ == Encoding::CodePage) {
-        return SameCodePageName(inFile, name);
+        return platform::SameIgnoringCase(inFile, name);
     }
-    return SameCodePageName(toProgram(inFile), name);
+    return platform::SameIgnoringCase(toProgram(inFile), name);
 }
 
 IniDocument::Range IniDocument::find(std::string_view section) const {
@@ -193,7 +186,7 @@ std::vector<std::string> IniDocument::sectionNames() const {
         }
         std::string name = toProgram(parsed.name);
         const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& other) {
-            return SameCodePageName(other, name);
+            return platform::SameIgnoringCase(other, name);
         });
         if (!seen) {
             names.push_back(std::move(name));
@@ -216,7 +209,7 @@ std::vector<std::pair<std::string, std::string>> IniDocument::entries(
         }
         std::string name = toProgram(parsed.name);
         const bool seen = std::any_of(result.begin(), result.end(), [&](const auto& entry) {
-            return SameCodePageName(entry.first, name);
+            return platform::SameIgnoringCase(entry.first, name);
         });
         if (!seen) {
             result.emplace_back(std::move(name), toProgram(Unquote(parsed.value)));
