@@ -35,8 +35,8 @@
 #include "FakePlatform.h"
 #include "GameSpyServer.h"
 #include "app/Application.h"
-#include "app/ServerListModel.h"
 #include "app/TForm1.h"
+#include "app/browser/ServerListModel.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/SystemNetwork.h"
 

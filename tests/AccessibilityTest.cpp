@@ -11,8 +11,8 @@
 #include <set>
 
 #include "WindowFixture.h"
-#include "app/ServerListModel.h"
 #include "app/SpinEdit.h"
+#include "app/browser/ServerListModel.h"
 
 namespace velmora::test {
 namespace {

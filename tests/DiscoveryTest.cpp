@@ -75,44 +75,58 @@ TEST(DiscoveryTest, RepliesAreDecodedByPlaceAndNothingIsReadOutsideTheDatagram) 
     }
 }
 
-TEST(DiscoveryTest, OnlyAnAnswerToOurQueryIsAReply) {
-    EXPECT_TRUE(IsReplyToQuery(Reply({"Arena"})));
-    EXPECT_TRUE(IsReplyToQuery("\x00\xFB\xD8\x07\x01x"s));
+TEST(DiscoveryTest, OnlyAnAnswerToOneOfOurSendsIsAReplyAndTellsWhichSend) {
+    EXPECT_EQ(AttemptOfReply(Reply({"Arena"})), 0);
+    EXPECT_EQ(QueryOfAttempt(0), kServerQuery) << "the first send is the classic query";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::string query = QueryOfAttempt(attempt);
+        ASSERT_EQ(query.size(), kServerQuery.size());
+        EXPECT_EQ(query.substr(0, 6), kServerQuery.substr(0, 6));
+        EXPECT_EQ(query.substr(7), kServerQuery.substr(7));
+        // A server echoes the identifier of the query it answers.
+        const std::string reply = "\x00"s + query.substr(3, 4) + "x";
+        EXPECT_EQ(AttemptOfReply(reply), attempt);
+        EXPECT_TRUE(IsReplyToQuery(reply));
+    }
     for (const std::string& datagram : {
              "\x00\xFB\xD8\x07\x01"s,              // five bytes
              ""s, "\x00"s,                         // fewer
              "\x01\xFB\xD8\x07\x01hostname\x00"s,  // another reply type
-             "\x00\xFB\xD8\x07\x02hostname\x00"s,  // another identifier
-             std::string(kServerQuery),            // a query, as a broadcast brings back
+             "\x00\xFB\xD8\x07\x04hostname\x00"s,  // an identifier of no send of ours
+             "\x00\xFB\xD8\x07\x00hostname\x00"s, "\x00\xFB\xD9\x07\x01hostname\x00"s,
+             std::string(kServerQuery),  // a query, as a broadcast brings back
          }) {
         EXPECT_FALSE(IsReplyToQuery(datagram)) << datagram.size();
+        EXPECT_FALSE(AttemptOfReply(datagram)) << datagram.size();
     }
 }
 
 TEST(DiscoveryTest, EachTargetIsQueriedOnTheGameSpyPortAndThenOn5445) {
+    using Ports = std::vector<std::uint16_t>;
     const Lines targets = {"10.0.0.1", "server.lan"};
-    const auto two = QueryDatagrams(targets, "5447");
-    ASSERT_EQ(two.size(), 4u);
+    const auto two = QueryTargets(targets, "5447");
+    ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].host, "10.0.0.1");
-    EXPECT_EQ(two[0].port, "5447");
-    EXPECT_EQ(two[1].host, "10.0.0.1");
-    EXPECT_EQ(two[1].port, "5445");
-    EXPECT_EQ(two[2].host, "server.lan");
-    EXPECT_EQ(QueryDatagrams(targets, "5445").size(), 2u);
-    EXPECT_EQ(QueryDatagrams(targets, "05445").size(), 2u) << "the comparison is numeric";
-    EXPECT_EQ(QueryDatagrams(targets, "05445")[0].port, "05445");
-    EXPECT_THROW(QueryDatagrams(targets, ""), ConvertError);
-    EXPECT_THROW(QueryDatagrams(targets, "port"), ConvertError);
-    EXPECT_TRUE(QueryDatagrams({}, "port").empty()) << "no target, nothing to fail";
+    EXPECT_EQ(two[0].ports, (Ports{5447, 5445}));
+    EXPECT_EQ(two[1].host, "server.lan");
+    EXPECT_EQ(two[1].ports, (Ports{5447, 5445}));
+    EXPECT_TRUE(two[1].counted);
+    EXPECT_FALSE(QueryTargets(targets, "5447", false)[0].counted);
+    EXPECT_EQ(QueryTargets(targets, "5445")[0].ports, Ports{5445});
+    EXPECT_EQ(QueryTargets(targets, "05445")[0].ports, Ports{5445}) << "the comparison is numeric";
+    EXPECT_THROW(QueryTargets(targets, ""), ConvertError);
+    EXPECT_THROW(QueryTargets(targets, "port"), ConvertError);
+    EXPECT_THROW(QueryTargets(targets, "70000"), Error);
+    EXPECT_TRUE(QueryTargets({}, "port").empty()) << "no target, nothing to fail";
     EXPECT_EQ(QueryPortNumber("5445"), 5445);
     EXPECT_THROW(QueryPortNumber("70000"), Error);
     EXPECT_THROW(QueryPortNumber("-1"), Error);
 
     // A target with a port of its own is asked on that port alone, and never looked up as a name.
-    const auto own = QueryDatagrams({"1.2.3.4:5450", "server.lan"}, "5447");
-    ASSERT_EQ(own.size(), 3u);
+    const auto own = QueryTargets({"1.2.3.4:5450", "server.lan"}, "5447");
+    ASSERT_EQ(own.size(), 2u);
     EXPECT_EQ(own[0].host, "1.2.3.4");
-    EXPECT_EQ(own[0].port, "5450");
+    EXPECT_EQ(own[0].ports, Ports{5450});
     EXPECT_EQ(own[1].host, "server.lan");
 }
 
@@ -129,10 +143,8 @@ TEST(DiscoveryTest, ASearchGoesToTheAddressOrTheWholeNetworkAndThenToTheFavourit
     EXPECT_EQ(network[255], "10.0.0.1") << "whatever the last character is";
     EXPECT_EQ(network[509], "1.2.3.4");
     EXPECT_EQ(TargetsOfSearch({false, "", {}, {}}), Lines{"255.255.255.255"});
-    // Ten segments with a GameSpy port other than 5445: 2 + 508 × 10 datagrams.
-    EXPECT_EQ(
-        QueryDatagrams(TargetsOfSearch({false, "", Lines(10, "127.0.0.x"), {}}), "5447").size(),
-        5082u);
+    EXPECT_EQ(QueryTargets(TargetsOfSearch({false, "", Lines(10, "127.0.0.x"), {}}), "5447").size(),
+              2541u);
 }
 
 TEST(DiscoveryTest, TheRulesPlayersAndTeamsOfAReplyAreDecodedAsFarAsTheyAreWhole) {

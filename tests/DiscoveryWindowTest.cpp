@@ -1,12 +1,13 @@
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <QTreeView>
 
 #include <map>
 
 #include "WindowFixture.h"
-#include "app/ServerListModel.h"
-#include "discovery/QuerySequence.h"
+#include "app/browser/ServerListModel.h"
+#include "discovery/QueryRound.h"
 #include "discovery/ServerQuery.h"
 #include "storage/IniFile.h"
 #include "storage/TextFile.h"
@@ -67,8 +68,13 @@ TEST_F(DiscoveryWindowTest, TheFavouritesAreListedAndQueriedAtStartUpAndByEveryS
 
     network.sent.clear();
     AddServer(w, "old row");
-    w.btn9->click();
-    EXPECT_EQ(Rows(w), 0) << "a search starts with an empty list";
+    Search(w);
+    // A search starts with an empty list but for the favourites, each with its row, waiting.
+    ASSERT_EQ(Rows(w), 2);
+    EXPECT_EQ(Row(w, 0),
+              (QStringList{"Alpha", "ждём ответа…", "", "/", "", "", "", "", "10.0.0.1"}));
+    EXPECT_EQ(Row(w, 1)[0], "Beta");
+    EXPECT_EQ(Row(w, 1)[8], "beta.lan");
     network.answerLookUps();
     EXPECT_EQ(Targets(network), (QStringList{"10.0.0.5:5447", "10.0.0.5:5445", "10.0.0.1:5447",
                                              "10.0.0.1:5445", "10.0.0.2:5447", "10.0.0.2:5445"}));
@@ -82,8 +88,10 @@ TEST_F(DiscoveryWindowTest, ANetworkSearchSweepsTheBroadcastAndEverySegmentButNo
     TForm1& w = start();
     EXPECT_EQ(Items(*w.lst4), (QStringList{"192.168.1.x", "10.0.0.x"}));
     EXPECT_TRUE(network.sent.empty()) << "no favourites, nothing at start-up";
-    w.btn9->click();
-    const QStringList targets = Targets(network);
+    Search(w);
+    EXPECT_LT(network.sent.size(), 509u) << "the window goes on between batches of sends";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return network.sent.size() >= 509; }, 1000));
+    const QStringList targets = Targets(network).mid(0, 509);
     ASSERT_EQ(targets.size(), 1 + 254 * 2) << "port 05445 is 5445: one datagram per target";
     EXPECT_EQ(targets[0], "255.255.255.255:5445");
     EXPECT_EQ(targets[1], "192.168.1.1:5445");
@@ -95,7 +103,7 @@ TEST_F(DiscoveryWindowTest, ANetworkSearchSweepsTheBroadcastAndEverySegmentButNo
 TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
     writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
     TForm1& w = start();
-    w.btn9->click();
+    Search(w);
     w.btn9->setEnabled(false);  // as in parameters mode
     network.receive(
         ServerReplyBytes({"Zulu", "mp_pool", "1.0", "3", "32", "ah", "ah", "1", "1", "5445"}),
@@ -141,7 +149,7 @@ TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
 TEST_F(DiscoveryWindowTest, WhatIsNotAReplyToOurQueryListsNothing) {
     writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
     TForm1& w = start();
-    w.btn9->click();
+    Search(w);
     w.btn9->setEnabled(false);
     for (const QByteArray& datagram : {QByteArray(), QByteArray("\x00\xFB\xD8\x07\x01", 5), Query(),
                                        QByteArray("hello world")}) {
@@ -156,7 +164,7 @@ TEST_F(DiscoveryWindowTest, WhereNoEchoCanBeSentThePingCellSaysSo) {
     writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
     network.canEcho = false;
     TForm1& w = start();
-    w.btn9->click();
+    Search(w);
     network.receive(ServerReplyBytes({"Alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
                     "10.0.0.1");
     ASSERT_EQ(Rows(w), 1);
@@ -173,53 +181,73 @@ TEST_F(DiscoveryWindowTest, RepliesComeOnlyWhileAQueryOfOursWaitsForThem) {
     network.receive(reply, "192.0.2.9");
     EXPECT_EQ(Rows(w), 0) << "no search, no refresh: nobody asked";
     EXPECT_TRUE(network.echoedTo.empty());
-    w.btn9->click();
+    Search(w);
     network.receive(reply, "192.0.2.9");
     EXPECT_EQ(Rows(w), 1);
     EXPECT_EQ(network.echoedTo.size(), 1u);
 }
 
-TEST(QuerySequenceTest, RepliesAreAwaitedWhileQueriesGoOutAndForAWhileAfterTheLast) {
+TEST(QueryRoundTest, NamesWaitForNobodyAndRepliesAreAwaitedWhileTheRoundRunsAndAWhileAfter) {
     FakeNetwork network;
+    discovery::SendPacer pacer;
     auto now = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
-    discovery::QuerySequence sequence(network, nullptr, [&now] { return now; });
-    EXPECT_FALSE(sequence.awaitsReplies()) << "nothing sent yet";
-    sequence.start({{"10.0.0.1", "5445"}, {"server.lan", "5445"}, {"10.0.0.3", "5445"}});
-    EXPECT_EQ(network.sent.size(), 1u) << "the name is being looked up";
-    now += std::chrono::seconds(60);
-    EXPECT_TRUE(sequence.awaitsReplies()) << "queries still to go out";
+    discovery::QueryRound round(network, pacer, nullptr, [&now] { return now; });
+    EXPECT_FALSE(round.awaitsReplies()) << "nothing sent yet";
+    round.start(discovery::QueryTargets({"10.0.0.1", "server.lan", "10.0.0.3"}, "5445"));
+    ASSERT_EQ(network.sent.size(), 2u) << "the addresses go out while the name is looked up";
+    EXPECT_EQ(network.sent[1].to, QStringLiteral("10.0.0.3"));
+    EXPECT_EQ(network.sent[0].bytes.toStdString(), discovery::QueryOfAttempt(0));
     network.names[QStringLiteral("server.lan")] = QStringLiteral("10.0.0.2");
     network.answerLookUps();
     ASSERT_EQ(network.sent.size(), 3u);
-    now += discovery::QuerySequence::kReplyWait - std::chrono::milliseconds(1);
-    EXPECT_TRUE(sequence.awaitsReplies());
+    EXPECT_EQ(network.sent[2].to, QStringLiteral("10.0.0.2"));
+    now += std::chrono::milliseconds(42);
+    const auto answer = round.claim(QHostAddress(QStringLiteral("10.0.0.2")), 0);
+    EXPECT_EQ(answer.targets, std::vector<std::size_t>{1});
+    EXPECT_EQ(answer.roundTrip, std::chrono::milliseconds(42));
+    now += std::chrono::seconds(60);
+    EXPECT_TRUE(round.awaitsReplies()) << "the round still runs: its retries are due";
+    round.stop();
+    EXPECT_FALSE(round.running());
+    EXPECT_FALSE(round.awaitsReplies()) << "stopped, and its last send long ago";
+
+    round.start(discovery::QueryTargets({"10.0.0.1"}, "5445"));
+    round.stop();
+    now += discovery::QueryRound::kReplyWait - std::chrono::milliseconds(1);
+    EXPECT_TRUE(round.awaitsReplies());
     now += std::chrono::milliseconds(1);
-    EXPECT_FALSE(sequence.awaitsReplies()) << "the last query was sent long enough ago";
+    EXPECT_FALSE(round.awaitsReplies()) << "the last query was sent long enough ago";
 }
 
-TEST_F(DiscoveryWindowTest, TheFirstFailureEndsTheSearchInTheErrorBox) {
+// A typed name that does not resolve is said in the error box, in the window's language; the
+// favourites after it are queried all the same. A GameSpy port that is no port stops the search
+// before anything is sent.
+TEST_F(DiscoveryWindowTest, ADeadTypedNameIsSaidAndTheFavouritesAreStillQueried) {
     writeSettings(
         "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=nowhere.invalid\r\n"
         "GameServerPort=5445\r\n[ServerTabs]\r\nAlpha=10.0.0.1\r\n");
     TForm1& w = start();
     network.sent.clear();
     AddServer(w, "old row");
-    w.btn9->click();
-    EXPECT_EQ(Rows(w), 0);
-    EXPECT_TRUE(network.sent.empty());
+    Search(w);
+    EXPECT_EQ(Targets(network), QStringList{"10.0.0.1:5445"}) << "the name waits for nobody";
     EXPECT_TRUE(dialogs.errors.isEmpty()) << "the window goes on while the name is looked up";
     network.answerLookUps();
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(dialogs.errors[0].contains("nowhere.invalid")) << dialogs.errors[0].toStdString();
-    EXPECT_TRUE(network.sent.empty()) << "the favourite after it is not queried";
+    EXPECT_TRUE(dialogs.errors[0].startsWith("Имя «nowhere.invalid» не найдено"))
+        << dialogs.errors[0].toStdString();
+    network.receive(ServerReplyBytes({"Alpha", "m", "v", "1", "2"}), "10.0.0.1");
+    EXPECT_EQ(Rows(w), 1);
+    EXPECT_EQ(Row(w, 0)[1], "m") << "the favourite answered and is listed";
 
     w.edt14->setText("port");
-    w.rb6->setChecked(true);
     w.edt18->setText("10.0.0.9");
     dialogs.errors.clear();
-    w.btn9->click();
+    network.sent.clear();
+    Search(w);
     EXPECT_EQ(dialogs.errors, QStringList{"'port' is not a valid integer value"});
     EXPECT_TRUE(network.sent.empty());
+    EXPECT_EQ(Rows(w), 1) << "nothing changed";
 }
 
 // Another launcher (of another program folder) holds the query port: the window still starts
@@ -307,7 +335,9 @@ TEST_F(DiscoveryWindowTest, FavouritesWhoseNamesDifferOnlyInLetterCaseStayApart)
     for (int i = 0; i < Rows(w); ++i) {
         const QStringList row = Row(w, i);
         const std::string address = row[8].toStdString();
-        expected.push_back(keys.at(row[0]) + "@" + address + "=" + address);
+        if (row[8].startsWith("10.0.1.")) {  // not the favourites' rows, waiting for replies
+            expected.push_back(keys.at(row[0]) + "@" + address + "=" + address);
+        }
     }
     Lines entries;
     IniReadSectionValues(settings(), "ServerTabs", entries);

@@ -19,8 +19,10 @@ public:
     void showError(const QString& text) override { errors << text; }
     std::optional<QString> browseFolder(const QString& title) override;
     std::optional<QString> askPassword(const QString& text) override;
+    void notify(const QString& /*title*/, const QString& text) override { notifications << text; }
 
     QStringList messages;
+    QStringList notifications;
     std::function<void()> whileMessageShows;  // what happens while a message box is up
     std::function<void()> whileAsked;         // while a question or the password dialog is up
     QStringList errors;

@@ -15,9 +15,10 @@
 #include <QTreeView>
 
 #include "WindowFixture.h"
-#include "app/ServerListFilter.h"
-#include "app/ServerListModel.h"
 #include "app/UiText.h"
+#include "app/browser/ServerListFilter.h"
+#include "app/browser/ServerListModel.h"
+#include "discovery/SendSchedule.h"
 #include "storage/IniFile.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +40,7 @@ protected:
     // The window, with a search out: replies are listed only while one of ours waits for them.
     TForm1& startSearching() {
         TForm1& w = start();
-        w.btn9->click();
+        Search(w);
         network.sent.clear();
         return w;
     }
@@ -280,7 +281,7 @@ TEST_F(ServerBrowserTest, SelectingAServerWhoseReplyWasCutAsksItAgainForTheWhole
     EXPECT_TRUE(network.sent.empty()) << "whole already";
 
     // A new search empties the list and its details; the same server, cut again, is asked again.
-    w.btn9->click();
+    Search(w);
     EXPECT_EQ(w.tblPlayers->rowCount(), 0);
     network.receive(reply(100), "10.0.0.1");
     network.sent.clear();
@@ -288,7 +289,7 @@ TEST_F(ServerBrowserTest, SelectingAServerWhoseReplyWasCutAsksItAgainForTheWhole
     EXPECT_EQ(sentTo(), (QStringList{"10.0.0.1:5447", "10.0.0.1:5445"}));
 
     // A query that cannot go out leaves the details as far as they were kept, and says nothing.
-    w.btn9->click();
+    Search(w);
     network.receive(reply(100), "10.0.0.1");
     w.edt14->setText("no port");
     select(w, 0);
@@ -486,6 +487,11 @@ TEST_F(ServerBrowserTest, FavouritesTakeTheSelectedRowATypedAddressAndRefreshThe
     EXPECT_EQ(sentTo().mid(0, 4),
               (QStringList{"10.0.0.1:5447", "10.0.0.1:5445", "10.0.0.9:5447", "10.0.0.9:5445"}));
     w.seFavouritesRefresh->setValue(0);
+    // The last turn's retries go on until its favourites are given up.
+    QTest::qWait(static_cast<int>((discovery::SendSchedule::kRetryWaits[0] +
+                                   discovery::SendSchedule::kRetryWaits[1] +
+                                   discovery::SendSchedule::kLastWait)
+                                      .count()));
     network.sent.clear();
     QTest::qWait(1300);
     EXPECT_TRUE(network.sent.empty()) << "off";
@@ -503,7 +509,7 @@ TEST_F(ServerBrowserTest, AFullListSaysSoOnceAndKeepsUpdatingItsRows) {
         << w.lblServerListNote->text().toStdString();
     network.receive(ServerReplyBytes({"Server 5", "m", "v", "9", "2"}), "10.0.0.1");
     EXPECT_EQ(w.serverList().server(5).text(Column::Players), "9/2");
-    w.btn9->click();
+    Search(w);
     EXPECT_TRUE(w.lblServerListNote->isHidden()) << "a new search starts afresh";
 }
 

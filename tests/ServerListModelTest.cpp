@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ServerListFilter.h"
-#include "app/ServerListModel.h"
 #include "app/UiText.h"
+#include "app/browser/ServerListFilter.h"
+#include "app/browser/ServerListModel.h"
 
 namespace velmora::test {
 namespace {

@@ -11,9 +11,9 @@
 #include <functional>
 
 #include "WindowFixture.h"
-#include "app/ServerListModel.h"
 #include "app/SpinEdit.h"
 #include "app/UiText.h"
+#include "app/browser/ServerListModel.h"
 
 namespace fs = std::filesystem;
 

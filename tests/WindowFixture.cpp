@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "app/ServerListModel.h"
 #include "app/UiText.h"
+#include "app/browser/ServerListModel.h"
 #include "storage/IniFile.h"
 
 namespace velmora::test {
@@ -33,6 +33,13 @@ int AddServer(TForm1& window, const TestServer& server) {
     reply.password = FromUi(server.pwd);
     reply.port = FromUi(server.port);
     return window.serverList().merge(std::move(reply), {}, server.ip);
+}
+
+void Search(TForm1& window) {
+    if (window.browser().searching()) {
+        window.btn9->click();
+    }
+    window.btn9->click();
 }
 
 void Tick(TForm1& window, int server) {

@@ -41,6 +41,10 @@ inline int AddServer(TForm1& window, const char* host) {
 // Ticks the server's row, as a click on its box does.
 void Tick(TForm1& window, int server);
 
+// A new search from the search button: one still running is stopped first, as a player does
+// with a second click.
+void Search(TForm1& window);
+
 // A column of the server list as the view shows it, from the top.
 QStringList ShownColumn(TForm1& window, int column);
 

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 namespace velmora {
 
@@ -50,6 +51,14 @@ std::optional<QString> QtDialogs::browseFolder(const QString& title) {
         return std::nullopt;
     }
     return QDir::toNativeSeparators(folder);
+}
+
+void QtDialogs::notify(const QString& title, const QString& text) {
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(QApplication::windowIcon(), owner_);
+    }
+    tray_->show();
+    tray_->showMessage(title, text, QSystemTrayIcon::Information);
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QSystemTrayIcon;
 class QWidget;
 
 namespace velmora {
@@ -27,6 +28,9 @@ public:
 
     // Asks for a password, which the field shows masked; nothing when the user cancels.
     virtual std::optional<QString> askPassword(const QString& text) = 0;
+
+    // A desktop notification, seen also while the window is behind others.
+    virtual void notify(const QString& title, const QString& text) = 0;
 };
 
 // The real dialogs, modal over the given window.
@@ -40,9 +44,13 @@ public:
     void showError(const QString& text) override;
     std::optional<QString> browseFolder(const QString& title) override;
     std::optional<QString> askPassword(const QString& text) override;
+    // Through the system tray: a tray message on Windows, the desktop's notification service on
+    // Linux.
+    void notify(const QString& title, const QString& text) override;
 
 private:
     QWidget* owner_;
+    QSystemTrayIcon* tray_ = nullptr;  // made at the first notification
 };
 
 }  // namespace velmora

@@ -18,13 +18,12 @@
 #include <limits>
 #include <vector>
 
-#include "app/ServerListFilter.h"
-#include "app/ServerListModel.h"
 #include "app/SpinEdit.h"
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
+#include "app/browser/ServerListFilter.h"
+#include "app/browser/ServerListModel.h"
 #include "discovery/Network.h"
-#include "discovery/QuerySequence.h"
 #include "gamefiles/LaunchScript.h"
 #include "i18n/LanguageFiles.h"
 #include "platform/FileAccess.h"
@@ -69,8 +68,7 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
       platform_(platform),
       dialogs_(dialogs),
       network_(network),
-      querySequence_(new discovery::QuerySequence(network, this)),
-      refreshSequence_(new discovery::QuerySequence(network, this)),
+      browser_(new ServerBrowser(network, this)),
       scriptWatch_(new QTimer(this)) {
     InitPictures();
     setupUi(this);
@@ -320,7 +318,6 @@ void TForm1::applyStartupEnabledStates() {
 
 void TForm1::FormClose() {
     deleteOnExit();
-    favouritesRefresh_->stop();
     deactivateUdpEndpoint();
 }
 
@@ -420,6 +417,9 @@ void TForm1::connectHandlers() {
             serverListFilterChanged();
         });
     });
+    // Looking for a friend is for now: the text is not kept.
+    connect(edtPlayerFilter, &QLineEdit::textChanged, this,
+            [this] { runGuarded([this] { serverListFilterChanged(); }); });
     connect(lv1->header(), &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) {
                 runGuarded([&] { serverListSortChanged(column, order); });
@@ -428,16 +428,17 @@ void TForm1::connectHandlers() {
     bind(btnAddFavouriteAddress, &QPushButton::clicked, &TForm1::btnAddFavouriteAddressClick);
     bind(edtFavouriteAddress, &QLineEdit::returnPressed, &TForm1::btnAddFavouriteAddressClick);
     bind(seFavouritesRefresh, &QSpinBox::valueChanged, &TForm1::seFavouritesRefreshChange);
-    bind(favouritesRefresh_, &QTimer::timeout, &TForm1::refreshFavourites);
+    bind(seListRefresh, &QSpinBox::valueChanged, &TForm1::seListRefreshChange);
+    bind(btnStopWatching, &QPushButton::clicked, &TForm1::btnStopWatchingClick);
     bind(lv1->selectionModel(), &QItemSelectionModel::selectionChanged, &TForm1::showServerDetails);
     bind(lv1->selectionModel(), &QItemSelectionModel::currentChanged, &TForm1::showServerDetails);
-    connect(serverList_, &ServerListModel::dataChanged, this, [this](const QModelIndex& first) {
+    connect(&serverList(), &ServerListModel::dataChanged, this, [this](const QModelIndex& first) {
         if (first.column() < ServerListModel::Ping && first.row() == currentServer()) {
             serverDetailsMayHaveChanged();
         }
     });
     connect(lv1, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        runGuarded([&] { connectTo(serverView_->mapToSource(index).row()); });
+        runGuarded([&] { connectTo(serverView().mapToSource(index).row()); });
     });
     // A double-click on a map moves it between the two lists; Delete takes it out of the
     // rotation.
@@ -462,17 +463,7 @@ void TForm1::connectHandlers() {
             [this](const QByteArray& datagram, const QHostAddress& from) {
                 runGuarded([&] { udpsrvr1UDPRead(datagram, from); });
             });
-    // A search that waited for a name and then failed ends in the error box, as if it had
-    // failed at once.
-    querySequence_->failed = [this](std::exception_ptr error) {
-        runGuarded([error] { std::rethrow_exception(error); });
-    };
-    // A refresh that fails stops the favourites' own refreshing too: the next turn would fail the
-    // same way, and the error is said once.
-    refreshSequence_->failed = [this](std::exception_ptr error) {
-        favouritesRefresh_->stop();
-        runGuarded([error] { std::rethrow_exception(error); });
-    };
+    connectBrowser();
     bind(lbl11, &LinkLabel::clicked, &TForm1::lbl11Click);
     bind(lbl23, &LinkLabel::clicked, &TForm1::lbl23Click);
 }

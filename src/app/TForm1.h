@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Dialogs.h"
+#include "app/browser/ServerBrowser.h"
 #include "i18n/Messages.h"
 #include "platform/Platform.h"
 #include "ui_TForm1.h"
@@ -32,14 +33,11 @@ namespace velmora {
 
 namespace discovery {
 class Network;
-class QuerySequence;
 }  // namespace discovery
 namespace gamefiles {
 struct ConsoleLine;
 }
 class SpinEdit;
-class ServerListFilter;
-class ServerListModel;
 
 // The launcher's one window. Its controls are the working state: each stores its value in the
 // settings file the moment it changes, and start-up brings the stored values back in a fixed
@@ -70,9 +68,13 @@ public:
     // The row of a list box's highlighted entry, or -1 when none is highlighted.
     static int HighlightedRow(const QListWidget& list);
 
-    // The server list that `lv1` shows, and the sorting and filtering in front of it.
-    ServerListModel& serverList() { return *serverList_; }
-    ServerListFilter& serverView() { return *serverView_; }
+    // The server browser, with the list that `lv1` shows and the sorting and filtering in front
+    // of it.
+    ServerBrowser& browser() { return *browser_; }
+    ServerListModel& serverList() { return browser_->list(); }
+    ServerListFilter& serverView() { return browser_->view(); }
+    const ServerListModel& serverList() const { return browser_->list(); }
+    const ServerListFilter& serverView() const { return browser_->view(); }
 
     // What a field that holds a number takes: a port, the port of a typed "host:port", or a
     // decimal number.
@@ -149,6 +151,7 @@ private:
     void applySearchAvailability();
     void deactivateUdpEndpoint();
     void loadFavourites();
+    void giveFavouritesToBrowser();
     void loadSegments();
     void addFavourite(const std::string& name, const std::string& address);
     void btnAddFavouriteAddressClick();
@@ -171,8 +174,8 @@ private:
     void setUpServerList();
     void restoreServerListSettings();
     void applyServerListTexts();
+    void connectBrowser();
     QString said(const char* russian, const char* english) const;
-    void pingServer(int server, const QHostAddress& address);
     void serverListFilterChanged();
     void serverListSortChanged(int column, Qt::SortOrder order);
     void showServerDetails();
@@ -181,10 +184,16 @@ private:
     std::vector<int> selectedServers() const;
     int currentServer() const;
     void refreshServers(const std::vector<int>& servers);
-    void queryAgain(const std::vector<std::string>& targets);
     void btnRefreshClick();
-    void refreshFavourites();
     void seFavouritesRefreshChange();
+    void seListRefreshChange();
+    void searchProgressed(const ServerBrowser::Progress& progress);
+    void showSearchButton(bool running);
+    void nameNotFound(const std::string& name, const QString& error, bool typed);
+    void watchServer(int server, ServerBrowser::WatchAim aim);
+    void slotFreed(int server, ServerBrowser::WatchAim aim);
+    void showWatches();
+    void btnStopWatchingClick();
 
     // Server tab (TForm1ServerTab.cpp).
     void ApplyGameModeRules(int mode);
@@ -267,11 +276,8 @@ private:
     platform::Platform& platform_;
     Dialogs& dialogs_;
     discovery::Network& network_;
-    discovery::QuerySequence* querySequence_;
-    discovery::QuerySequence* refreshSequence_;  // refreshes, beside a search that may be going on
-    ServerListModel* serverList_;
-    ServerListFilter* serverView_;
-    QTimer* favouritesRefresh_;
+    ServerBrowser* browser_;
+    QString searchCaption_;  // the search button's caption from the language file
     struct ShownDetails {
         std::string host;
         QString address;
@@ -279,7 +285,6 @@ private:
         bool any = false;
     } shownDetails_;  // the server whose players and rules the tables show, and its reply
     bool detailsCheckPending_ = false;
-    bool toldServerListFull_ = false;  // once per search
     // The query port and why it could not be had: the search is off for this run.
     std::optional<std::pair<int, std::string>> portTaken_;
     bool russianWindow_ = true;  // the window's own texts: Russian, or English

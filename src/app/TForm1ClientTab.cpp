@@ -6,13 +6,12 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "app/ServerListFilter.h"
-#include "app/ServerListModel.h"
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
+#include "app/browser/ServerListFilter.h"
+#include "app/browser/ServerListModel.h"
 #include "client/ClientLaunch.h"
 #include "discovery/Network.h"
-#include "discovery/QuerySequence.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/ServerReply.h"
 #include "discovery/SettingsKeys.h"
@@ -64,6 +63,7 @@ void TForm1::activateUdpEndpoint() {
         network_.activate();
     } catch (const discovery::PortTakenError& taken) {
         portTaken_ = {taken.port(), taken.reason()};
+        browser_->setSearchOff();
         applySearchAvailability();
     }
 }
@@ -87,39 +87,50 @@ void TForm1::applySearchAvailability() {
     if (off.isEmpty()) {
         return;
     }
-    for (QWidget* control : {static_cast<QWidget*>(btn9), static_cast<QWidget*>(btnRefresh),
-                             static_cast<QWidget*>(seFavouritesRefresh)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(btn9), static_cast<QWidget*>(btnRefresh),
+          static_cast<QWidget*>(seFavouritesRefresh), static_cast<QWidget*>(seListRefresh)}) {
         control->setEnabled(false);
         control->setToolTip(off);
     }
-    favouritesRefresh_->stop();
     lblServerListNote->setText(off);
     lblServerListNote->show();
 }
 
 void TForm1::deactivateUdpEndpoint() {
-    querySequence_->stop();
-    refreshSequence_->stop();
+    browser_->shutDown();
     network_.deactivate();
 }
 
-// Start-up: each favourite is listed and then queried, as a search queries it.
+// Start-up: each favourite is listed and then queried, as a search queries it, each with its row
+// in the server list from the start.
 void TForm1::loadFavourites() {
     Lines entries;
     IniReadSectionValues(settingsFile(), kServerTabs, entries);
-    std::vector<discovery::QueryDatagram> datagrams;
     for (const auto& entry : entries) {
         const std::string favourite = TextAfter("=", entry);
         auto* line = new QListWidgetItem(FavouriteLine(
             discovery::NameOfFavouriteKey(TextBefore("=", entry), favourite), favourite));
         line->setData(Qt::UserRole, ToUi(favourite));
         lst5->addItem(line);
-        if (!portTaken_) {
-            const auto queries = discovery::QueryDatagrams({favourite}, FromUi(edt14->text()));
-            datagrams.insert(datagrams.end(), queries.begin(), queries.end());
-        }
     }
-    querySequence_->start(std::move(datagrams));
+    giveFavouritesToBrowser();
+    if (!portTaken_ && !entries.empty()) {
+        browser_->search({std::nullopt, {}, false});
+    }
+}
+
+// The browser asks the favourites as the settings file holds them now.
+void TForm1::giveFavouritesToBrowser() {
+    Lines entries;
+    IniReadSectionValues(settingsFile(), kServerTabs, entries);
+    std::vector<ServerBrowser::Favourite> favourites;
+    for (const auto& entry : entries) {
+        const std::string address = TextAfter("=", entry);
+        favourites.push_back(
+            {discovery::NameOfFavouriteKey(TextBefore("=", entry), address), address});
+    }
+    browser_->setFavourites(std::move(favourites));
 }
 
 void TForm1::loadSegments() {
@@ -131,25 +142,31 @@ void TForm1::loadSegments() {
 // Search: the list is emptied, then the status query goes to the typed address, or to the whole
 // network and every host of every segment, and to every favourite. Replies are listed as they
 // come, after this handler has returned.
+// A second click while the search runs stops it.
 void TForm1::btn9Click() {
     if (portTaken_) {
         return;
     }
-    serverList_->clear();
-    showServerDetails();  // the list's reset takes the selection without telling
-    toldServerListFull_ = false;
-    lblServerListNote->hide();
-    discovery::SearchTargets search;
-    search.favourites = SectionValues(settingsFile(), kServerTabs);
-    search.byAddress = rb6->isChecked();
-    search.address = FromUi(edt18->text());
-    for (int row = 0; row < lst4->count(); ++row) {
-        search.segments.push_back(FromUi(lst4->item(row)->text()));
+    if (browser_->searching()) {
+        browser_->stopSearch();
+        return;
+    }
+    ServerBrowser::Search search;
+    if (rb6->isChecked()) {
+        search.typed = FromUi(edt18->text());
+    } else if (rb7->isChecked()) {
+        discovery::SearchTargets network;
+        for (int row = 0; row < lst4->count(); ++row) {
+            network.segments.push_back(FromUi(lst4->item(row)->text()));
+        }
+        search.sweep = discovery::TargetsOfSearch(network);
     }
     // With neither search mode checked, only the favourites are asked.
-    const Lines targets = search.byAddress || rb7->isChecked() ? discovery::TargetsOfSearch(search)
-                                                               : search.favourites;
-    querySequence_->start(discovery::QueryDatagrams(targets, FromUi(edt14->text())));
+    giveFavouritesToBrowser();
+    browser_->search(search);
+    showServerDetails();  // the list's reset takes the selection without telling
+    lblServerListNote->hide();
+    applySearchAvailability();
 }
 
 // A reply to a search or a refresh: listed as a new row, or written into the row of the same
@@ -161,27 +178,9 @@ void TForm1::udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& fro
     if (!discovery::IsReplyToQuery(bytes)) {
         return;  // not an answer to our query
     }
-    // Nor is anything that comes while no query of ours is out: each reply listed costs an echo
-    // to its sender, whose address anyone can forge.
-    if (!querySequence_->awaitsReplies() && !refreshSequence_->awaitsReplies()) {
-        return;
-    }
     // The search button is disabled while a reply is handled and enabled after it; within one
     // handler that is the same as enabling it.
-    const int server =
-        serverList_->merge(discovery::DecodeServerReply(bytes), datagram, from.toString());
-    if (server >= 0) {
-        pingServer(server, from);
-    } else if (!toldServerListFull_) {
-        toldServerListFull_ = true;
-        lblServerListNote->setText(
-            said("В списке уже %1 серверов, больше он не принимает: ответы других серверов не "
-                 "показаны. Сузьте поиск.",
-                 "The list holds %1 servers, as many as it takes: replies from further servers "
-                 "are left out. Narrow the search.")
-                .arg(ServerListModel::kRowLimit));
-        lblServerListNote->show();
-    }
+    browser_->replyReceived(datagram, from);
     if (!btn9->isEnabled() && !portTaken_) {
         btn9->setEnabled(true);
     }
@@ -191,9 +190,9 @@ void TForm1::udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& fro
 // with none ticked, the selected row.
 void TForm1::btn12Click() {
     std::vector<int> servers;
-    for (int row = 0; row < serverView_->rowCount(); ++row) {
-        const int server = serverView_->sourceRow(row);
-        if (serverList_->server(server).ticked) {
+    for (int row = 0; row < serverView().rowCount(); ++row) {
+        const int server = serverView().sourceRow(row);
+        if (serverList().server(server).ticked) {
             servers.push_back(server);
         }
     }
@@ -201,7 +200,7 @@ void TForm1::btn12Click() {
         servers.push_back(currentServer());
     }
     for (const int server : servers) {
-        const ServerListModel::Server& entry = serverList_->server(server);
+        const ServerListModel::Server& entry = serverList().server(server);
         addFavourite(entry.reply.host, FromUi(entry.address));
     }
 }
@@ -222,6 +221,7 @@ void TForm1::addFavourite(const std::string& name, const std::string& address) {
     auto* line = new QListWidgetItem(FavouriteLine(name, address));
     line->setData(Qt::UserRole, ToUi(address));
     lst5->addItem(line);
+    giveFavouritesToBrowser();
 }
 
 // A favourite by its typed address: a host name or an IPv4 address, with the port it answers
@@ -245,7 +245,10 @@ void TForm1::btnAddFavouriteAddressClick() {
     edtFavouriteAddress->clear();
 }
 
-void TForm1::btn13Click() { removeEntriesWithValue(kServerTabs, *lst5); }
+void TForm1::btn13Click() {
+    removeEntriesWithValue(kServerTabs, *lst5);
+    giveFavouritesToBrowser();
+}
 
 // Add a segment: stored under "Segm_" and its text, and listed.
 void TForm1::btn10Click() {
@@ -352,13 +355,13 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         if (onlyServer) {
             servers.push_back(*onlyServer);
         } else {
-            for (int row = 0; row < serverView_->rowCount(); ++row) {
-                servers.push_back(serverView_->sourceRow(row));
+            for (int row = 0; row < serverView().rowCount(); ++row) {
+                servers.push_back(serverView().sourceRow(row));
             }
         }
         std::vector<client::ServerRow> rows;
         for (const int server : servers) {
-            const ServerListModel::Server& entry = serverList_->server(server);
+            const ServerListModel::Server& entry = serverList().server(server);
             rows.push_back({onlyServer || entry.ticked, entry.reply.password, entry.reply.port,
                             FromUi(entry.address)});
         }
@@ -375,9 +378,9 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         }
         // A copy: the questions below run the event loop, and the replies that come meanwhile
         // change the list. After each, the server has to be in the list still.
-        const ServerListModel::Server chosen = serverList_->server(servers[target->row]);
+        const ServerListModel::Server chosen = serverList().server(servers[target->row]);
         const auto stillListed = [this, &chosen] {
-            if (serverList_->rowOf(chosen.reply.host, chosen.address) >= 0) {
+            if (serverList().rowOf(chosen.reply.host, chosen.address) >= 0) {
                 return true;
             }
             dialogs_.showMessage(said("Сервера «%1» больше нет в списке: подключение отменено.",

@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <set>
 
-#include "app/ServerListFilter.h"
-#include "app/ServerListModel.h"
 #include "app/UiText.h"
+#include "app/browser/ServerListFilter.h"
+#include "app/browser/ServerListModel.h"
 #include "discovery/Network.h"
-#include "discovery/QuerySequence.h"
+#include "discovery/SendPacer.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/ServerStatus.h"
 #include "storage/Errors.h"
@@ -27,8 +27,9 @@
 #include "storage/SettingsFile.h"
 
 // The server list as a server browser: sorting by any column and filters, both remembered; the
-// players and rules of the selected server; refreshing single servers and, now and then, the
-// favourites; and each row's own actions.
+// players and rules of the selected server; how far a search is; refreshing single servers and,
+// now and then, the favourites or the whole list; watching full servers; and each row's own
+// actions.
 
 namespace velmora {
 
@@ -76,6 +77,26 @@ void FillTable(QTableWidget& table, const QStringList& captions,
     }
 }
 
+// The players whose names hold the text looked for are shown in bold.
+void MarkPlayers(QTableWidget& table, const discovery::StatusTable& players, const QString& text) {
+    const auto name = std::find(players.fields.begin(), players.fields.end(), "player_");
+    const std::size_t column = static_cast<std::size_t>(name - players.fields.begin());
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const auto& values = players.rows[static_cast<std::size_t>(row)];
+        const bool match = !text.isEmpty() && name != players.fields.end() &&
+                           column < values.size() &&
+                           ToUi(values[column]).contains(text, Qt::CaseInsensitive);
+        for (int cell = 0; cell < table.columnCount(); ++cell) {
+            if (QTableWidgetItem* item = table.item(row, cell);
+                item && item->font().bold() != match) {
+                QFont font = item->font();
+                font.setBold(match);
+                item->setFont(font);
+            }
+        }
+    }
+}
+
 // A stored number, or nothing for a value that is none (a file edited by hand, a key not there).
 std::optional<int> StoredNumber(const std::string& text) {
     try {
@@ -92,10 +113,7 @@ QString TForm1::said(const char* russian, const char* english) const {
 }
 
 void TForm1::setUpServerList() {
-    serverList_ = new ServerListModel(this);
-    serverView_ = new ServerListFilter(this);
-    serverView_->setSourceModel(serverList_);
-    lv1->setModel(serverView_);
+    lv1->setModel(&serverView());
     QPalette list = lv1->palette();
     list.setColor(QPalette::Base, palette().color(QPalette::Window));
     lv1->setPalette(list);
@@ -119,7 +137,7 @@ void TForm1::setUpServerList() {
         table->verticalHeader()->hide();
         table->horizontalHeader()->setStretchLastSection(true);
     }
-    favouritesRefresh_ = new QTimer(this);
+    searchCaption_ = btn9->text();
     applyServerListTexts();  // in the designed window's Russian, until a language is applied
 }
 
@@ -133,7 +151,8 @@ void TForm1::restoreServerListSettings() {
         const QSignalBlocker blockers[] = {
             QSignalBlocker(chkHideFull),     QSignalBlocker(chkHideEmpty),
             QSignalBlocker(chkHideLocked),   QSignalBlocker(sePingLimit),
-            QSignalBlocker(edtServerFilter), QSignalBlocker(seFavouritesRefresh)};
+            QSignalBlocker(edtServerFilter), QSignalBlocker(seFavouritesRefresh),
+            QSignalBlocker(seListRefresh)};
         chkHideFull->setChecked(flag("HideFullServers"));
         chkHideEmpty->setChecked(flag("HideEmptyServers"));
         chkHideLocked->setChecked(flag("HideLockedServers"));
@@ -141,10 +160,12 @@ void TForm1::restoreServerListSettings() {
         edtServerFilter->setText(ToUi(settingText(kProgSettings, "ServerFilterText")));
         seFavouritesRefresh->setValue(
             StoredNumber(settingText(kProgSettings, "FavouritesRefreshSeconds")).value_or(0));
+        seListRefresh->setValue(
+            StoredNumber(settingText(kProgSettings, "ListRefreshSeconds")).value_or(0));
     }
-    serverView_->setFilter({chkHideFull->isChecked(), chkHideEmpty->isChecked(),
-                            chkHideLocked->isChecked(), sePingLimit->value(),
-                            edtServerFilter->text()});
+    browser_->setQueriesPerSecond(StoredNumber(settingText(kProgSettings, "QueriesPerSecond"))
+                                      .value_or(discovery::SendPacer::kDefaultPerSecond));
+    serverListFilterChanged();
     const auto column = StoredNumber(settingText(kProgSettings, "ServerListSortColumn"));
     if (column && *column >= 0 && *column < ServerListModel::kColumns) {
         const QSignalBlocker blocker(lv1->header());
@@ -153,6 +174,7 @@ void TForm1::restoreServerListSettings() {
                                        : Qt::AscendingOrder);
     }
     seFavouritesRefreshChange();
+    seListRefreshChange();
 }
 
 // The list's own texts, in the window's language; a language file has no lines for them.
@@ -166,6 +188,21 @@ void TForm1::applyServerListTexts() {
     edtServerFilter->setPlaceholderText(said("Имя или карта", "Name or map"));
     edtServerFilter->setAccessibleName(
         said("Найти в имени сервера или карте", "Find in the server's name or map"));
+    edtPlayerFilter->setPlaceholderText(said("Игрок", "Player"));
+    edtPlayerFilter->setAccessibleName(
+        said("Показать серверы, где играет игрок", "Show the servers a player is on"));
+    lblListRefresh->setText(said("Обновлять весь список каждые", "Refresh the whole list every"));
+    seListRefresh->setSpecialValueText(said("никогда", "never"));
+    seListRefresh->setSuffix(said(" с", " s"));
+    ServerListModel::StandingTexts standing;
+    standing.waiting = said("ждём ответа…", "waiting…");
+    standing.noReply = said("нет ответа", "no reply");
+    standing.nameNotFound = said("имя не найдено", "name not found");
+    standing.lastAnswered = said("последний ответ в %1", "last answer at %1");
+    standing.roundTrip = said("Время ответа на запрос: эхо-запрос остался без ответа",
+                              "The query's round trip: no echo came back");
+    serverList().setStandingTexts(standing);
+    showWatches();
     btnRefresh->setText(said("Обновить", "Refresh"));
     btnRefresh->setToolTip(
         said("Запросить выбранные серверы заново", "Query the selected servers again"));
@@ -187,27 +224,17 @@ void TForm1::applyServerListTexts() {
 
 // The filter row's controls in force; each stores its own key as it changes.
 void TForm1::serverListFilterChanged() {
-    serverView_->setFilter({chkHideFull->isChecked(), chkHideEmpty->isChecked(),
+    serverView().setFilter({chkHideFull->isChecked(), chkHideEmpty->isChecked(),
                             chkHideLocked->isChecked(), sePingLimit->value(),
-                            edtServerFilter->text()});
+                            edtServerFilter->text(), edtPlayerFilter->text().trimmed()});
+    shownDetails_.reply.clear();  // the players that match are marked anew
+    showServerDetails();
 }
 
 void TForm1::serverListSortChanged(int column, Qt::SortOrder order) {
     writeSetting(kProgSettings, "ServerListSortColumn", IntToStr(column));
     writeSetting(kProgSettings, "ServerListSortDescending",
                  order == Qt::DescendingOrder ? "1" : "0");
-}
-
-// One echo to the address; the row shows the round-trip time of the echo sent for its latest
-// reply, or that no echo can be sent from here.
-void TForm1::pingServer(int server, const QHostAddress& address) {
-    const int echo = serverList_->startEcho(server);
-    const bool sent = network_.echo(address, this, [this, echo](int milliseconds) {
-        serverList_->finishEcho(echo, milliseconds);
-    });
-    if (!sent) {
-        serverList_->setNoEcho(server);
-    }
 }
 
 // The servers of the list that the view has selected, in the view's order.
@@ -218,7 +245,7 @@ std::vector<int> TForm1::selectedServers() const {
     std::sort(sorted.begin(), sorted.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     for (const QModelIndex& row : sorted) {
-        servers.push_back(serverView_->mapToSource(row).row());
+        servers.push_back(serverView().mapToSource(row).row());
     }
     return servers;
 }
@@ -228,7 +255,7 @@ int TForm1::currentServer() const {
     if (!current.isValid() || !lv1->selectionModel()->isRowSelected(current.row(), {})) {
         return -1;
     }
-    return serverView_->mapToSource(current).row();
+    return serverView().mapToSource(current).row();
 }
 
 // The players and the rules that the selected server sent with its latest reply. Rebuilt only
@@ -237,7 +264,7 @@ int TForm1::currentServer() const {
 void TForm1::showServerDetails() {
     const int server = currentServer();
     if (server < 0) {
-        serverList_->keepWhole(-1);
+        serverList().keepWhole(-1);
         if (shownDetails_.any) {
             FillTable(*tblPlayers, {}, {});
             FillTable(*tblRules, {}, {});
@@ -245,8 +272,8 @@ void TForm1::showServerDetails() {
         }
         return;
     }
-    serverList_->keepWhole(server);
-    const ServerListModel::Server& entry = serverList_->server(server);
+    serverList().keepWhole(server);
+    const ServerListModel::Server& entry = serverList().server(server);
     const bool sameServer = shownDetails_.any && shownDetails_.host == entry.reply.host &&
                             shownDetails_.address == entry.address;
     if (sameServer && shownDetails_.reply == entry.datagram) {
@@ -271,6 +298,7 @@ void TForm1::showServerDetails() {
         }
     }
     FillTable(*tblPlayers, fields, status.players.rows);
+    MarkPlayers(*tblPlayers, status.players, edtPlayerFilter->text().trimmed());
     FillTable(*tblRules, {said("Параметр", "Key"), said("Значение", "Value")}, rules);
     if (!sameServer) {
         tblPlayers->resizeColumnsToContents();
@@ -301,48 +329,136 @@ void TForm1::serverDetailsMayHaveChanged() {
 
 // The servers are queried again, as a search queries its targets, and their rows are updated in
 // place; the rest of the list stays.
-void TForm1::refreshServers(const std::vector<int>& servers) {
-    Lines targets;
-    for (const int server : servers) {
-        targets.push_back(FromUi(serverList_->server(server).address));
-    }
-    queryAgain(targets);
-}
-
-// A refresh, beside a search that may be going on; nothing while the search is off.
-void TForm1::queryAgain(const std::vector<std::string>& targets) {
-    if (!portTaken_ && !targets.empty()) {
-        refreshSequence_->start(discovery::QueryDatagrams(targets, FromUi(edt14->text())));
-    }
-}
+void TForm1::refreshServers(const std::vector<int>& servers) { browser_->refresh(servers); }
 
 void TForm1::btnRefreshClick() { refreshServers(selectedServers()); }
-
-void TForm1::refreshFavourites() {
-    Lines favourites;
-    IniReadSectionValues(settingsFile(), kServerTabs, favourites);
-    for (auto& favourite : favourites) {
-        favourite = TextAfter("=", favourite);
-    }
-    try {
-        queryAgain(favourites);
-    } catch (...) {
-        // Said once: the next turn would fail the same way.
-        favouritesRefresh_->stop();
-        throw;
-    }
-}
 
 void TForm1::seFavouritesRefreshChange() {
     const int seconds = seFavouritesRefresh->value();
     if (!startingUp_) {
         writeSetting(kProgSettings, "FavouritesRefreshSeconds", IntToStr(seconds));
     }
-    if (seconds > 0 && !portTaken_) {
-        favouritesRefresh_->start(seconds * 1000);
-    } else {
-        favouritesRefresh_->stop();
+    browser_->setFavouritesRefresh(seconds);
+}
+
+void TForm1::seListRefreshChange() {
+    const int seconds = seListRefresh->value();
+    if (!startingUp_) {
+        writeSetting(kProgSettings, "ListRefreshSeconds", IntToStr(seconds));
     }
+    browser_->setListRefresh(seconds);
+}
+
+// What the browser tells the window: how far a search is, names that do not resolve, full
+// servers that free a place, and errors of its timed rounds, each in the window's language.
+void TForm1::connectBrowser() {
+    browser_->progressed = [this](const ServerBrowser::Progress& progress) {
+        runGuarded([&] { searchProgressed(progress); });
+    };
+    browser_->nameNotFound = [this](const std::string& name, const QString& error, bool typed) {
+        runGuarded([&] { nameNotFound(name, error, typed); });
+    };
+    browser_->listFull = [this] {
+        lblServerListNote->setText(
+            said("В списке уже %1 серверов, больше он не принимает: ответы других серверов не "
+                 "показаны. Сузьте поиск.",
+                 "The list holds %1 servers, as many as it takes: replies from further servers "
+                 "are left out. Narrow the search.")
+                .arg(ServerListModel::kRowLimit));
+        lblServerListNote->show();
+    };
+    browser_->slotFreed = [this](int server, ServerBrowser::WatchAim aim) {
+        runGuarded([&] { slotFreed(server, aim); });
+    };
+    browser_->watchGaveUp = [this](const QString& host) {
+        setStatus(said("Сервер «%1» молчит больше минуты: наблюдение прекращено.",
+                       "The server \"%1\" has been silent for over a minute: no longer watched.")
+                      .arg(host));
+        showWatches();
+    };
+    browser_->failed = [this](std::exception_ptr error) {
+        runGuarded([error] { std::rethrow_exception(error); });
+    };
+}
+
+// The status line while a search runs, and what it found once it is over; the search button
+// stops a running search.
+void TForm1::searchProgressed(const ServerBrowser::Progress& progress) {
+    showSearchButton(progress.running);
+    const QLocale locale = russianWindow_ ? QLocale(QLocale::Russian) : QLocale(QLocale::English);
+    const auto number = [&locale](std::size_t n) { return locale.toString(qulonglong(n)); };
+    const auto& counts = progress.counts;
+    if (progress.running) {
+        setStatus(
+            said("Поиск: ответили %1 из %2, ждём %3", "Search: %1 of %2 answered, %3 waiting")
+                .arg(number(counts.answered), number(counts.total()), number(counts.waiting)));
+        return;
+    }
+    QString text = said("Серверов: %1 за %2 с", "%1 servers in %2 s")
+                       .arg(number(std::size_t(progress.servers)),
+                            locale.toString(double(progress.elapsed.count()) / 1000.0, 'f', 1));
+    if (counts.silent > 0) {
+        text += said("; не ответили: %1", "; %1 did not answer").arg(number(counts.silent));
+    }
+    if (counts.notFound > 0) {
+        text += said("; имён не найдено: %1", "; %1 names not found").arg(number(counts.notFound));
+    }
+    if (progress.stopped) {
+        text += said(" (поиск остановлен)", " (search stopped)");
+    }
+    setStatus(text);
+}
+
+void TForm1::showSearchButton(bool running) {
+    btn9->setText(running ? said("Стоп", "Stop") : searchCaption_);
+    btn9->setToolTip(running ? said("Остановить поиск", "Stop the search") : searchOffText());
+}
+
+// A favourite whose name does not resolve is said on its row and in the status line; the typed
+// address of an address search in the error box, as before. The search goes on either way.
+void TForm1::nameNotFound(const std::string& name, const QString& error, bool typed) {
+    const QString text =
+        said("Имя «%1» не найдено: %2", "The name \"%1\" was not found: %2").arg(ToUi(name), error);
+    if (typed) {
+        dialogs_.showError(text);
+    } else {
+        setStatus(text);
+    }
+}
+
+void TForm1::watchServer(int server, ServerBrowser::WatchAim aim) {
+    browser_->watch(server, aim);
+    showWatches();
+}
+
+// A watched server has a free place: said on the desktop and in the status line, and joined
+// when the player asked for that.
+void TForm1::slotFreed(int server, ServerBrowser::WatchAim aim) {
+    const QString host = serverList().server(server).host;
+    const QString text =
+        said("На сервере «%1» освободилось место.", "A place is free on the server \"%1\".")
+            .arg(host);
+    setStatus(text);
+    dialogs_.notify(QStringLiteral("Velmora"), text);
+    showWatches();
+    if (aim == ServerBrowser::WatchAim::Join) {
+        connectTo(server);
+    }
+}
+
+// The status line offers to stop watching while any server is watched.
+void TForm1::showWatches() {
+    const std::size_t count = browser_->watchCount();
+    btnStopWatching->setVisible(count > 0);
+    btnStopWatching->setText(said("Не следить (%1)", "Stop watching (%1)").arg(count));
+    btnStopWatching->setToolTip(
+        said("Перестать следить за полными серверами", "Stop watching the full servers"));
+}
+
+void TForm1::btnStopWatchingClick() {
+    browser_->stopAllWatches();
+    showWatches();
+    setStatus(said("Наблюдение за серверами прекращено.", "No server is watched any more."));
 }
 
 // The row's own menu: connect to it, refresh it, keep it as a favourite, copy its address or name.
@@ -351,8 +467,8 @@ void TForm1::serverListMenu(const QPoint& at) {
     if (!index.isValid()) {
         return;
     }
-    const int server = serverView_->mapToSource(index).row();
-    const ServerListModel::Server& entry = serverList_->server(server);
+    const int server = serverView().mapToSource(index).row();
+    const ServerListModel::Server& entry = serverList().server(server);
     const QString address = entry.address + QLatin1Char(':') + entry.text(ServerListModel::Port);
     const QString name = entry.host;
     QMenu menu(this);
@@ -361,9 +477,27 @@ void TForm1::serverListMenu(const QPoint& at) {
     menu.addAction(said("Обновить", "Refresh"), this,
                    [this, server] { runGuarded([this, server] { refreshServers({server}); }); })
         ->setEnabled(!portTaken_);
+    if (const auto watched = browser_->watchOf(server)) {
+        menu.addAction(said("Не следить за сервером", "Stop watching"), this, [this, server] {
+            browser_->stopWatching(server);
+            showWatches();
+        });
+    } else {
+        menu.addAction(said("Сообщить, когда освободится место", "Tell me when a slot frees"), this,
+                       [this, server] {
+                           runGuarded([&] { watchServer(server, ServerBrowser::WatchAim::Tell); });
+                       })
+            ->setEnabled(!portTaken_);
+        menu.addAction(said("Подключиться, когда освободится место", "Join when a slot frees"),
+                       this,
+                       [this, server] {
+                           runGuarded([&] { watchServer(server, ServerBrowser::WatchAim::Join); });
+                       })
+            ->setEnabled(!portTaken_);
+    }
     menu.addAction(said("Добавить в избранные", "Add to favourites"), this, [this, server] {
         runGuarded([this, server] {
-            const ServerListModel::Server& row = serverList_->server(server);
+            const ServerListModel::Server& row = serverList().server(server);
             addFavourite(row.reply.host, FromUi(row.address));
         });
     });

@@ -156,6 +156,7 @@ void TForm1::edt13Change() {
 }
 void TForm1::edt14Change() {
     markNumberField(*edt14, NumberField::Port);
+    browser_->setGameSpyPort(FromUi(edt14->text()));
     storeText(kGameSettings, "GameServerPort", *edt14);
 }
 void TForm1::edt15Change() { storeText(kProgSettings, "ServerFolder", *edt15); }

@@ -30,6 +30,27 @@ bool IsDottedIPv4(std::string_view text) {
     return parts == 4;
 }
 
+std::optional<std::uint32_t> ParseIPv4(std::string_view text) {
+    if (!IsDottedIPv4(text)) {
+        return std::nullopt;
+    }
+    std::uint32_t address = 0;
+    std::size_t start = 0;
+    for (int part = 0; part < 4; ++part) {
+        const std::size_t end = std::min(text.find('.', start), text.size());
+        address = address << 8 | static_cast<std::uint32_t>(
+                                     std::stoi(std::string(text.substr(start, end - start))));
+        start = end + 1;
+    }
+    return address;
+}
+
+std::string QueryOfAttempt(int attempt) {
+    std::string query(kServerQuery);
+    query[6] = static_cast<char>(1 + std::clamp(attempt, 0, 2));
+    return query;
+}
+
 bool IsHostName(std::string_view text) {
     if (text.empty() || text.size() > 253 ||
         text.find_first_not_of("0123456789.") == std::string_view::npos) {
@@ -81,23 +102,26 @@ Lines SegmentTargets(std::string_view segment) {
     return targets;
 }
 
-std::vector<QueryDatagram> QueryDatagrams(const Lines& targets, std::string_view gameSpyPort) {
-    std::vector<QueryDatagram> datagrams;
+std::vector<ScheduledTarget> QueryTargets(const Lines& targets, std::string_view gameSpyPort,
+                                          bool counted) {
+    std::vector<ScheduledTarget> scheduled;
     if (targets.empty()) {
-        return datagrams;
+        return scheduled;
     }
-    const bool alsoDefault = StrToInt(gameSpyPort) != StrToInt(kDefaultQueryPort);
+    const std::uint16_t gameSpy = QueryPortNumber(gameSpyPort);
+    const std::uint16_t fallback = QueryPortNumber(kDefaultQueryPort);
+    scheduled.reserve(targets.size());
     for (const auto& target : targets) {
-        if (client::HostAndPort own = client::SplitHostAndPort(target); own.port) {
-            datagrams.push_back({std::move(own.host), std::move(*own.port)});
-            continue;
-        }
-        datagrams.push_back({target, std::string(gameSpyPort)});
-        if (alsoDefault) {
-            datagrams.push_back({target, std::string(kDefaultQueryPort)});
+        client::HostAndPort own = client::SplitHostAndPort(target);
+        if (own.port) {
+            scheduled.push_back({std::move(own.host), {QueryPortNumber(*own.port)}, counted});
+        } else if (gameSpy == fallback) {
+            scheduled.push_back({target, {gameSpy}, counted});
+        } else {
+            scheduled.push_back({target, {gameSpy, fallback}, counted});
         }
     }
-    return datagrams;
+    return scheduled;
 }
 
 Lines TargetsOfSearch(const SearchTargets& search) {

@@ -34,10 +34,19 @@ std::string* ValueEndingAt(ServerReply& reply, int nul) {
 
 }  // namespace
 
-bool IsReplyToQuery(std::string_view datagram) {
-    return datagram.size() > kHeaderSize && datagram[0] == '\0' &&
-           datagram.substr(1, 4) == kServerQuery.substr(3, 4);
+std::optional<int> AttemptOfReply(std::string_view datagram) {
+    if (datagram.size() <= kHeaderSize || datagram[0] != '\0' ||
+        datagram.substr(1, 3) != kServerQuery.substr(3, 3)) {
+        return std::nullopt;
+    }
+    const int attempt = static_cast<unsigned char>(datagram[4]) - 1;
+    if (attempt < 0 || attempt > 2) {
+        return std::nullopt;
+    }
+    return attempt;
 }
+
+bool IsReplyToQuery(std::string_view datagram) { return AttemptOfReply(datagram).has_value(); }
 
 ServerReply DecodeServerReply(std::string_view datagram) {
     ServerReply reply;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,13 @@ struct ServerReply {
     std::string port;
 };
 
-// Whether the datagram answers our query: the reply type 00 and the query's identifier echoed,
-// then at least one byte.
+// Whether the datagram answers our query: the reply type 00 and the identifier of one of the
+// query's sends echoed, then at least one byte.
 bool IsReplyToQuery(std::string_view datagram);
+
+// Which send of a target the reply answers (0, 1 or 2, see QueryOfAttempt()); nothing for a
+// datagram that answers no query of ours.
+std::optional<int> AttemptOfReply(std::string_view datagram);
 
 // The reply's values; a value that the datagram does not reach is empty.
 ServerReply DecodeServerReply(std::string_view datagram);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "discovery/ServerQuery.h"
 #include "discovery/ServerReply.h"
 #include "discovery/ServerStatus.h"
 
@@ -23,8 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         total += value->size();
     }
     Check(total <= (size > 5 ? size - 5 : 0));
-    Check(IsReplyToQuery(datagram) ==
-          (size > 5 && datagram.compare(0, 5, std::string("\0\xFB\xD8\x07\x01", 5)) == 0));
+    const auto attempt = AttemptOfReply(datagram);
+    Check(IsReplyToQuery(datagram) == attempt.has_value());
+    Check(attempt.has_value() ==
+          (size > 5 && datagram.compare(0, 4, std::string("\0\xFB\xD8\x07", 4)) == 0 &&
+           datagram[4] >= 1 && datagram[4] <= 3));
+    Check(!attempt || QueryOfAttempt(*attempt).substr(3, 4) == datagram.substr(1, 4));
 
     // The bytes after the header as the ten values of a reply: each comes back in its place.
     std::string values = datagram.substr(0, 40);

@@ -157,7 +157,7 @@ TEST_F(NetworkTest, AnAddressSearchListsTheServerWithEveryCellAndItsPing) {
         "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=127.0.0.5\r\nGameServerPort=5445\r\n");
     TForm1& w = startOnTheNetwork();
     ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
-    w.btn9->click();
+    Search(w);
     ASSERT_TRUE(waitForRows(1));
     ASSERT_TRUE(waitForPings());
     const QStringList row = rows().at(0);
@@ -180,7 +180,7 @@ TEST_F(NetworkTest, ANetworkSearchFindsServersOnSeveralAddressesAndThroughTheBro
         "IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
         "[LocalNetSegments]\r\nSegm_127.0.0.x=127.0.0.x\r\n");
     TForm1& w = startOnTheNetwork();
-    w.btn9->click();
+    Search(w);
     ASSERT_TRUE(waitForRows(3)) << rows().size();
     ASSERT_TRUE(waitForPings());
     QStringList found;
@@ -206,7 +206,7 @@ TEST_F(NetworkTest, TwoServersWithOneHostNameGiveTwoRowsAndOneServerOnTwoPortsOn
         "IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5447\r\n"
         "[LocalNetSegments]\r\nSegm_127.0.0.x=127.0.0.x\r\n");
     TForm1& w = startOnTheNetwork();
-    w.btn9->click();
+    Search(w);
     ASSERT_TRUE(waitForRows(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return servers.queriesTo("127.0.0.254") == 1; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return secondPort.queriesTo("127.0.0.5") == 1; }, 5000));
@@ -228,13 +228,13 @@ TEST_F(NetworkTest, AFavouriteIsQueriedAtStartUpAndByEverySearch) {
     TForm1& w = startOnTheNetwork();
     ASSERT_TRUE(waitForRows(1));
     EXPECT_EQ(rows()[0][0], "Favourite");
-    w.btn9->click();
+    Search(w);
     ASSERT_TRUE(waitForRows(2));
     EXPECT_EQ(servers.queriesTo("127.0.0.7"), 2);
     EXPECT_EQ(servers.queriesTo("127.0.0.5"), 1);
 }
 
-TEST_F(NetworkTest, AnUnresolvableNameEndsTheSearchInTheErrorBoxAfterTheListWasCleared) {
+TEST_F(NetworkTest, AnUnresolvableTypedNameIsSaidAndTheFavouriteIsListedAllTheSame) {
     servers.add("127.0.0.5", Named("Arena"));
     servers.add("127.0.0.7", Named("Favourite"));
     writeSettings(
@@ -243,12 +243,13 @@ TEST_F(NetworkTest, AnUnresolvableNameEndsTheSearchInTheErrorBoxAfterTheListWasC
     TForm1& w = startOnTheNetwork();
     ASSERT_TRUE(waitForRows(1));
     w.edt18->setText("nowhere.invalid");
-    w.btn9->click();
-    EXPECT_EQ(w.lv1->model()->rowCount(), 0);
+    Search(w);
+    ASSERT_EQ(w.lv1->model()->rowCount(), 1) << "the favourite's row, from the start";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 30000));
     EXPECT_TRUE(dialogs.errors[0].contains("nowhere.invalid")) << dialogs.errors[0].toStdString();
-    QTest::qWait(200);
-    EXPECT_EQ(servers.queriesTo("127.0.0.7"), 1) << "only at start-up: the search ended first";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows()[0][1] == "mp_pool"; }, 5000));
+    EXPECT_EQ(rows()[0][0], "Favourite");
+    EXPECT_EQ(servers.queriesTo("127.0.0.7"), 2) << "at start-up and by the search";
 }
 
 TEST_F(NetworkTest, APortAlreadyTakenLeavesTheSearchOffAndStartUpGoesOn) {
@@ -275,7 +276,7 @@ TEST_F(NetworkTest, ADatagramLongerThanAReplyCanBeIsDropped) {
         "IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
         "[LocalNetSegments]\r\nSegm_127.0.0.x=127.0.0.x\r\n");
     TForm1& w = startOnTheNetwork();
-    w.btn9->click();
+    Search(w);
     ASSERT_TRUE(waitForRows(1));
     QTest::qWait(300);
     ASSERT_EQ(rows().size(), 1);
@@ -291,7 +292,7 @@ TEST_F(NetworkTest, TickingAListedServerAndConnectingWritesTheClientScriptForIt)
         "\r\n[GameSettings]\r\nHostClient=127.0.0.5\r\nGameServerPort=5445\r\n"
         "ClientName=Ivan\r\n");
     TForm1& w = startOnTheNetwork();
-    w.btn9->click();
+    Search(w);
     ASSERT_TRUE(waitForRows(1));
     w.lv1->model()->setData(w.lv1->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     w.btn7->click();
@@ -308,7 +309,7 @@ TEST_F(NetworkTest, AFloodOfRepliesLeavesTheWindowAnsweringAndClosing) {
     int handled = 0;
     QObject::connect(&systemNetwork, &discovery::Network::datagramReceived, &w,
                      [&handled] { ++handled; });
-    w.btn9->click();  // replies are listed while a search waits for them
+    Search(w);  // replies are listed while a search waits for them
     Flood flood("127.0.0.5");
     ASSERT_TRUE(waitForRows(100)) << "the flood reaches the window";
 
@@ -348,7 +349,7 @@ TEST_F(NetworkTest, RepliesAreStillReadAfterABatchWasCutShort) {
     // A slow window: each reply takes a few milliseconds, so a batch ends after a few of them.
     QObject::connect(&systemNetwork, &discovery::Network::datagramReceived, &w,
                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
-    w.btn9->click();  // replies are listed while a search waits for them
+    Search(w);  // replies are listed while a search waits for them
     for (const int burst : {1, 2, 3}) {
         SendReplies("127.0.0.5", "Burst " + std::to_string(burst) + " server ", 40);
         ASSERT_TRUE(waitForRows(40 * burst))

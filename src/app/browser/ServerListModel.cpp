@@ -1,4 +1,8 @@
-#include "app/ServerListModel.h"
+#include "app/browser/ServerListModel.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -10,6 +14,12 @@ namespace {
 
 // What a Ping cell shows when this process cannot send echoes.
 const QString kNoPing = QStringLiteral("n/a");
+
+// An echo that waited this long got no reply.
+constexpr int kEchoWait = 3000;
+
+// The text of rows that did not answer: dimmed, yet readable on the list's background.
+const QColor kDimmed(0x5f, 0x5f, 0x5f);
 
 // Addresses hold no zero byte: the pair cannot be mistaken for another.
 std::string ServerKey(const std::string& host, const QString& address) {
@@ -51,6 +61,9 @@ QString ServerListModel::Server::text(int column) const {
         case Port:
             return ToUi(reply.port);
         case Ping:
+            if (pingByRoundTrip()) {
+                return kRoundTripMark + QString::number(queryPing);
+            }
             return ping == kNoEcho ? kNoPing : ping < 0 ? QString() : QString::number(ping);
         case Address:
             return address;
@@ -59,8 +72,12 @@ QString ServerListModel::Server::text(int column) const {
     }
 }
 
+bool ServerListModel::Server::pingByRoundTrip() const {
+    return queryPing >= 0 && (ping == kNoEcho || ping >= kEchoWait);
+}
+
 int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datagram,
-                           const QString& from) {
+                           const QString& from, int waiting, unsigned round) {
     for (std::string* value : {&reply.host, &reply.map, &reply.version, &reply.players,
                                &reply.maxPlayers, &reply.type, &reply.password, &reply.port}) {
         if (value->size() > kShownValueBytes) {
@@ -68,6 +85,22 @@ int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datag
         }
     }
     int row = rowOf(reply.host, from);
+    if (waiting >= 0 && waiting < rowCount() && waiting != row &&
+        !servers_[static_cast<std::size_t>(waiting)].answered()) {
+        if (row < 0) {
+            // The favourite's row becomes the server's: under the name and address it answered
+            // with.
+            Server& favourite = servers_[static_cast<std::size_t>(waiting)];
+            rowsByServer_.erase(ServerKey(favourite.reply.host, favourite.address));
+            favourite.host = ToUi(reply.host);
+            favourite.address = from;
+            rowsByServer_.emplace(ServerKey(reply.host, from), waiting);
+            row = waiting;
+        } else {
+            removeServer(waiting);
+            row = rowOf(reply.host, from);
+        }
+    }
     if (row < 0) {
         if (full()) {
             return -1;
@@ -82,11 +115,127 @@ int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datag
         endInsertRows();
     }
     Server& server = servers_[static_cast<std::size_t>(row)];
+    if (!server.answered()) {
+        ++answered_;
+    }
     server.reply = std::move(reply);
     server.cut = row != wholeRow_ && datagram.size() > kKeptReplyBytes;
     server.datagram = server.cut ? datagram.left(kKeptReplyBytes) : datagram;
-    rowChanged(row, Map, Port);
+    if (server.datagram.isEmpty()) {
+        server.datagram = QByteArray(1, '\0');  // answered, whatever it held
+    }
+    server.standing = Standing::Listed;
+    server.stale = false;
+    server.round = std::max(server.round, round);
+    server.lastAnswered = QDateTime::currentDateTime();
+    rowChanged(row, Host, Address);
     return row;
+}
+
+int ServerListModel::addFavourite(const std::string& name, const QString& address,
+                                  Standing standing) {
+    int row = rowOf(name, address);
+    if (row >= 0) {
+        setStanding(row, standing);
+        return row;
+    }
+    if (full()) {
+        return -1;
+    }
+    row = static_cast<int>(servers_.size());
+    beginInsertRows({}, row, row);
+    Server server;
+    server.reply.host = name.size() > kShownValueBytes ? name.substr(0, kShownValueBytes) : name;
+    server.host = ToUi(server.reply.host);
+    server.address = address;
+    server.standing = standing;
+    rowsByServer_.emplace(ServerKey(server.reply.host, address), row);
+    servers_.push_back(std::move(server));
+    endInsertRows();
+    return row;
+}
+
+void ServerListModel::setStanding(int row, Standing standing) {
+    Server& server = servers_[static_cast<std::size_t>(row)];
+    server.standing = standing;
+    if (server.answered() && standing != Standing::Listed) {
+        server.stale = true;  // its values are those of an earlier answer
+    }
+    rowChanged(row, Host, Address);
+}
+
+void ServerListModel::setQueryPing(int row, int milliseconds) {
+    servers_[static_cast<std::size_t>(row)].queryPing = std::max(milliseconds, 0);
+    rowChanged(row, Ping, Ping);
+}
+
+void ServerListModel::markStaleBefore(unsigned round) {
+    bool any = false;
+    for (Server& server : servers_) {
+        if (server.answered() && server.round < round && !server.stale) {
+            server.stale = true;
+            any = true;
+        }
+    }
+    if (any) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1),
+                         {Qt::ForegroundRole, Qt::ToolTipRole});
+    }
+}
+
+void ServerListModel::setStandingTexts(const StandingTexts& texts) {
+    texts_ = texts;
+    if (!servers_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1));
+    }
+}
+
+QString ServerListModel::standingText(const Server& server) const {
+    QString text;
+    switch (server.standing) {
+        case Standing::Listed:
+            return {};
+        case Standing::Waiting:
+            return texts_.waiting;
+        case Standing::NoReply:
+            text = texts_.noReply;
+            break;
+        case Standing::NameNotFound:
+            text = texts_.nameNotFound;
+            break;
+    }
+    if (server.lastAnswered.isValid()) {
+        text += QStringLiteral(", ") + texts_.lastAnswered.arg(QLocale().toString(
+                                           server.lastAnswered.time(), QLocale::ShortFormat));
+    }
+    return text;
+}
+
+void ServerListModel::removeServer(int row) {
+    beginRemoveRows({}, row, row);
+    const Server& gone = servers_[static_cast<std::size_t>(row)];
+    rowsByServer_.erase(ServerKey(gone.reply.host, gone.address));
+    rowsByEcho_.remove(gone.echo);
+    if (gone.answered()) {
+        --answered_;
+    }
+    servers_.erase(servers_.begin() + row);
+    for (auto& [key, index] : rowsByServer_) {
+        if (index > row) {
+            --index;
+        }
+    }
+    for (auto it = rowsByEcho_.begin(); it != rowsByEcho_.end(); ++it) {
+        if (it.value() > row) {
+            --it.value();
+        }
+    }
+    if (wholeRow_ == row) {
+        wholeRow_ = -1;
+    } else if (wholeRow_ > row) {
+        --wholeRow_;
+    }
+    endRemoveRows();
 }
 
 int ServerListModel::startEcho(int row) {
@@ -127,7 +276,17 @@ void ServerListModel::clear() {
     rowsByServer_.clear();
     rowsByEcho_.clear();
     wholeRow_ = -1;
+    answered_ = 0;
     endResetModel();
+}
+
+bool ServerListModel::answeredAt(const QString& address, const std::string& name) const {
+    if (const int row = rowOf(name, address); row >= 0) {
+        return servers_[static_cast<std::size_t>(row)].answered();
+    }
+    return std::any_of(servers_.begin(), servers_.end(), [&address](const Server& server) {
+        return server.answered() && server.address == address;
+    });
 }
 
 int ServerListModel::rowOf(const std::string& host, const QString& address) const {
@@ -151,8 +310,27 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
+            if (column == Map && !server.answered()) {
+                return standingText(server);
+            }
             return server.text(column);
+        case Qt::ToolTipRole:
+            if (server.standing != Standing::Listed) {
+                return standingText(server);
+            }
+            if (column == Ping && server.pingByRoundTrip()) {
+                return texts_.roundTrip;
+            }
+            return server.text(column);
+        case Qt::ForegroundRole:
+            return server.stale || !server.answered() ? QVariant(kDimmed) : QVariant();
+        case Qt::FontRole:
+            if (!server.answered()) {
+                QFont italic;
+                italic.setItalic(true);
+                return italic;
+            }
+            return {};
         case Qt::CheckStateRole:
             return column == Host ? QVariant(server.ticked ? Qt::Checked : Qt::Unchecked)
                                   : QVariant();
@@ -166,6 +344,9 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
                 case Port:
                     return Number(server.reply.port);
                 case Ping:
+                    if (server.pingByRoundTrip()) {
+                        return qlonglong(server.queryPing);
+                    }
                     return server.ping < 0 ? kNoNumber : qlonglong(server.ping);
                 case Host:
                     return server.host;
@@ -210,7 +391,7 @@ QVariant ServerListModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 void ServerListModel::rowChanged(int row, int first, int last) {
-    emit dataChanged(index(row, first), index(row, last), {Qt::DisplayRole, SortRole});
+    emit dataChanged(index(row, first), index(row, last));
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 
@@ -48,9 +49,26 @@ public:
     // Roles beside Qt's: the column's sort key, a number for Players, Port and Ping.
     static constexpr int SortRole = Qt::UserRole + 1;
 
+    // What a Ping cell measured by the query's round trip starts with.
+    static constexpr QChar kRoundTripMark = u'~';
+
     // What a Ping cell holds besides a time.
     static constexpr int kNoPingYet = -1;
     static constexpr int kNoEcho = -2;  // no echo can be sent from this process
+
+    // Where a row stands beside its values: a server that answered, or a favourite that has not
+    // (yet): asked and waited for, silent, or a name that does not resolve.
+    enum class Standing { Listed, Waiting, NoReply, NameNotFound };
+
+    // What the rows say of a favourite that has not answered, in the window's language;
+    // `lastAnswered` holds "%1" for the time of its last answer.
+    struct StandingTexts {
+        QString waiting = QStringLiteral("waiting…");
+        QString noReply = QStringLiteral("no reply");
+        QString nameNotFound = QStringLiteral("name not found");
+        QString lastAnswered = QStringLiteral("last answer %1");
+        QString roundTrip = QStringLiteral("round trip of the query, no echo came back");
+    };
 
     struct Server {
         discovery::ServerReply reply;  // the shown values, bytes as received
@@ -61,6 +79,15 @@ public:
         bool ticked = false;
         int echo = 0;  // the id of the latest echo sent for the row; 0: none out
         int ping = kNoPingYet;
+        int queryPing = -1;  // the round trip of the query it answered last, in ms; -1: none
+        Standing standing = Standing::Listed;
+        bool stale = false;  // did not answer the latest refresh of the whole list
+        unsigned round = 0;  // the refresh of the whole list it answered last
+        QDateTime lastAnswered;
+
+        bool answered() const { return !datagram.isEmpty(); }
+        // Whether the Ping cell shows the query's round trip: no echo came back.
+        bool pingByRoundTrip() const;
 
         // What the column shows.
         QString text(int column) const;
@@ -70,8 +97,21 @@ public:
 
     // A reply (decoded, and its bytes) from `from`: written into the row of that address and host
     // name, or into a new row. The row, or -1 when the reply would need a new row and the list is
-    // full.
-    int merge(discovery::ServerReply reply, const QByteArray& datagram, const QString& from);
+    // full. A favourite's row that waited for this reply (`waiting`) becomes the server's row, or
+    // gives way to the row the server has already. `round` marks the row as answering that
+    // refresh of the whole list.
+    int merge(discovery::ServerReply reply, const QByteArray& datagram, const QString& from,
+              int waiting = -1, unsigned round = 0);
+
+    // The row of a favourite from the start of a search: under its name and address until its
+    // reply comes. An existing row of the pair keeps its values. -1 when the list is full.
+    int addFavourite(const std::string& name, const QString& address, Standing standing);
+    void setStanding(int row, Standing standing);
+    void setQueryPing(int row, int milliseconds);
+    // Rows that answered no refresh of the whole list since `round` began are dimmed.
+    void markStaleBefore(unsigned round);
+    void setStandingTexts(const StandingTexts& texts);
+    const StandingTexts& standingTexts() const { return texts_; }
 
     // An echo about to be sent for the row: its id. The row's Ping cell is empty until
     // finishEcho() is given that id; an earlier echo of the row no longer counts.
@@ -98,14 +138,25 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // Whether a row holds the reply of a server at the address (an IPv4 address, or a favourite's
+    // address as stored), or is the favourite's of that name there.
+    bool answeredAt(const QString& address, const std::string& name) const;
+
+    // How many rows hold a server's reply.
+    int answeredCount() const { return answered_; }
+
 private:
     void rowChanged(int row, int first, int last);
+    void removeServer(int row);
+    QString standingText(const Server& server) const;
 
     std::vector<Server> servers_;
     std::unordered_map<std::string, int> rowsByServer_;
     QHash<int, int> rowsByEcho_;
     int lastEcho_ = 0;
     int wholeRow_ = -1;
+    int answered_ = 0;
+    StandingTexts texts_;
 };
 
 }  // namespace velmora

@@ -1,8 +1,34 @@
-#include "app/ServerListFilter.h"
+#include "app/browser/ServerListFilter.h"
 
-#include "app/ServerListModel.h"
+#include <algorithm>
+
+#include "app/UiText.h"
+#include "app/browser/ServerListModel.h"
+#include "discovery/ServerStatus.h"
 
 namespace velmora {
+
+namespace {
+
+// Whether a player's name in the server's latest reply holds the text. Read from the reply when
+// asked: only while a player is looked for.
+bool HasPlayer(const ServerListModel::Server& server, const QString& text) {
+    const discovery::ServerStatus status = discovery::DecodeServerStatus(std::string_view(
+        server.datagram.constData(), static_cast<std::size_t>(server.datagram.size())));
+    const auto& fields = status.players.fields;
+    const auto name = std::find(fields.begin(), fields.end(), "player_");
+    if (name == fields.end()) {
+        return false;
+    }
+    const auto column = static_cast<std::size_t>(name - fields.begin());
+    return std::any_of(status.players.rows.begin(), status.players.rows.end(),
+                       [&](const std::vector<std::string>& row) {
+                           return column < row.size() &&
+                                  ToUi(row[column]).contains(text, Qt::CaseInsensitive);
+                       });
+}
+
+}  // namespace
 
 ServerListFilter::ServerListFilter(QObject* parent) : QSortFilterProxyModel(parent) {
     setSortRole(ServerListModel::SortRole);
@@ -57,6 +83,9 @@ bool ServerListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& /*sour
     }
     if (!filter_.text.isEmpty() && !server.host.contains(filter_.text, Qt::CaseInsensitive) &&
         !server.text(ServerListModel::Map).contains(filter_.text, Qt::CaseInsensitive)) {
+        return false;
+    }
+    if (!filter_.player.isEmpty() && !HasPlayer(server, filter_.player)) {
         return false;
     }
     return true;

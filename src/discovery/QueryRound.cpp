@@ -1,0 +1,149 @@
+#include "discovery/QueryRound.h"
+
+#include <QTimer>
+
+#include "platform/Cp1251.h"
+
+namespace velmora::discovery {
+
+QueryRound::QueryRound(Network& network, SendPacer& pacer, QObject* parent, Clock clock)
+    : QObject(parent),
+      network_(network),
+      pacer_(pacer),
+      clock_(std::move(clock)),
+      timer_(new QTimer(this)) {
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, &QueryRound::wake);
+}
+
+QueryRound::~QueryRound() = default;
+
+bool QueryRound::awaitsReplies() const {
+    return running() || (lastSent_ && clock_() - *lastSent_ < kReplyWait);
+}
+
+void QueryRound::start(std::vector<ScheduledTarget> targets) {
+    ++generation_;
+    timer_->stop();
+    lookUpErrors_.clear();
+    schedule_ = std::make_unique<SendSchedule>(std::move(targets), pacer_);
+    startedAt_ = clock_();
+    toldFinished_ = false;
+    wake();
+}
+
+void QueryRound::stop() {
+    ++generation_;
+    timer_->stop();
+    if (schedule_) {
+        schedule_->stop();
+        tellChanges();
+    }
+}
+
+SendSchedule::Answer QueryRound::claim(const QHostAddress& from, int attempt) {
+    if (!schedule_) {
+        return {};
+    }
+    bool isIPv4 = false;
+    const quint32 address = from.toIPv4Address(&isIPv4);
+    if (!isIPv4) {
+        return {};
+    }
+    SendSchedule::Answer answer = schedule_->answered(address, attempt, clock_());
+    if (!answer.targets.empty()) {
+        const unsigned generation = generation_;
+        tellChanges();
+        if (generation == generation_) {
+            arm();  // the round may be over now
+        }
+    }
+    return answer;
+}
+
+QString QueryRound::lookUpError(const std::string& name) const {
+    const auto found = lookUpErrors_.find(name);
+    return found == lookUpErrors_.end() ? QString() : found->second;
+}
+
+// Starts the lookups that may go out, sends what is due, and sleeps until the next step.
+void QueryRound::wake() {
+    if (!schedule_) {
+        return;
+    }
+    for (const std::string& name : schedule_->lookUpsToStart()) {
+        const unsigned generation = generation_;
+        network_.lookUp(QString::fromStdString(platform::Cp1251ToUtf8(name)), this,
+                        [this, generation, name](const QHostAddress& found, const QString& error) {
+                            if (generation != generation_) {
+                                return;
+                            }
+                            bool isIPv4 = false;
+                            const quint32 address = found.toIPv4Address(&isIPv4);
+                            if (found.isNull() || !isIPv4) {
+                                lookUpErrors_[name] = error;
+                                schedule_->resolved(name, std::nullopt);
+                            } else {
+                                schedule_->resolved(name, address);
+                            }
+                            wake();
+                        });
+        if (generation != generation_) {
+            return;  // a lookup answered at once, and what it woke replaced the round
+        }
+    }
+    const unsigned generation = generation_;
+    const auto now = clock_();
+    const auto sends = schedule_->due(now, kSendsPerTurn);
+    for (const auto& send : sends) {
+        try {
+            const std::string query = QueryOfAttempt(send.attempt);
+            network_.send(QHostAddress(send.address), send.port,
+                          QByteArray(query.data(), static_cast<qsizetype>(query.size())));
+            lastSent_ = now;
+        } catch (const std::exception& error) {
+            schedule_->refused(send.target);
+            if (refused) {
+                refused(send.target, QString::fromStdString(error.what()));
+            }
+        }
+    }
+    tellChanges();
+    if (generation != generation_) {
+        return;  // whoever was told started or stopped the round
+    }
+    if (sends.size() == kSendsPerTurn) {
+        timer_->start(0);  // more is due: after the window's own events
+        return;
+    }
+    arm();
+}
+
+void QueryRound::arm() {
+    if (!schedule_) {
+        return;
+    }
+    const auto now = clock_();
+    if (const auto next = schedule_->nextEvent(now)) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
+        timer_->start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0)));
+    } else {
+        timer_->stop();
+    }
+    if (schedule_->finished() && !toldFinished_) {
+        toldFinished_ = true;
+        if (finished) {
+            finished();
+        }
+    }
+}
+
+void QueryRound::tellChanges() {
+    const auto targets = schedule_->takeChanged();
+    if (!targets.empty() && changed) {
+        changed(targets);
+    }
+}
+
+}  // namespace velmora::discovery

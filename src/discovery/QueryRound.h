@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "discovery/Network.h"
+#include "discovery/SendSchedule.h"
+
+class QTimer;
+
+namespace velmora::discovery {
+
+// One round of queries on the network: the sends of its schedule as they fall due, its names
+// looked up meanwhile, and the replies it is told of. Nothing here waits: the window goes on
+// while a round sends, a timer wakes it for each next step.
+class QueryRound : public QObject {
+    Q_OBJECT
+
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // How long replies are awaited after the last query went out.
+    static constexpr std::chrono::seconds kReplyWait{5};
+    // How many datagrams leave in one turn of the event loop.
+    static constexpr std::size_t kSendsPerTurn = 256;
+
+    QueryRound(Network& network, SendPacer& pacer, QObject* parent = nullptr,
+               Clock clock = std::chrono::steady_clock::now);
+    ~QueryRound() override;
+
+    // Replaces whatever this round still had to do with these targets.
+    void start(std::vector<ScheduledTarget> targets);
+    // Sends no more; replies that come within the reply wait still count.
+    void stop();
+
+    // While it still has queries to send or answers to wait for.
+    bool running() const { return schedule_ && !schedule_->finished(); }
+    // Whether replies to this round are to be expected now: while it runs, and for a while after
+    // its last send. A reply at any other time answers no query of ours.
+    bool awaitsReplies() const;
+
+    // A reply from the address to the `attempt`-th send: the targets it answers and the round
+    // trip, or nothing when it answers no target of this round.
+    SendSchedule::Answer claim(const QHostAddress& from, int attempt);
+
+    // The round's schedule, for its targets and their states; null before the first start.
+    const SendSchedule* schedule() const { return schedule_.get(); }
+    // Why a name of the round did not resolve.
+    QString lookUpError(const std::string& name) const;
+    // When the round started and, once over, when it ended.
+    std::chrono::steady_clock::time_point startedAt() const { return startedAt_; }
+
+    // Targets changed state (in order), after sends, lookups and answers.
+    std::function<void(const std::vector<std::size_t>& targets)> changed;
+    // A send the network refused: its target is given up, the round goes on.
+    std::function<void(std::size_t target, const QString& error)> refused;
+    // The round is over: every target answered, given up or stopped.
+    std::function<void()> finished;
+
+private:
+    void wake();
+    void arm();
+    void tellChanges();
+
+    Network& network_;
+    SendPacer& pacer_;
+    Clock clock_;
+    QTimer* timer_;
+    std::unique_ptr<SendSchedule> schedule_;
+    std::map<std::string, QString> lookUpErrors_;
+    std::optional<std::chrono::steady_clock::time_point> lastSent_;
+    std::chrono::steady_clock::time_point startedAt_{};
+    unsigned generation_ = 0;  // lookups of a round that was replaced are dropped
+    bool toldFinished_ = true;
+};
+
+}  // namespace velmora::discovery
