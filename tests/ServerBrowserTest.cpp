@@ -62,25 +62,6 @@ protected:
         w.lv1->setCurrentIndex(w.lv1->model()->index(viewRow, Column::Host));
     }
 
-    // Opens the row's menu and picks the entry with this text.
-    void pickFromMenu(TForm1& w, int viewRow, const QString& entry) {
-        const QRect row = w.lv1->visualRect(w.lv1->model()->index(viewRow, Column::Map));
-        QTimer::singleShot(0, [entry] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            for (QAction* action : menu->actions()) {
-                if (action->text() == entry) {
-                    menu->setActiveAction(action);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    return;
-                }
-            }
-            menu->close();
-            ADD_FAILURE() << "no menu entry " << entry.toStdString();
-        });
-        emit w.lv1->customContextMenuRequested(row.center());
-    }
-
     QStringList sentTo() const {
         QStringList targets;
         for (const auto& datagram : network.sent) {
@@ -314,7 +295,7 @@ TEST_F(ServerBrowserTest, RefreshQueriesTheSelectedServersAgainAndUpdatesThemInP
     EXPECT_EQ(ShownColumn(w, Column::Players)[1], "7/32");
 
     network.sent.clear();
-    pickFromMenu(w, 0, "Обновить");
+    PickFromMenu(w, 0, "Обновить");
     EXPECT_EQ(sentTo(), (QStringList{"10.0.0.1:5447", "10.0.0.1:5445"}));
 }
 
@@ -324,13 +305,13 @@ TEST_F(ServerBrowserTest, TheRowsMenuCopiesConnectsAndKeepsAFavourite) {
     network.receive(
         ServerReplyBytes({"Alpha", "mp_pool", "1.0", "1", "32", "dm", "dm", "0", "1", "5450"}),
         "10.0.0.1");
-    pickFromMenu(w, 0, "Копировать адрес");
+    PickFromMenu(w, 0, "Копировать адрес");
     EXPECT_EQ(QApplication::clipboard()->text(), "10.0.0.1:5450");
-    pickFromMenu(w, 0, "Копировать имя");
+    PickFromMenu(w, 0, "Копировать имя");
     EXPECT_EQ(QApplication::clipboard()->text(), "Alpha");
-    pickFromMenu(w, 0, "Добавить в избранные");
+    PickFromMenu(w, 0, "Добавить в избранные");
     EXPECT_EQ(Items(*w.lst5), QStringList{"Alpha \u2014 10.0.0.1"});
-    pickFromMenu(w, 0, "Подключиться");
+    PickFromMenu(w, 0, "Подключиться");
     EXPECT_EQ(clientLine(),
               "xrEngine.exe -i -r2 -fsltx ..\\fsgame.ltx -ltx user.ltx -start "
               "client(10.0.0.1/name=Ivan/port=5450)\r\n")
@@ -457,7 +438,7 @@ TEST_F(ServerBrowserTest, AOneClickJoinLeavesTheStoredPasswordAlone) {
     EXPECT_EQ(w.edt7->text(), "mine");
     EXPECT_EQ(read("ProgSettings", "SrvPasswordFromClient"), stored);
 
-    pickFromMenu(w, 0, "Подключиться");
+    PickFromMenu(w, 0, "Подключиться");
     EXPECT_EQ(w.edt7->text(), "mine");
 
     Tick(w, 0);

@@ -1,6 +1,10 @@
 #include "WindowFixture.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include "app/UiText.h"
 #include "app/browser/ServerListModel.h"
@@ -33,6 +37,25 @@ int AddServer(TForm1& window, const TestServer& server) {
     reply.password = FromUi(server.pwd);
     reply.port = FromUi(server.port);
     return window.serverList().merge(std::move(reply), {}, server.ip);
+}
+
+void PickFromMenu(TForm1& window, int viewRow, const QString& entry) {
+    const QRect row =
+        window.lv1->visualRect(window.lv1->model()->index(viewRow, ServerListModel::Column::Map));
+    QTimer::singleShot(0, [entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == entry) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+        ADD_FAILURE() << "no menu entry " << entry.toStdString();
+    });
+    emit window.lv1->customContextMenuRequested(row.center());
 }
 
 void Search(TForm1& window) {

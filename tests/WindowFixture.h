@@ -41,6 +41,9 @@ inline int AddServer(TForm1& window, const char* host) {
 // Ticks the server's row, as a click on its box does.
 void Tick(TForm1& window, int server);
 
+// Opens the menu of the row that the view shows at this place and picks the entry with this text.
+void PickFromMenu(TForm1& window, int viewRow, const QString& entry);
+
 // A new search from the search button: one still running is stopped first, as a player does
 // with a second click.
 void Search(TForm1& window);

@@ -164,6 +164,7 @@ void TForm1::btn9Click() {
     // With neither search mode checked, only the favourites are asked.
     giveFavouritesToBrowser();
     browser_->search(search);
+    showSearchButton(true);
     showServerDetails();  // the list's reset takes the selection without telling
     lblServerListNote->hide();
     applySearchAvailability();
@@ -350,6 +351,16 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         client::HostAndPort typed = client::SplitHostAndPort(FromUi(edt5->text()));
         launch.host = std::move(typed.host);
         launch.port = std::move(typed.port);
+    } else if (onlyServer && !serverList().server(*onlyServer).answered()) {
+        // A favourite that has not answered: joined at its address, if the player wants to try.
+        const ServerListModel::Server& favourite = serverList().server(*onlyServer);
+        if (!dialogs_.askYesNo(said("Сервер «%1» не ответил на запрос. Всё равно подключиться к "
+                                    "%2?",
+                                    "The server \"%1\" has not answered. Join %2 anyway?")
+                                   .arg(favourite.host, favourite.address))) {
+            return;
+        }
+        launch.host = client::SplitHostAndPort(FromUi(favourite.address)).host;
     } else {
         std::vector<int> servers;
         if (onlyServer) {
@@ -399,6 +410,15 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
             edt7->setText(*typed);  // kept, as if typed into the field
             stopIfHandlerFailed();
             launch.password = FromUi(*typed);
+        }
+        if (chosen.stale &&
+            !(dialogs_.askYesNo(said("Сервер «%1» не ответил на последнее обновление. Всё равно "
+                                     "подключиться?",
+                                     "The server \"%1\" did not answer the latest refresh. Join "
+                                     "anyway?")
+                                    .arg(chosen.host)) &&
+              stillListed())) {
+            return;
         }
         const qlonglong players = ServerListModel::Number(chosen.reply.players);
         const qlonglong places = ServerListModel::Number(chosen.reply.maxPlayers);

@@ -38,7 +38,11 @@ void QueryRound::stop() {
     timer_->stop();
     if (schedule_) {
         schedule_->stop();
+        const unsigned generation = generation_;
         tellChanges();
+        if (generation == generation_) {
+            tellFinished();
+        }
     }
 }
 
@@ -131,6 +135,10 @@ void QueryRound::arm() {
     } else {
         timer_->stop();
     }
+    tellFinished();
+}
+
+void QueryRound::tellFinished() {
     if (schedule_->finished() && !toldFinished_) {
         toldFinished_ = true;
         if (finished) {

@@ -70,6 +70,7 @@ private:
     void wake();
     void arm();
     void tellChanges();
+    void tellFinished();
 
     Network& network_;
     SendPacer& pacer_;

@@ -1,0 +1,272 @@
+// The browser over a network that loses queries and servers that do not answer: retries,
+// favourites that stay in the list and say why, the status line of a search, the whole list
+// refreshed in place, watching a full server, and looking for a player.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include <string>
+
+#include "WindowFixture.h"
+#include "app/browser/ServerListFilter.h"
+#include "app/browser/ServerListModel.h"
+#include "discovery/ServerQuery.h"
+#include "storage/IniFile.h"
+
+namespace velmora::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Column = ServerListModel::Column;
+using namespace std::string_literals;
+
+int Rows(TForm1& w) { return w.lv1->model()->rowCount(); }
+
+// The reply as an answer to the `attempt`-th send of a query.
+QByteArray Answering(QByteArray reply, int attempt) {
+    reply[4] = static_cast<char>(1 + attempt);
+    return reply;
+}
+
+// A reply with a players' section of these names.
+QByteArray WithPlayers(const QString& host, const std::vector<std::string>& names) {
+    std::string players = "\0\0"s + static_cast<char>(names.size()) + "player_\0score_\0\0"s;
+    for (const auto& name : names) {
+        players += name + '\0' + "1\0"s;
+    }
+    return ServerReplyBytes({host, "mp_pool", "1.0", QString::number(names.size()), "32"}) +
+           QByteArray::fromStdString(players);
+}
+
+class BrowserRoundsTest : public WindowFixture {
+protected:
+    // The view's row of the server with this host name, or -1.
+    int shownRow(TForm1& w, const QString& host) {
+        return static_cast<int>(ShownColumn(w, Column::Host).indexOf(host));
+    }
+    QString cell(TForm1& w, const QString& host, int column, int role = Qt::DisplayRole) {
+        const int row = shownRow(w, host);
+        return row < 0 ? QStringLiteral("<no row>")
+                       : w.lv1->model()->index(row, column).data(role).toString();
+    }
+    bool dimmed(TForm1& w, const QString& host) {
+        return w.lv1->model()
+            ->index(shownRow(w, host), Column::Host)
+            .data(Qt::ForegroundRole)
+            .isValid();
+    }
+    int sentTo(const QString& address) const {
+        return static_cast<int>(std::count_if(network.sent.begin(), network.sent.end(),
+                                              [&](const auto& s) { return s.to == address; }));
+    }
+};
+
+// Favourites have their rows from the start; the silent ones and the dead name stay in the list
+// and say why; the others are listed as they answer. Joining a silent one asks first.
+TEST_F(BrowserRoundsTest, FavouritesStayInTheListAndSayWhyTheyAreSilent) {
+    const fs::path game = writeGameFolder();
+    writeSettings("GameDirectory=" + game.string() +
+                  "\r\nBatNameClient=client.bat\r\n[GameSettings]\r\nClientName=Ivan\r\n"
+                  "GameServerPort=5445\r\n[ServerTabs]\r\nAlpha=10.0.0.1\r\nBeta=10.0.0.2\r\n"
+                  "Dead=dead.invalid\r\nGamma=10.0.0.3\r\n");
+    TForm1& w = start();
+    ASSERT_EQ(ShownColumn(w, Column::Host), (QStringList{"Alpha", "Beta", "Dead", "Gamma"}));
+    EXPECT_EQ(cell(w, "Beta", Column::Map), "ждём ответа…");
+    EXPECT_EQ(sentTo("10.0.0.3"), 1) << "the favourite after the name is not held up";
+
+    network.answerLookUps();  // the name does not resolve
+    EXPECT_EQ(cell(w, "Dead", Column::Map), "имя не найдено");
+    EXPECT_TRUE(w.lblStatus->text().contains("dead.invalid")) << w.lblStatus->text().toStdString();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << "a favourite's name is no error box";
+
+    network.receive(ServerReplyBytes({"Alpha", "mp_pool", "1.0", "3", "32"}), "10.0.0.1");
+    network.receive(ServerReplyBytes({"Gamma renamed", "mp_bath", "1.0", "1", "8"}), "10.0.0.3");
+    EXPECT_EQ(cell(w, "Alpha", Column::Map), "mp_pool");
+    EXPECT_EQ(shownRow(w, "Gamma"), -1) << "its row became the server's, under its new name";
+    EXPECT_EQ(cell(w, "Gamma renamed", Column::Address), "10.0.0.3");
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return cell(w, "Beta", Column::Map) == "нет ответа"; }, 5000));
+    EXPECT_EQ(sentTo("10.0.0.2"), 3) << "asked three times";
+    EXPECT_EQ(sentTo("10.0.0.1"), 1) << "answered at once";
+    EXPECT_TRUE(dimmed(w, "Beta"));
+    EXPECT_FALSE(dimmed(w, "Alpha"));
+    EXPECT_EQ(Rows(w), 4);
+    QTest::qWait(150);
+    EXPECT_TRUE(w.lblStatus->text().startsWith("Серверов: 2 за "))
+        << w.lblStatus->text().toStdString();
+    EXPECT_TRUE(w.lblStatus->text().contains("не ответили: 1; имён не найдено: 1"))
+        << w.lblStatus->text().toStdString();
+
+    // Such rows sort and filter like the others.
+    w.edtServerFilter->setText("Bet");
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Beta"});
+    w.edtServerFilter->clear();
+
+    dialogs.answers = {false};
+    PickFromMenu(w, shownRow(w, "Beta"), "Подключиться");
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].contains("не ответил")) << dialogs.questions[0].toStdString();
+    EXPECT_FALSE(fs::exists(game / "bin" / "client.bat")) << "not joined";
+    dialogs.answers = {true};
+    PickFromMenu(w, shownRow(w, "Beta"), "Подключиться");
+    EXPECT_NE(ReadBytes(game / "bin" / "client.bat").find("client(10.0.0.2/name=Ivan)"),
+              std::string::npos);
+}
+
+// A query lost on the way is sent again, with the send's number in its identifier; the answer to
+// the retry lists the server, and where no echo comes back its ping is the query's round trip.
+TEST_F(BrowserRoundsTest, ARetriedQueryListsTheServerAndItsPingFallsBackToTheRoundTrip) {
+    writeSettings(
+        "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=10.0.0.5\r\nGameServerPort=5445\r\n");
+    TForm1& w = start();
+    Search(w);
+    ASSERT_EQ(network.sent.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return network.sent.size() >= 2; }, 2000));
+    EXPECT_EQ(network.sent[1].bytes.toStdString(), discovery::QueryOfAttempt(1));
+    network.receive(Answering(ServerReplyBytes({"Late", "mp_pool", "1.0", "3", "32"}), 1),
+                    "10.0.0.5");
+    ASSERT_EQ(Rows(w), 1);
+    network.answerEchoes(3000);  // the echo's wait ended without a reply
+    const QString ping = cell(w, "Late", Column::Ping);
+    ASSERT_TRUE(ping.startsWith("~")) << ping.toStdString();
+    bool number = false;
+    const int milliseconds = ping.mid(1).toInt(&number);
+    EXPECT_TRUE(number && milliseconds < 500) << ping.toStdString() << ": timed from the retry";
+    EXPECT_EQ(w.lv1->model()->index(0, Column::Ping).data(ServerListModel::SortRole).toLongLong(),
+              milliseconds);
+    QTest::qWait(1200);
+    EXPECT_EQ(network.sent.size(), 2u) << "answered: no third send";
+}
+
+// The status line follows a search, and the search button stops it.
+TEST_F(BrowserRoundsTest, TheStatusLineFollowsASearchAndTheButtonStopsIt) {
+    writeSettings(
+        "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=10.0.0.5\r\nGameServerPort=5445\r\n"
+        "[ServerTabs]\r\nA=10.0.0.1\r\nB=10.0.0.2\r\nC=10.0.0.3\r\n");
+    TForm1& w = start();
+    const QString search = w.btn9->text();
+    Search(w);
+    EXPECT_EQ(w.btn9->text(), "Стоп");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.lblStatus->text() == "Поиск: ответили 0 из 4, ждём 4"; }, 1000))
+        << w.lblStatus->text().toStdString();
+    network.receive(ServerReplyBytes({"A", "m", "v", "1", "2"}), "10.0.0.1");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.lblStatus->text() == "Поиск: ответили 1 из 4, ждём 3"; }, 1000))
+        << w.lblStatus->text().toStdString();
+
+    w.btn9->click();
+    EXPECT_EQ(w.btn9->text(), search);
+    EXPECT_TRUE(w.lblStatus->text().endsWith("(поиск остановлен)"))
+        << w.lblStatus->text().toStdString();
+    EXPECT_TRUE(w.lblStatus->text().contains("не ответили: 3"))
+        << w.lblStatus->text().toStdString();
+    const std::size_t sent = network.sent.size();
+    QTest::qWait(700);
+    EXPECT_EQ(network.sent.size(), sent) << "no retry after the stop";
+}
+
+// The whole list refreshed now and then: rows are updated in place, the selection stays, and a
+// server that stops answering is dimmed until it answers again.
+TEST_F(BrowserRoundsTest, TheTimedRefreshOfTheListKeepsItsRowsAndDimsTheSilentOnes) {
+    writeSettings("IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5445\r\n");
+    TForm1& w = start();
+    Search(w);
+    network.receive(ServerReplyBytes({"Alpha", "mp_pool", "1.0", "3", "32"}), "10.0.0.1");
+    network.receive(ServerReplyBytes({"Bravo", "mp_bath", "1.0", "3", "32"}), "10.0.0.2");
+    w.lv1->setCurrentIndex(w.lv1->model()->index(shownRow(w, "Bravo"), 0));
+    w.seListRefresh->setValue(1);
+    EXPECT_EQ(read("ProgSettings", "ListRefreshSeconds"), "1");
+
+    // The next round: only Alpha answers.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.btn9->text() != "Стоп"; }, 6000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.btn9->text() == "Стоп"; }, 3000));
+    network.receive(ServerReplyBytes({"Alpha", "mp_lost", "1.0", "4", "32"}), "10.0.0.1");
+    EXPECT_EQ(cell(w, "Alpha", Column::Map), "mp_lost") << "updated in place";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dimmed(w, "Bravo"); }, 6000));
+    EXPECT_FALSE(dimmed(w, "Alpha"));
+    EXPECT_EQ(Rows(w), 2) << "never emptied";
+    EXPECT_EQ(w.serverList().server(w.serverView().sourceRow(w.lv1->currentIndex().row())).host,
+              "Bravo")
+        << "the selection stays";
+
+    network.receive(ServerReplyBytes({"Bravo", "mp_bath", "1.0", "3", "32"}), "10.0.0.2");
+    EXPECT_FALSE(dimmed(w, "Bravo")) << "answering again";
+    w.seListRefresh->setValue(0);
+}
+
+// A full server is watched: when a place frees the player is told on the desktop and in the
+// status line, and joined when asked for; the status line stops every watch.
+TEST_F(BrowserRoundsTest, AWatchedFullServerTellsWhenAPlaceFreesAndJoinsWhenAsked) {
+    const fs::path game = writeGameFolder();
+    writeSettings("GameDirectory=" + game.string() +
+                  "\r\nBatNameClient=client.bat\r\nUseFoundResults=1\r\n[GameSettings]\r\n"
+                  "ClientName=Ivan\r\nGameServerPort=5445\r\n");
+    TForm1& w = start();
+    Search(w);
+    const auto reply = [](int players) {
+        return ServerReplyBytes({"Full", "mp_pool", "1.0", QString::number(players), "32", "dm",
+                                 "dm", "0", "1", "5445"});
+    };
+    network.receive(reply(32), "10.0.0.1");
+    w.btn9->click();  // stopped: the watch's own queries are what is awaited now
+    network.sent.clear();
+    PickFromMenu(w, 0, "Сообщить, когда освободится место");
+    EXPECT_EQ(network.sent.size(), 1u) << "asked at once";
+    EXPECT_FALSE(w.btnStopWatching->isHidden());
+    EXPECT_EQ(w.btnStopWatching->text(), "Не следить (1)");
+
+    network.receive(reply(32), "10.0.0.1");
+    EXPECT_TRUE(dialogs.notifications.isEmpty()) << "still full";
+    network.receive(reply(31), "10.0.0.1");
+    EXPECT_EQ(dialogs.notifications, QStringList{"На сервере «Full» освободилось место."});
+    EXPECT_EQ(w.lblStatus->text(), "На сервере «Full» освободилось место.");
+    EXPECT_EQ(w.browser().watchCount(), 0u);
+    EXPECT_TRUE(w.btnStopWatching->isHidden());
+    EXPECT_FALSE(fs::exists(game / "bin" / "client.bat")) << "told, not joined";
+
+    network.receive(reply(32), "10.0.0.1");
+    PickFromMenu(w, 0, "Подключиться, когда освободится место");
+    network.receive(reply(30), "10.0.0.1");
+    EXPECT_NE(ReadBytes(game / "bin" / "client.bat").find("client(10.0.0.1/name=Ivan/port=5445)"),
+              std::string::npos);
+
+    PickFromMenu(w, 0, "Сообщить, когда освободится место");
+    ASSERT_FALSE(w.btnStopWatching->isHidden());
+    w.btnStopWatching->click();
+    EXPECT_EQ(w.browser().watchCount(), 0u);
+    EXPECT_TRUE(w.btnStopWatching->isHidden());
+}
+
+// Looking for a friend: only the servers where a player's name holds the text, in any letter
+// case, and the match marked among the players.
+TEST_F(BrowserRoundsTest, APlayersNameFindsTheServersHeIsOn) {
+    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
+    TForm1& w = start();
+    Search(w);
+    network.receive(WithPlayers("Alpha", {"Ivan", "Petr"}), "10.0.0.1");
+    network.receive(WithPlayers("Bravo", {"Olga", "\xC8\xE2\xE0\xED"}), "10.0.0.2");  // Иван
+    network.receive(ServerReplyBytes({"Empty", "mp_pool", "1.0", "0", "32"}), "10.0.0.3");
+    w.edtPlayerFilter->setText("OLG");
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Bravo"});
+    w.edtPlayerFilter->setText("иван");
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Bravo"});
+    w.edtPlayerFilter->setText("i");
+    EXPECT_EQ(ShownColumn(w, Column::Host), (QStringList{"Alpha"}));
+
+    w.edtPlayerFilter->setText("petr");
+    w.lv1->setCurrentIndex(w.lv1->model()->index(0, 0));
+    ASSERT_EQ(w.tblPlayers->rowCount(), 2);
+    EXPECT_FALSE(w.tblPlayers->item(0, 0)->font().bold());
+    EXPECT_TRUE(w.tblPlayers->item(1, 0)->font().bold()) << "Petr, marked";
+    w.edtPlayerFilter->clear();
+    EXPECT_EQ(Rows(w), 3);
+    EXPECT_FALSE(w.tblPlayers->item(1, 0)->font().bold());
+}
+
+}  // namespace
+}  // namespace velmora::test
