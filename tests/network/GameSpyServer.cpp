@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -88,6 +90,37 @@ void GameSpyServer::add(const std::string& address, Server server) {
     servers_[address] = std::move(server);
 }
 
+void GameSpyServer::setConditions(const Conditions& conditions) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    conditions_ = conditions;
+}
+
+namespace {
+
+// A number in [0, 1) from the seed, the address, the query's number and what it is for.
+double Draw(unsigned seed, const std::string& address, int number, char what) {
+    const std::size_t hash = std::hash<std::string>{}(std::to_string(seed) + '/' + address + '/' +
+                                                      std::to_string(number) + what);
+    // Mixed once more: std::hash of a string may keep the low bits of similar inputs close.
+    std::uint64_t x = hash;
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return static_cast<double>(x >> 11) / static_cast<double>(1ULL << 53);
+}
+
+}  // namespace
+
+bool GameSpyServer::Dropped(const Conditions& conditions, const std::string& address, int number) {
+    return conditions.dropShare > 0 &&
+           Draw(conditions.seed, address, number, 'd') < conditions.dropShare;
+}
+
+std::vector<GameSpyServer::Arrival> GameSpyServer::arrivals() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return arrivals_;
+}
+
 int GameSpyServer::queriesTo(const std::string& address) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = queries_.find(address);
@@ -97,8 +130,18 @@ int GameSpyServer::queriesTo(const std::string& address) const {
 void GameSpyServer::serve() {
     for (;;) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN)) {
+        int wait = -1;
+        if (!pending_.empty()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                pending_.top().due - std::chrono::steady_clock::now());
+            wait = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        }
+        if (::poll(fds, 2, wait) < 0 || (fds[1].revents & POLLIN)) {
             return;
+        }
+        sendDue();
+        if (!(fds[0].revents & POLLIN)) {
+            continue;
         }
         char buffer[2048];
         char control[256];
@@ -128,35 +171,70 @@ void GameSpyServer::serve() {
         }
         char sender[INET_ADDRSTRLEN];
         ::inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
-        answer(fd_, sender, ntohs(from.sin_port), to,
+        answer(sender, ntohs(from.sin_port), to,
                std::string(buffer, static_cast<std::size_t>(got)));
+        sendDue();
     }
 }
 
-void GameSpyServer::answer(int fd, const std::string& from, unsigned short fromPort,
-                           const std::string& to, const std::string& request) {
+void GameSpyServer::sendDue() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!pending_.empty() && pending_.top().due <= now) {
+        sendReply(pending_.top());
+        pending_.pop();
+    }
+}
+
+void GameSpyServer::answer(const std::string& from, unsigned short fromPort, const std::string& to,
+                           const std::string& request) {
     // A version-2 status query for all values, whatever its identifier.
     using namespace std::string_view_literals;
     if (request.size() != 10 || request.substr(0, 3) != "\xFE\xFD\x00"sv ||
         request.substr(7) != "\xFF\xFF\xFF"sv) {
         return;
     }
+    const auto now = std::chrono::steady_clock::now();
     std::map<std::string, Server> answering;
+    Conditions conditions;
+    int number = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        ++queries_[to];
+        number = ++queries_[to];
+        arrivals_.push_back({now, to});
+        conditions = conditions_;
         for (const auto& [address, server] : servers_) {
             if (address == to || (to == "255.255.255.255" && server.answersBroadcast)) {
                 answering[address] = server;
             }
         }
     }
+    if (Dropped(conditions, to, number)) {
+        return;
+    }
+    const auto spread = conditions.longestDelay - conditions.shortestDelay;
+    const auto delay =
+        conditions.shortestDelay +
+        std::chrono::milliseconds(static_cast<std::int64_t>(Draw(conditions.seed, to, number, 't') *
+                                                            static_cast<double>(spread.count())));
     for (const auto& [address, server] : answering) {
-        const std::string reply = GameSpyReply(server, request.substr(3, 4));
+        Pending reply{now + delay, from, fromPort, address,
+                      GameSpyReply(server, request.substr(3, 4))};
+        if (delay.count() == 0) {
+            sendReply(reply);
+        } else {
+            pending_.push(std::move(reply));
+        }
+    }
+}
+
+void GameSpyServer::sendReply(const Pending& pending) const {
+    {
+        const std::string& reply = pending.reply;
+        const std::string& address = pending.server;
         sockaddr_in back{};
         back.sin_family = AF_INET;
-        back.sin_port = htons(fromPort);
-        ::inet_pton(AF_INET, from.c_str(), &back.sin_addr);
+        back.sin_port = htons(pending.fromPort);
+        ::inet_pton(AF_INET, pending.from.c_str(), &back.sin_addr);
         // From the server's own address, whatever the query came to.
         char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
         iovec part{const_cast<char*>(reply.data()), reply.size()};
@@ -174,7 +252,7 @@ void GameSpyServer::answer(int fd, const std::string& from, unsigned short fromP
         in_pktinfo info{};
         ::inet_pton(AF_INET, address.c_str(), &info.ipi_spec_dst);
         std::memcpy(CMSG_DATA(header), &info, sizeof info);
-        ::sendmsg(fd, &message, 0);
+        ::sendmsg(fd_, &message, 0);
     }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <queue>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace velmora::test {
 
@@ -40,10 +43,42 @@ public:
     // How many queries came to the address so far.
     int queriesTo(const std::string& address) const;
 
+    // A network that loses queries and servers that take their time: from now on each query is
+    // dropped with the probability `dropShare`, decided by a hash of the seed, the address and
+    // the query's number at that address (so whatever order queries come in), and each answer
+    // leaves after a delay drawn the same way between the two bounds.
+    struct Conditions {
+        double dropShare = 0;
+        std::chrono::milliseconds shortestDelay{0};
+        std::chrono::milliseconds longestDelay{0};
+        unsigned seed = 1;
+    };
+    void setConditions(const Conditions& conditions);
+    // Whether the query number `number` (from 1) to the address is dropped under the conditions.
+    static bool Dropped(const Conditions& conditions, const std::string& address, int number);
+
+    // When each query came, in order.
+    struct Arrival {
+        std::chrono::steady_clock::time_point at;
+        std::string to;
+    };
+    std::vector<Arrival> arrivals() const;
+
 private:
+    struct Pending {
+        std::chrono::steady_clock::time_point due;
+        std::string from;
+        unsigned short fromPort;
+        std::string server;
+        std::string reply;
+        bool operator>(const Pending& other) const { return due > other.due; }
+    };
+
     void serve();
-    void answer(int fd, const std::string& from, unsigned short fromPort, const std::string& to,
+    void answer(const std::string& from, unsigned short fromPort, const std::string& to,
                 const std::string& request);
+    void sendReply(const Pending& reply) const;
+    void sendDue();
 
     int fd_ = -1;
     int stop_[2] = {-1, -1};
@@ -51,6 +86,9 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Server> servers_;
     std::map<std::string, int> queries_;
+    Conditions conditions_;
+    std::vector<Arrival> arrivals_;
+    std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending_;  // serve()'s own
 };
 
 // The reply a server gives to the query with this request identifier.

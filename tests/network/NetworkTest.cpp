@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "GameSpyServer.h"
@@ -250,6 +251,62 @@ TEST_F(NetworkTest, AnUnresolvableTypedNameIsSaidAndTheFavouriteIsListedAllTheSa
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows()[0][1] == "mp_pool"; }, 5000));
     EXPECT_EQ(rows()[0][0], "Favourite");
     EXPECT_EQ(servers.queriesTo("127.0.0.7"), 2) << "at start-up and by the search";
+}
+
+// Servers on the Internet (the documentation range, in the namespace) behind a network that
+// loses queries: every server that kept one of its three queries is listed, the others keep
+// their rows and say so, and the queries leave no faster than the setting allows.
+TEST_F(NetworkTest, LostQueriesAreSentAgainAndQueriesToTheInternetArePaced) {
+    using namespace std::chrono_literals;
+    const GameSpyServer::Conditions lossy{0.3, 20ms, 60ms, 7};
+    servers.setConditions(lossy);
+    std::string favourites;
+    int listable = 0;
+    int retried = 0;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string address = "198.51.100." + std::to_string(i);
+        servers.add(address, Named("Server " + std::to_string(i)));
+        favourites += "S" + std::to_string(i) + "=" + address + "\r\n";
+        bool kept = false;
+        for (int query = 1; query <= 3; ++query) {
+            kept = kept || !GameSpyServer::Dropped(lossy, address, query);
+        }
+        listable += kept ? 1 : 0;
+        retried += kept && GameSpyServer::Dropped(lossy, address, 1) ? 1 : 0;
+    }
+    ASSERT_GT(retried, 5) << "the seed loses first queries";
+    writeSettings(
+        "QueriesPerSecond=50\r\n[GameSettings]\r\nGameServerPort=5445\r\n[ServerTabs]\r\n" +
+        favourites);
+    TForm1& w = startOnTheNetwork();  // the favourites are asked at start-up
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.lblStatus->text().startsWith("Серверов"); }, 15000))
+        << w.lblStatus->text().toStdString();
+    int listed = 0;
+    int silent = 0;
+    for (const auto& row : rows()) {
+        listed += row[1] == "mp_pool" ? 1 : 0;
+        silent += row[1].startsWith("нет ответа") ? 1 : 0;
+    }
+    EXPECT_EQ(listed, listable);
+    EXPECT_EQ(silent, 40 - listable);
+    EXPECT_EQ(rows().size(), 40);
+
+    const auto arrivals = servers.arrivals();
+    std::map<std::string, int> perServer;
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        ++perServer[arrivals[i].to];
+        const auto inSecond =
+            std::count_if(arrivals.begin() + static_cast<long>(i), arrivals.end(),
+                          [&](const auto& a) { return a.at - arrivals[i].at < 1s; });
+        // One more for the time a datagram takes to the server, which can move it by a little.
+        ASSERT_LE(inSecond, 51) << "at arrival " << i;
+    }
+    for (const auto& [address, queries] : perServer) {
+        EXPECT_LE(queries, 3) << address;
+        if (!GameSpyServer::Dropped(lossy, address, 1)) {
+            EXPECT_EQ(queries, 1) << address << " answered the first query";
+        }
+    }
 }
 
 TEST_F(NetworkTest, APortAlreadyTakenLeavesTheSearchOffAndStartUpGoesOn) {
