@@ -9,9 +9,16 @@
 //       against the last thousand;
 //   (d) a paced stream of replies, with their echoes, for 10 s: the longest time the event loop
 //       was held, against the same with no replies coming, and how soon a queued close is done;
-//   (e) the memory each listed row takes, beside the size of the reply it came from.
+//   (e) the memory each listed row takes, beside the size of the reply it came from;
+//   (f) 500 favourites on the Internet (the documentation ranges, in the namespace) behind a
+//       network that loses a share of the queries, answering after 80 to 250 ms: how many are
+//       listed and when the last one was, beside qstat (quakestat -gs2, three sends as ours) on
+//       the same servers and losses in the same run, and the fastest rate the queries came at;
+//   (g) 20 favourites given by name, each name answered after 0.3 s: when the last is listed.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
 #include <QTimer>
 #include <QTreeView>
 
@@ -29,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "FakeDialogs.h"
@@ -37,6 +45,7 @@
 #include "app/Application.h"
 #include "app/TForm1.h"
 #include "app/browser/ServerListModel.h"
+#include "discovery/SendPacer.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/SystemNetwork.h"
 
@@ -135,9 +144,14 @@ void SearchOverTenSegments(benchmark::State& state) {
     double searchSeconds = 0;
     double plainSeconds = 0;
     for (auto _ : state) {
+        window.browser().stopSearch();
         QElapsedTimer clock;
         clock.start();
         window.btn9->click();
+        // The window sends them in batches between its own turns: the time until the last left.
+        while (window.browser().searchSent() < targets.size()) {
+            QCoreApplication::processEvents();
+        }
         const double search = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         clock.restart();
         for (const auto& target : targets) {
@@ -256,6 +270,7 @@ void ListTwoHundredServers(benchmark::State& state) {
     double stallSeconds = 0;
     const QAbstractItemModel* list = window.lv1->model();
     for (auto _ : state) {
+        window.browser().stopSearch();
         QElapsedTimer clock;
         clock.start();
         window.btn9->click();
@@ -399,6 +414,168 @@ void PacedStreamForTenSeconds(benchmark::State& state) {
     }
 }
 BENCHMARK(PacedStreamForTenSeconds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The address of the favourite number `index` (0 to 499) on the documentation ranges.
+std::string InternetAddress(int index) {
+    return index < 250 ? "198.51.100." + std::to_string(index + 1)
+                       : "203.0.113." + std::to_string(index - 249);
+}
+
+// The most queries that came within any one second.
+long FastestSecond(const std::vector<test::GameSpyServer::Arrival>& arrivals) {
+    long most = 0;
+    auto end = arrivals.begin();
+    for (auto start = arrivals.begin(); start != arrivals.end(); ++start) {
+        while (end != arrivals.end() && end->at - start->at < std::chrono::seconds(1)) {
+            ++end;
+        }
+        most = std::max(most, static_cast<long>(end - start));
+    }
+    return most;
+}
+
+// qstat on the same servers: how many it lists, and how long it takes (it ends with its last
+// server), or nothing where it is not installed.
+std::optional<std::pair<int, double>> QstatListing(int servers) {
+    if (::system("command -v quakestat >/dev/null 2>&1") != 0) {
+        return std::nullopt;
+    }
+    char name[] = "/tmp/velmora-qstat-XXXXXX";
+    const fs::path folder = ::mkdtemp(name);
+    {
+        std::ofstream list(folder / "servers.txt");
+        for (int i = 0; i < servers; ++i) {
+            list << InternetAddress(i) << ":5445\n";
+        }
+    }
+    const std::string command = "quakestat -default gs2 -raw , -f " +
+                                (folder / "servers.txt").string() + " > " +
+                                (folder / "out.txt").string();
+    QElapsedTimer clock;
+    clock.start();
+    const int status = ::system(command.c_str());
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    int listed = 0;
+    std::ifstream out(folder / "out.txt");
+    for (std::string line; std::getline(out, line);) {
+        listed += line.find(",Server ") != std::string::npos ? 1 : 0;
+    }
+    fs::remove_all(folder);
+    if (status != 0) {
+        return std::nullopt;
+    }
+    return std::make_pair(listed, seconds);
+}
+
+void FiveHundredFavouritesOverALossyNetwork(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    constexpr int kServers = 500;
+    test::GameSpyServer servers;
+    std::string favourites = "[ServerTabs]\r\n";
+    for (int i = 0; i < kServers; ++i) {
+        test::GameSpyServer::Server server;
+        server.hostname = "Server " + std::to_string(1000 + i);
+        servers.add(InternetAddress(i), server);
+        favourites += "F" + std::to_string(i) + "=" + InternetAddress(i) + "\r\n";
+    }
+    servers.setConditions({static_cast<double>(state.range(0)) / 100, 80ms, 250ms, 11});
+    ProgramFolder folder("IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5445\r\n" + favourites);
+    test::FakePlatform platform;
+    test::FakeDialogs dialogs;
+    discovery::SystemNetwork network;
+    TForm1 window(platform, dialogs, network);
+    for (auto _ : state) {
+        // The favourites' own round at start-up first, then the search: one round of ours on a
+        // quiet network.
+        QElapsedTimer clock;
+        clock.start();
+        while (window.browser().searching() && clock.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        servers.forget();
+        clock.restart();
+        window.btn9->click();
+        int listed = 0;
+        qint64 last = 0;
+        while (clock.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (window.serverList().answeredCount() > listed) {
+                listed = window.serverList().answeredCount();
+                last = clock.nsecsElapsed();
+            }
+            if (!window.browser().searching()) {
+                break;
+            }
+        }
+        const double seconds = static_cast<double>(last) / 1e9;
+        state.SetIterationTime(seconds);
+        state.counters["listed"] = listed;
+        state.counters["last_row_s"] = seconds;
+        state.counters["fastest_second"] = static_cast<double>(FastestSecond(servers.arrivals()));
+        state.counters["rate_setting"] = discovery::SendPacer::kDefaultPerSecond;
+        servers.forget();  // qstat meets the same losses, send by send
+        if (const auto qstat = QstatListing(kServers)) {
+            state.counters["qstat_listed"] = qstat->first;
+            state.counters["qstat_s"] = qstat->second;
+            state.counters["time_to_qstat"] = seconds / qstat->second;
+        }
+    }
+}
+BENCHMARK(FiveHundredFavouritesOverALossyNetwork)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A resolver that answers every name after 0.3 s, from a table.
+class SlowResolver : public discovery::SystemNetwork {
+public:
+    void lookUp(const QString& name, QObject* context, LookUpDone done) override {
+        const QHostAddress address(names.value(name));
+        QTimer::singleShot(300, context, [address, done = std::move(done)] {
+            done(address, address.isNull() ? QStringLiteral("Host not found") : QString());
+        });
+    }
+    QHash<QString, QString> names;
+};
+
+void TwentyFavouritesByName(benchmark::State& state) {
+    constexpr int kServers = 20;
+    test::GameSpyServer servers;
+    std::string favourites = "[ServerTabs]\r\n";
+    SlowResolver network;
+    for (int i = 0; i < kServers; ++i) {
+        test::GameSpyServer::Server server;
+        server.hostname = "Named " + std::to_string(i);
+        servers.add(InternetAddress(i), server);
+        const std::string name = "server" + std::to_string(i) + ".example";
+        network.names.insert(QString::fromStdString(name),
+                             QString::fromStdString(InternetAddress(i)));
+        favourites += "N" + std::to_string(i) + "=" + name + "\r\n";
+    }
+    ProgramFolder folder("IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5445\r\n" + favourites);
+    test::FakePlatform platform;
+    test::FakeDialogs dialogs;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        TForm1 window(platform, dialogs, network);  // asks its favourites at start-up
+        while (window.serverList().answeredCount() < kServers && clock.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        if (window.serverList().answeredCount() < kServers) {
+            state.SkipWithError("not every favourite was listed within 20 s");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["last_row_s"] = seconds;
+        state.counters["one_lookup_s"] = 0.3;
+    }
+}
+BENCHMARK(TwentyFavouritesByName)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

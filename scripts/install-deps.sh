@@ -16,11 +16,12 @@ if [ "${1:-}" = test ]; then
     # its tests run under Wine; its zip is checked with MinGW's objdump and started under Wine on
     # a virtual screen. The fuzz targets are built with clang and its libFuzzer; the end-to-end
     # launch test starts the launcher on an English and on a Russian desktop. The network tests
-    # and the benchmark run in network namespaces of their own; the package test makes a Debian
-    # package and checks it with the desktop's validators.
+    # and the benchmark run in network namespaces of their own, qstat being the benchmark's
+    # yardstick; the package test makes a Debian package and checks it with the desktop's
+    # validators.
     packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev wine64 clang
                libclang-rt-14-dev xvfb x11-utils
-               iproute2 util-linux libbenchmark-dev file desktop-file-utils appstream)
+               iproute2 util-linux libbenchmark-dev qstat file desktop-file-utils appstream)
 fi
 
 sudo_cmd=()

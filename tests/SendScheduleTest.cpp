@@ -111,40 +111,43 @@ TEST(SendScheduleTest, AnAnswerAfterTheTargetWasGivenUpStillCounts) {
 }
 
 TEST(SendScheduleTest, NamesAreLookedUpAFewAtATimeOnceEachAndADeadOneStopsNothing) {
+    constexpr std::size_t kAtOnce = SendSchedule::kParallelLookUps;
+    const auto name = [](std::size_t i) { return "server" + std::to_string(i) + ".example"; };
     SendPacer pacer;
     std::vector<ScheduledTarget> targets;
-    for (int i = 0; i < 6; ++i) {
-        targets.push_back({"server" + std::to_string(i) + ".example", {5445}});
+    for (std::size_t i = 0; i < kAtOnce + 2; ++i) {
+        targets.push_back({name(i), {5445}});
     }
-    targets.push_back({"server1.example", {5450}});  // the same name, on another port
+    targets.push_back({name(1), {5450}});  // the same name, on another port
     targets.push_back({"10.0.0.9", {5445}});
+    const std::size_t address = targets.size() - 1;
     SendSchedule schedule(std::move(targets), pacer);
     EXPECT_EQ(schedule.state(0), State::LookingUp);
 
     const auto first = schedule.lookUpsToStart();
-    ASSERT_EQ(first.size(), 4u);
-    EXPECT_EQ(first[0], "server0.example");
-    EXPECT_TRUE(schedule.lookUpsToStart().empty()) << "four out already";
+    ASSERT_EQ(first.size(), kAtOnce);
+    EXPECT_EQ(first[0], name(0));
+    EXPECT_TRUE(schedule.lookUpsToStart().empty()) << "as many out as may be";
     // The address goes out meanwhile.
     Sends run;
     run.until(schedule, t0);
     ASSERT_EQ(run.sent.size(), 1u);
-    EXPECT_EQ(run.sent[0].send.target, 7u);
+    EXPECT_EQ(run.sent[0].send.target, address);
 
-    schedule.resolved("server0.example", std::nullopt);  // a name that does not resolve
-    schedule.resolved("server1.example", Address("203.0.113.1"));
+    schedule.resolved(name(0), std::nullopt);  // a name that does not resolve
+    schedule.resolved(name(1), Address("203.0.113.1"));
     EXPECT_EQ(schedule.state(0), State::NameNotFound);
     EXPECT_EQ(schedule.lookUpsToStart(),
-              (std::vector<std::string>{"server4.example", "server5.example"}));
+              (std::vector<std::string>{name(kAtOnce), name(kAtOnce + 1)}));
     run.until(schedule, t0 + 10ms, t0 + 10ms);
     const auto toOne = run.to("203.0.113.1");
     ASSERT_EQ(toOne.size(), 2u) << "both targets of the name, looked up once";
     EXPECT_EQ(toOne[0].send.port, 5445);
     EXPECT_EQ(toOne[1].send.port, 5450);
     EXPECT_EQ(schedule.counts().notFound, 1u);
-    EXPECT_EQ(schedule.counts().waiting, 7u);
+    EXPECT_EQ(schedule.counts().waiting, schedule.size() - 1);
     EXPECT_FALSE(schedule.finished());
-    schedule.resolved("server0.example", Address("203.0.113.9"));  // not asked again: ignored
+    schedule.resolved(name(0), Address("203.0.113.9"));  // not asked again: ignored
     EXPECT_EQ(schedule.state(0), State::NameNotFound);
 }
 

@@ -29,6 +29,7 @@ void QueryRound::start(std::vector<ScheduledTarget> targets) {
     lookUpErrors_.clear();
     schedule_ = std::make_unique<SendSchedule>(std::move(targets), pacer_);
     startedAt_ = clock_();
+    sent_ = 0;
     toldFinished_ = false;
     wake();
 }
@@ -106,6 +107,7 @@ void QueryRound::wake() {
             network_.send(QHostAddress(send.address), send.port,
                           QByteArray(query.data(), static_cast<qsizetype>(query.size())));
             lastSent_ = now;
+            ++sent_;
         } catch (const std::exception& error) {
             schedule_->refused(send.target);
             if (refused) {

@@ -56,8 +56,10 @@ public:
     const SendSchedule* schedule() const { return schedule_.get(); }
     // Why a name of the round did not resolve.
     QString lookUpError(const std::string& name) const;
-    // When the round started and, once over, when it ended.
+    // When the round started.
     std::chrono::steady_clock::time_point startedAt() const { return startedAt_; }
+    // How many datagrams it has sent.
+    std::size_t sent() const { return sent_; }
 
     // Targets changed state (in order), after sends, lookups and answers.
     std::function<void(const std::vector<std::size_t>& targets)> changed;
@@ -80,6 +82,7 @@ private:
     std::map<std::string, QString> lookUpErrors_;
     std::optional<std::chrono::steady_clock::time_point> lastSent_;
     std::chrono::steady_clock::time_point startedAt_{};
+    std::size_t sent_ = 0;
     unsigned generation_ = 0;  // lookups of a round that was replaced are dropped
     bool toldFinished_ = true;
 };

@@ -32,7 +32,9 @@ public:
         std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
     // How long an answer to the last send is waited for.
     static constexpr std::chrono::milliseconds kLastWait{1500};
-    static constexpr int kParallelLookUps = 4;
+    // Names looked up at once: twenty favourites by name, each answered in 0.3 s, are asked for
+    // within a second.
+    static constexpr int kParallelLookUps = 10;
 
     enum class State { LookingUp, Waiting, Answered, Silent, NameNotFound, Stopped };
 

@@ -25,7 +25,8 @@ void Pair(std::string& bytes, const std::string& key, const std::string& value) 
 
 }  // namespace
 
-std::string GameSpyReply(const GameSpyServer::Server& server, const std::string& identifier) {
+std::string GameSpyReply(const GameSpyServer::Server& server, const std::string& identifier,
+                         bool players, bool teams) {
     std::string bytes(1, '\0');
     bytes += identifier;
     Pair(bytes, "hostname", server.hostname);
@@ -42,14 +43,20 @@ std::string GameSpyReply(const GameSpyServer::Server& server, const std::string&
         Pair(bytes, "motd", std::string(server.padding, 'x'));
     }
     bytes += '\0';  // the empty key that ends the server's values
-    // Players: a 16-bit big-endian count, the field names, a NUL, then the rows.
     using namespace std::string_view_literals;
+    if (!players) {
+        return bytes;
+    }
+    // Players: a 16-bit big-endian count, the field names, a NUL, then the rows.
     bytes += "\x00\x01"sv;
     bytes += "player_\0score_\0ping_\0\0"sv;
     bytes +=
         "Ivan\0"
         "12\0"
         "40\0"sv;
+    if (!teams) {
+        return bytes;
+    }
     // Teams, the same way.
     bytes += "\x00\x02"sv;
     bytes += "team_t\0score_t\0\0"sv;
@@ -121,6 +128,12 @@ std::vector<GameSpyServer::Arrival> GameSpyServer::arrivals() const {
     return arrivals_;
 }
 
+void GameSpyServer::forget() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queries_.clear();
+    arrivals_.clear();
+}
+
 int GameSpyServer::queriesTo(const std::string& address) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = queries_.find(address);
@@ -187,12 +200,14 @@ void GameSpyServer::sendDue() {
 
 void GameSpyServer::answer(const std::string& from, unsigned short fromPort, const std::string& to,
                            const std::string& request) {
-    // A version-2 status query for all values, whatever its identifier.
+    // A version-2 status query, whatever its identifier; its last three bytes ask for the
+    // server's values, the players and the teams (qstat asks for the values alone).
     using namespace std::string_view_literals;
-    if (request.size() != 10 || request.substr(0, 3) != "\xFE\xFD\x00"sv ||
-        request.substr(7) != "\xFF\xFF\xFF"sv) {
+    if (request.size() != 10 || request.substr(0, 3) != "\xFE\xFD\x00"sv) {
         return;
     }
+    const bool players = request[8] != '\0';
+    const bool teams = request[9] != '\0';
     const auto now = std::chrono::steady_clock::now();
     std::map<std::string, Server> answering;
     Conditions conditions;
@@ -218,7 +233,7 @@ void GameSpyServer::answer(const std::string& from, unsigned short fromPort, con
                                                             static_cast<double>(spread.count())));
     for (const auto& [address, server] : answering) {
         Pending reply{now + delay, from, fromPort, address,
-                      GameSpyReply(server, request.substr(3, 4))};
+                      GameSpyReply(server, request.substr(3, 4), players, teams)};
         if (delay.count() == 0) {
             sendReply(reply);
         } else {

@@ -63,6 +63,8 @@ public:
         std::string to;
     };
     std::vector<Arrival> arrivals() const;
+    // Counts queries and arrivals from nothing again.
+    void forget();
 
 private:
     struct Pending {
@@ -91,7 +93,8 @@ private:
     std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending_;  // serve()'s own
 };
 
-// The reply a server gives to the query with this request identifier.
-std::string GameSpyReply(const GameSpyServer::Server& server, const std::string& identifier);
+// The reply a server gives to the query with this request identifier, with the sections asked for.
+std::string GameSpyReply(const GameSpyServer::Server& server, const std::string& identifier,
+                         bool players = true, bool teams = true);
 
 }  // namespace velmora::test

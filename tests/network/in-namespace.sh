@@ -17,9 +17,10 @@ exec $enter sh -c '
     set -e
     ip link set lo up
     ip route add 255.255.255.255/32 dev lo src 127.0.0.1
-    # The documentation range 198.51.100.0/24 stands for servers on the Internet: every address
-    # of it belongs to this namespace.
+    # The documentation ranges 198.51.100.0/24 and 203.0.113.0/24 stand for servers on the
+    # Internet: every address of them belongs to this namespace.
     ip route add local 198.51.100.0/24 dev lo
+    ip route add local 203.0.113.0/24 dev lo
     echo "0 2147483647" > /proc/sys/net/ipv4/ping_group_range 2>/dev/null ||
         echo "0 0" > /proc/sys/net/ipv4/ping_group_range
     exec "$@"' sh "$@"

@@ -157,6 +157,8 @@ void ServerBrowser::stopSearch() {
 
 bool ServerBrowser::searching() const { return search_ && search_->queries->running(); }
 
+std::size_t ServerBrowser::searchSent() const { return search_ ? search_->queries->sent() : 0; }
+
 void ServerBrowser::refresh(const std::vector<int>& rows) {
     if (searchOff_ || rows.empty()) {
         return;

@@ -87,6 +87,8 @@ public:
     void search(const Search& search);
     void stopSearch();
     bool searching() const;
+    // How many datagrams the latest search has sent so far.
+    std::size_t searchSent() const;
 
     // Queries the servers of these rows again; their rows are updated in place.
     void refresh(const std::vector<int>& rows);
