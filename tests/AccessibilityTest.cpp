@@ -11,7 +11,7 @@
 #include <set>
 
 #include "WindowFixture.h"
-#include "app/SpinEdit.h"
+#include "app/widgets/SpinEdit.h"
 #include "app/browser/ServerListModel.h"
 
 namespace velmora::test {

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "WindowFixture.h"
-#include "app/SpinEdit.h"
+#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
 #include "gamefiles/GameInstallation.h"
 #include "storage/IniFile.h"

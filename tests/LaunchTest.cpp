@@ -9,7 +9,7 @@
 #include <set>
 
 #include "WindowFixture.h"
-#include "app/SpinEdit.h"
+#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
 #include "app/browser/ServerListModel.h"
 #include "storage/IniFile.h"

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "WindowFixture.h"
-#include "app/SpinEdit.h"
+#include "app/widgets/SpinEdit.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "WindowFixture.h"
-#include "app/SpinEdit.h"
+#include "app/widgets/SpinEdit.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "WindowFixture.h"
-#include "app/SpinEdit.h"
+#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
 #include "app/browser/ServerListModel.h"
 

@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 
 #include "WindowFixture.h"
-#include "app/SpinEdit.h"
+#include "app/widgets/SpinEdit.h"
 
 namespace velmora::test {
 namespace {

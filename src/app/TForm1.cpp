@@ -18,7 +18,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/SpinEdit.h"
+#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
 #include "app/browser/ServerListFilter.h"

@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "app/SpinEdit.h"
+#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
 #include "gamefiles/ConsoleSettings.h"
 #include "gamefiles/FolderLinks.h"

@@ -137,7 +137,6 @@ void TForm1::setUpServerList() {
         table->verticalHeader()->hide();
         table->horizontalHeader()->setStretchLastSection(true);
     }
-    searchCaption_ = btn9->text();
     applyServerListTexts();  // in the designed window's Russian, until a language is applied
 }
 
@@ -203,6 +202,12 @@ void TForm1::applyServerListTexts() {
                               "The query's round trip: no echo came back");
     serverList().setStandingTexts(standing);
     showWatches();
+    // The search button's caption as the language has just given it; while a search runs the
+    // button says Stop instead.
+    if (btn9->text() != QStringLiteral("Стоп") && btn9->text() != QStringLiteral("Stop")) {
+        searchCaption_ = btn9->text();
+    }
+    showSearchButton(browser_->searching());
     btnRefresh->setText(said("Обновить", "Refresh"));
     btnRefresh->setToolTip(
         said("Запросить выбранные серверы заново", "Query the selected servers again"));

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "app/SpinEdit.h"
+#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/GameInstallation.h"
