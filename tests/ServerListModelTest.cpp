@@ -192,7 +192,7 @@ TEST(ServerListModelTest, FiltersHideRowsWithoutDroppingThem) {
          {.text = ToUi("\xE0\xF0\xE5\xED\xE0")},  // "арена"
          {arena}},
         {"text in the map", {.text = "BATH"}, {"Far"}},
-        {"all at once", {true, true, true, 100, QString()}, {arena, "Odd"}},
+        {"all at once", {true, true, true, 100, QString(), QString()}, {arena, "Odd"}},
     };
     for (const auto& c : cases) {
         view.setFilter(c.filter);

@@ -53,8 +53,9 @@ ServerBrowser::ServerBrowser(discovery::Network& network, QObject* parent)
     progressTimer_->setSingleShot(true);
     connect(progressTimer_, &QTimer::timeout, this, &ServerBrowser::sayProgress);
     connect(favouritesRefresh_, &QTimer::timeout, this,
-            [this] { timed([this] { refreshFavourites(); }); });
-    connect(listRefresh_, &QTimer::timeout, this, [this] { timed([this] { listRefreshTurn(); }); });
+            [this] { timed(*favouritesRefresh_, [this] { refreshFavourites(); }); });
+    connect(listRefresh_, &QTimer::timeout, this,
+            [this] { timed(*listRefresh_, [this] { listRefreshTurn(); }); });
 }
 
 ServerBrowser::~ServerBrowser() = default;
@@ -98,8 +99,11 @@ ServerBrowser::Round& ServerBrowser::newRound(std::vector<discovery::ScheduledTa
     };
     std::unique_ptr<Round>& slot = counted ? search_ : refresh_;
     if (slot) {
-        // A round replaced from within its own callbacks lives until they have returned.
+        // A round replaced from within its own callbacks lives until they have returned, and
+        // tells nobody anything more.
         slot->queries->stop();
+        slot->queries->changed = nullptr;
+        slot->queries->finished = nullptr;
         slot->queries.release()->deleteLater();
     }
     slot = std::move(round);
@@ -122,8 +126,8 @@ void ServerBrowser::search(const Search& search) {
     for (auto& swept : discovery::QueryTargets(search.sweep, gameSpyPort_, false)) {
         targets.push_back(std::move(swept));
     }
-    for (const Favourite& favourite : favourites_) {
-        discovery::QueryTargets({favourite.address}, gameSpyPort_, true);
+    if (!favourites_.empty()) {
+        discovery::QueryPortNumber(gameSpyPort_);  // the port every favourite would be asked on
     }
     if (search.emptyList) {
         list_->clear();
@@ -202,14 +206,11 @@ void ServerBrowser::listRefreshTurn() {
 
 // A turn of a timer: an error stops that timer, since its next turn would fail the same way,
 // and is told once.
-void ServerBrowser::timed(const std::function<void()>& turn) {
+void ServerBrowser::timed(QTimer& timer, const std::function<void()>& turn) {
     try {
         turn();
     } catch (...) {
-        auto* timer = qobject_cast<QTimer*>(sender());
-        if (timer) {
-            timer->stop();
-        }
+        timer.stop();
         if (failed) {
             failed(std::current_exception());
         }

@@ -136,7 +136,7 @@ private:
     void watchTurn(const std::string& key);
     void dropWatch(const std::string& key);
     void listRefreshTurn();
-    void timed(const std::function<void()>& turn);
+    void timed(QTimer& timer, const std::function<void()>& turn);
     std::string keyOf(int row) const;
 
     discovery::Network& network_;
