@@ -98,7 +98,7 @@ TEST_F(BrowserRoundsTest, FavouritesStayInTheListAndSayWhyTheyAreSilent) {
     QTest::qWait(150);
     EXPECT_TRUE(w.lblStatus->text().startsWith("Серверов: 2 за "))
         << w.lblStatus->text().toStdString();
-    EXPECT_TRUE(w.lblStatus->text().contains("не ответили: 1; имён не найдено: 1"))
+    EXPECT_TRUE(w.lblStatus->text().endsWith("не ответили: 1; имя не найдено"))
         << w.lblStatus->text().toStdString();
 
     // Such rows sort and filter like the others.

@@ -406,7 +406,9 @@ void TForm1::searchProgressed(const ServerBrowser::Progress& progress) {
         text += said("; не ответили: %1", "; %1 did not answer").arg(number(counts.silent));
     }
     if (counts.notFound > 0) {
-        text += said("; имён не найдено: %1", "; %1 names not found").arg(number(counts.notFound));
+        text += counts.notFound == 1 ? said("; имя не найдено", "; a name not found")
+                                     : said("; имён не найдено: %1", "; %1 names not found")
+                                           .arg(number(counts.notFound));
     }
     if (progress.stopped) {
         text += said(" (поиск остановлен)", " (search stopped)");

@@ -53,7 +53,8 @@ QString ServerListModel::Server::text(int column) const {
         case Version:
             return ToUi(reply.version);
         case Players:
-            return ToUi(reply.players + "/" + reply.maxPlayers);
+            // A favourite that has not answered has no count to show.
+            return answered() ? ToUi(reply.players + "/" + reply.maxPlayers) : QString();
         case Type:
             return ToUi(reply.type);
         case Password:
