@@ -72,7 +72,7 @@ TEST_F(DiscoveryWindowTest, TheFavouritesAreListedAndQueriedAtStartUpAndByEveryS
     // A search starts with an empty list but for the favourites, each with its row, waiting.
     ASSERT_EQ(Rows(w), 2);
     EXPECT_EQ(Row(w, 0),
-              (QStringList{"Alpha", "ждём ответа…", "", "/", "", "", "", "", "10.0.0.1"}));
+              (QStringList{"Alpha", "ждём ответа…", "", "", "", "", "", "", "10.0.0.1"}));
     EXPECT_EQ(Row(w, 1)[0], "Beta");
     EXPECT_EQ(Row(w, 1)[8], "beta.lan");
     network.answerLookUps();
