@@ -101,6 +101,16 @@ TEST_F(BrowserRoundsTest, FavouritesStayInTheListAndSayWhyTheyAreSilent) {
     EXPECT_TRUE(w.lblStatus->text().endsWith("не ответили: 1; имя не найдено"))
         << w.lblStatus->text().toStdString();
 
+    // A new search empties the list; a favourite that answered before and is silent now says
+    // when it last answered.
+    Search(w);
+    EXPECT_EQ(cell(w, "Alpha", Column::Map), "ждём ответа…");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return cell(w, "Alpha", Column::Map).startsWith("нет ответа, последний ответ в "); },
+        5000))
+        << cell(w, "Alpha", Column::Map).toStdString();
+    EXPECT_EQ(cell(w, "Beta", Column::Map), "нет ответа") << "never answered";
+
     // Such rows sort and filter like the others.
     w.edtServerFilter->setText("Bet");
     EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Beta"});

@@ -141,7 +141,12 @@ void ServerBrowser::search(const Search& search) {
     // listed already.
     for (const Favourite& favourite : favourites_) {
         if (!list_->answeredAt(ToUi(favourite.address), favourite.name)) {
-            list_->addFavourite(favourite.name, ToUi(favourite.address), Standing::Waiting);
+            const int row =
+                list_->addFavourite(favourite.name, ToUi(favourite.address), Standing::Waiting);
+            const auto seen = lastAnswered_.find(favourite.address);
+            if (row >= 0 && seen != lastAnswered_.end()) {
+                list_->setLastAnswered(row, seen->second);
+            }
         }
     }
     const bool typed = search.typed.has_value();
@@ -325,6 +330,7 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
             if (favourite == round->favourites.end()) {
                 continue;
             }
+            lastAnswered_[favourite->second.address] = QDateTime::currentDateTime();
             const int row = list_->rowOf(favourite->second.name, ToUi(favourite->second.address));
             if (row >= 0 && !list_->server(row).answered() &&
                 (waiting < 0 || favourite->second.name == reply.host)) {

@@ -156,6 +156,9 @@ private:
     QTimer* favouritesRefresh_;
     QTimer* listRefresh_;
     std::map<std::string, std::unique_ptr<Watch>> watches_;  // by the row's key
+    // When each favourite last answered in this run, by its address: its row says so when it is
+    // silent after a new search.
+    std::map<std::string, QDateTime> lastAnswered_;
     bool toldFull_ = false;
 };
 

@@ -170,6 +170,11 @@ void ServerListModel::setQueryPing(int row, int milliseconds) {
     rowChanged(row, Ping, Ping);
 }
 
+void ServerListModel::setLastAnswered(int row, const QDateTime& when) {
+    servers_[static_cast<std::size_t>(row)].lastAnswered = when;
+    rowChanged(row, Host, Address);
+}
+
 void ServerListModel::markStaleBefore(unsigned round) {
     bool any = false;
     for (Server& server : servers_) {

@@ -108,6 +108,8 @@ public:
     int addFavourite(const std::string& name, const QString& address, Standing standing);
     void setStanding(int row, Standing standing);
     void setQueryPing(int row, int milliseconds);
+    // When the row's server last answered, for a row that waits for it again.
+    void setLastAnswered(int row, const QDateTime& when);
     // Rows that answered no refresh of the whole list since `round` began are dimmed.
     void markStaleBefore(unsigned round);
     void setStandingTexts(const StandingTexts& texts);
