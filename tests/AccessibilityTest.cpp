@@ -11,8 +11,8 @@
 #include <set>
 
 #include "WindowFixture.h"
-#include "app/widgets/SpinEdit.h"
 #include "app/browser/ServerListModel.h"
+#include "app/widgets/SpinEdit.h"
 
 namespace velmora::test {
 namespace {

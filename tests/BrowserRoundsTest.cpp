@@ -82,6 +82,7 @@ TEST_F(BrowserRoundsTest, FavouritesStayInTheListAndSayWhyTheyAreSilent) {
     EXPECT_TRUE(w.lblStatus->text().contains("dead.invalid")) << w.lblStatus->text().toStdString();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << "a favourite's name is no error box";
 
+    const int toAlpha = sentTo("10.0.0.1");
     network.receive(ServerReplyBytes({"Alpha", "mp_pool", "1.0", "3", "32"}), "10.0.0.1");
     network.receive(ServerReplyBytes({"Gamma renamed", "mp_bath", "1.0", "1", "8"}), "10.0.0.3");
     EXPECT_EQ(cell(w, "Alpha", Column::Map), "mp_pool");
@@ -91,7 +92,7 @@ TEST_F(BrowserRoundsTest, FavouritesStayInTheListAndSayWhyTheyAreSilent) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return cell(w, "Beta", Column::Map) == "нет ответа"; }, 5000));
     EXPECT_EQ(sentTo("10.0.0.2"), 3) << "asked three times";
-    EXPECT_EQ(sentTo("10.0.0.1"), 1) << "answered at once";
+    EXPECT_EQ(sentTo("10.0.0.1"), toAlpha) << "not asked again once it answered";
     EXPECT_TRUE(dimmed(w, "Beta"));
     EXPECT_FALSE(dimmed(w, "Alpha"));
     EXPECT_EQ(Rows(w), 4);
@@ -206,6 +207,37 @@ TEST_F(BrowserRoundsTest, TheTimedRefreshOfTheListKeepsItsRowsAndDimsTheSilentOn
 
     network.receive(ServerReplyBytes({"Bravo", "mp_bath", "1.0", "3", "32"}), "10.0.0.2");
     EXPECT_FALSE(dimmed(w, "Bravo")) << "answering again";
+    w.seListRefresh->setValue(0);
+}
+
+// The error box runs the event loop. Left open while the whole list refreshes itself, the
+// rounds it replaces must not go from under the code that found the error, and the refreshes
+// say the dead name in the status line, not in a box every second.
+TEST_F(BrowserRoundsTest, AnErrorBoxLeftOpenWhileTheListRefreshesItself) {
+    writeSettings(
+        "IsFoundByIP=1\r\nListRefreshSeconds=1\r\n[GameSettings]\r\n"
+        "HostClient=nowhere.invalid\r\nGameServerPort=5445\r\n[ServerTabs]\r\n"
+        "A=10.0.0.1\r\n");
+    TForm1& w = start();
+    std::size_t sentWhileOpen = 0;
+    dialogs.whileErrorShows = [&] {
+        dialogs.whileErrorShows = nullptr;
+        const std::size_t before = network.sent.size();
+        // Long enough for the search to end and the timer to start two more.
+        for (int i = 0; i < 60; ++i) {
+            QTest::qWait(100);
+            network.answerLookUps();
+        }
+        sentWhileOpen = network.sent.size() - before;
+    };
+    Search(w);
+    network.answerLookUps();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 1000));
+    EXPECT_GT(sentWhileOpen, 4u) << "the list went on refreshing itself";
+    EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join("\n").toStdString();
+    EXPECT_TRUE(w.lblStatus->text().contains("nowhere.invalid") ||
+                w.lblStatus->text().startsWith("Поиск"))
+        << w.lblStatus->text().toStdString();
     w.seListRefresh->setValue(0);
 }
 

@@ -202,7 +202,7 @@ TEST(QueryRoundTest, NamesWaitForNobodyAndRepliesAreAwaitedWhileTheRoundRunsAndA
     ASSERT_EQ(network.sent.size(), 3u);
     EXPECT_EQ(network.sent[2].to, QStringLiteral("10.0.0.2"));
     now += std::chrono::milliseconds(42);
-    const auto answer = round.claim(QHostAddress(QStringLiteral("10.0.0.2")), 0);
+    const auto answer = round.claim(QHostAddress(QStringLiteral("10.0.0.2")), 5445, 0);
     EXPECT_EQ(answer.targets, std::vector<std::size_t>{1});
     EXPECT_EQ(answer.roundTrip, std::chrono::milliseconds(42));
     now += std::chrono::seconds(60);
@@ -233,6 +233,7 @@ TEST_F(DiscoveryWindowTest, ADeadTypedNameIsSaidAndTheFavouritesAreStillQueried)
     EXPECT_EQ(Targets(network), QStringList{"10.0.0.1:5445"}) << "the name waits for nobody";
     EXPECT_TRUE(dialogs.errors.isEmpty()) << "the window goes on while the name is looked up";
     network.answerLookUps();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 1000));
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith("Имя «nowhere.invalid» не найдено"))
         << dialogs.errors[0].toStdString();

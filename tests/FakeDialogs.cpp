@@ -2,6 +2,13 @@
 
 namespace velmora::test {
 
+void FakeDialogs::showError(const QString& text) {
+    errors << text;
+    if (whileErrorShows) {
+        whileErrorShows();
+    }
+}
+
 void FakeDialogs::showMessage(const QString& text) {
     messages << text;
     if (whileMessageShows) {

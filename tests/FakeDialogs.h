@@ -16,7 +16,7 @@ class FakeDialogs : public Dialogs {
 public:
     void showMessage(const QString& text) override;
     bool askYesNo(const QString& text) override;
-    void showError(const QString& text) override { errors << text; }
+    void showError(const QString& text) override;
     std::optional<QString> browseFolder(const QString& title) override;
     std::optional<QString> askPassword(const QString& text) override;
     void notify(const QString& /*title*/, const QString& text) override { notifications << text; }
@@ -24,6 +24,7 @@ public:
     QStringList messages;
     QStringList notifications;
     std::function<void()> whileMessageShows;  // what happens while a message box is up
+    std::function<void()> whileErrorShows;    // while the error box is up
     std::function<void()> whileAsked;         // while a question or the password dialog is up
     QStringList errors;
     QStringList questions;

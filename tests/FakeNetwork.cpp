@@ -65,8 +65,8 @@ void FakeNetwork::answerEcho(std::size_t index, int milliseconds) {
     }
 }
 
-void FakeNetwork::receive(const QByteArray& bytes, const QString& from) {
-    emit datagramReceived(bytes, QHostAddress(from));
+void FakeNetwork::receive(const QByteArray& bytes, const QString& from, quint16 port) {
+    emit datagramReceived(bytes, QHostAddress(from), port);
 }
 
 QByteArray ServerReplyBytes(const QStringList& values) {

@@ -29,7 +29,8 @@ public:
     // time.
     void answerEchoes(int milliseconds);
     void answerEcho(std::size_t index, int milliseconds);
-    void receive(const QByteArray& bytes, const QString& from);
+    // A datagram from the address and port; 0: a port the network does not tell.
+    void receive(const QByteArray& bytes, const QString& from, quint16 port = 0);
 
     struct Sent {
         QString to;

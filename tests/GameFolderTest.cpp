@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "WindowFixture.h"
-#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
+#include "app/widgets/SpinEdit.h"
 #include "gamefiles/GameInstallation.h"
 #include "storage/IniFile.h"
 #include "storage/TextFile.h"

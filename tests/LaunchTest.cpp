@@ -9,9 +9,9 @@
 #include <set>
 
 #include "WindowFixture.h"
-#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
 #include "app/browser/ServerListModel.h"
+#include "app/widgets/SpinEdit.h"
 #include "storage/IniFile.h"
 
 namespace fs = std::filesystem;

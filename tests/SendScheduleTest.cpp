@@ -77,15 +77,15 @@ TEST(SendScheduleTest, AnAnswerOnEitherPortEndsTheSendsAndTimesTheSendItAnswers)
     ASSERT_EQ(run.to("10.0.0.1").size(), 4u);
 
     // The first send's answer, late: it is timed from the first send, not from the retry.
-    const auto late = schedule.answered(Address("10.0.0.1"), 0, t0 + 700ms);
+    const auto late = schedule.answered(Address("10.0.0.1"), 5445, 0, t0 + 700ms);
     EXPECT_EQ(late.targets, std::vector<std::size_t>{0});
     EXPECT_EQ(late.roundTrip, 700ms);
     // The retry's answer to the other, on its second port.
-    const auto retried = schedule.answered(Address("10.0.0.2"), 1, t0 + 580ms);
+    const auto retried = schedule.answered(Address("10.0.0.2"), 5445, 1, t0 + 580ms);
     EXPECT_EQ(retried.roundTrip, 80ms);
     // An answer to a send that never left (forged): listed, but not timed.
-    EXPECT_FALSE(schedule.answered(Address("10.0.0.2"), 2, t0 + 590ms).roundTrip);
-    EXPECT_TRUE(schedule.answered(Address("10.9.9.9"), 0, t0 + 590ms).targets.empty());
+    EXPECT_FALSE(schedule.answered(Address("10.0.0.2"), 5445, 2, t0 + 590ms).roundTrip);
+    EXPECT_TRUE(schedule.answered(Address("10.9.9.9"), 5445, 0, t0 + 590ms).targets.empty());
 
     run.until(schedule, t0 + 1h, t0 + 700ms);
     EXPECT_EQ(run.to("10.0.0.1").size(), 4u) << "asked no more on either port";
@@ -95,6 +95,24 @@ TEST(SendScheduleTest, AnAnswerOnEitherPortEndsTheSendsAndTimesTheSendItAnswers)
     EXPECT_TRUE(schedule.finished());
 }
 
+// Two servers of one host are two targets on two ports: a reply answers the one asked on the
+// port it comes from; from a port nobody was asked on, or one the network does not tell, it
+// answers both.
+TEST(SendScheduleTest, AReplyAnswersTheTargetAskedOnItsPort) {
+    SendPacer pacer;
+    for (const std::uint16_t from : {std::uint16_t{5447}, std::uint16_t{0}, std::uint16_t{6000}}) {
+        SendSchedule schedule({{"10.0.0.1", {5445}}, {"10.0.0.1", {5447}}}, pacer);
+        ASSERT_EQ(schedule.due(t0).size(), 2u);
+        const auto answer = schedule.answered(Address("10.0.0.1"), from, 0, t0 + 5ms);
+        if (from == 5447) {
+            EXPECT_EQ(answer.targets, std::vector<std::size_t>{1});
+            EXPECT_EQ(schedule.state(0), State::Waiting) << "still asked again";
+        } else {
+            EXPECT_EQ(answer.targets, (std::vector<std::size_t>{0, 1})) << from;
+        }
+    }
+}
+
 TEST(SendScheduleTest, AnAnswerAfterTheTargetWasGivenUpStillCounts) {
     SendPacer pacer;
     SendSchedule schedule({{"10.0.0.1", {5445}}, {"10.0.0.2", {5445}}}, pacer);
@@ -102,7 +120,7 @@ TEST(SendScheduleTest, AnAnswerAfterTheTargetWasGivenUpStillCounts) {
     run.until(schedule, t0 + 1h);
     ASSERT_EQ(schedule.state(0), State::Silent);
     EXPECT_EQ(schedule.takeChanged(), (std::vector<std::size_t>{0, 1}));
-    const auto answer = schedule.answered(Address("10.0.0.1"), 2, t0 + 3100ms);
+    const auto answer = schedule.answered(Address("10.0.0.1"), 5445, 2, t0 + 3100ms);
     EXPECT_EQ(answer.roundTrip, 1600ms);
     EXPECT_EQ(schedule.state(0), State::Answered);
     EXPECT_EQ(schedule.takeChanged(), std::vector<std::size_t>{0});

@@ -11,9 +11,9 @@
 #include <functional>
 
 #include "WindowFixture.h"
-#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
 #include "app/browser/ServerListModel.h"
+#include "app/widgets/SpinEdit.h"
 
 namespace fs = std::filesystem;
 

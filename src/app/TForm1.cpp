@@ -18,11 +18,11 @@
 #include <limits>
 #include <vector>
 
-#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
+#include "app/widgets/SpinEdit.h"
 #include "discovery/Network.h"
 #include "gamefiles/LaunchScript.h"
 #include "i18n/LanguageFiles.h"
@@ -460,8 +460,8 @@ void TForm1::connectHandlers() {
     connect(lv1, &QTreeView::customContextMenuRequested, this,
             [this](const QPoint& at) { serverListMenu(at); });
     connect(&network_, &discovery::Network::datagramReceived, this,
-            [this](const QByteArray& datagram, const QHostAddress& from) {
-                runGuarded([&] { udpsrvr1UDPRead(datagram, from); });
+            [this](const QByteArray& datagram, const QHostAddress& from, quint16 port) {
+                runGuarded([&] { udpsrvr1UDPRead(datagram, from, port); });
             });
     connectBrowser();
     bind(lbl11, &LinkLabel::clicked, &TForm1::lbl11Click);

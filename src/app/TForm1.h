@@ -145,7 +145,7 @@ private:
     void btn11Click();
     void btn12Click();
     void btn13Click();
-    void udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& from);
+    void udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& from, quint16 port);
     void activateUdpEndpoint();
     QString searchOffText() const;
     void applySearchAvailability();
@@ -189,9 +189,9 @@ private:
     void seListRefreshChange();
     void searchProgressed(const ServerBrowser::Progress& progress);
     void showSearchButton(bool running);
-    void nameNotFound(const std::string& name, const QString& error, bool typed);
+    void nameNotFound(const std::string& name, const QString& error, bool inBox);
     void watchServer(int server, ServerBrowser::WatchAim aim);
-    void slotFreed(int server, ServerBrowser::WatchAim aim);
+    void slotFreed(int server, const QString& host, ServerBrowser::WatchAim aim);
     void showWatches();
     void btnStopWatchingClick();
 

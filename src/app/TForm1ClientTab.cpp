@@ -174,14 +174,14 @@ void TForm1::btn9Click() {
 // server (its address and host name), which is found whatever the list holds. The row is
 // pinged; its Ping cell fills when the echo comes back. A full list takes no new servers, and
 // says so once.
-void TForm1::udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& from) {
+void TForm1::udpsrvr1UDPRead(const QByteArray& datagram, const QHostAddress& from, quint16 port) {
     const std::string_view bytes(datagram.constData(), static_cast<std::size_t>(datagram.size()));
     if (!discovery::IsReplyToQuery(bytes)) {
         return;  // not an answer to our query
     }
     // The search button is disabled while a reply is handled and enabled after it; within one
     // handler that is the same as enabling it.
-    browser_->replyReceived(datagram, from);
+    browser_->replyReceived(datagram, from, port);
     if (!btn9->isEnabled() && !portTaken_) {
         btn9->setEnabled(true);
     }
@@ -353,14 +353,16 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         launch.port = std::move(typed.port);
     } else if (onlyServer && !serverList().server(*onlyServer).answered()) {
         // A favourite that has not answered: joined at its address, if the player wants to try.
-        const ServerListModel::Server& favourite = serverList().server(*onlyServer);
+        // Copies: the question runs the event loop, and the list changes meanwhile.
+        const QString host = serverList().server(*onlyServer).host;
+        const QString address = serverList().server(*onlyServer).address;
         if (!dialogs_.askYesNo(said("Сервер «%1» не ответил на запрос. Всё равно подключиться к "
                                     "%2?",
                                     "The server \"%1\" has not answered. Join %2 anyway?")
-                                   .arg(favourite.host, favourite.address))) {
+                                   .arg(host, address))) {
             return;
         }
-        launch.host = client::SplitHostAndPort(FromUi(favourite.address)).host;
+        launch.host = client::SplitHostAndPort(FromUi(address)).host;
     } else {
         std::vector<int> servers;
         if (onlyServer) {

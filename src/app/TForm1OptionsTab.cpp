@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
+#include "app/widgets/SpinEdit.h"
 #include "gamefiles/ConsoleSettings.h"
 #include "gamefiles/FolderLinks.h"
 #include "platform/FileAccess.h"

@@ -360,8 +360,8 @@ void TForm1::connectBrowser() {
     browser_->progressed = [this](const ServerBrowser::Progress& progress) {
         runGuarded([&] { searchProgressed(progress); });
     };
-    browser_->nameNotFound = [this](const std::string& name, const QString& error, bool typed) {
-        runGuarded([&] { nameNotFound(name, error, typed); });
+    browser_->nameNotFound = [this](const std::string& name, const QString& error, bool inBox) {
+        runGuarded([&] { nameNotFound(name, error, inBox); });
     };
     browser_->listFull = [this] {
         lblServerListNote->setText(
@@ -372,8 +372,8 @@ void TForm1::connectBrowser() {
                 .arg(ServerListModel::kRowLimit));
         lblServerListNote->show();
     };
-    browser_->slotFreed = [this](int server, ServerBrowser::WatchAim aim) {
-        runGuarded([&] { slotFreed(server, aim); });
+    browser_->slotFreed = [this](int server, const QString& host, ServerBrowser::WatchAim aim) {
+        runGuarded([&] { slotFreed(server, host, aim); });
     };
     browser_->watchGaveUp = [this](const QString& host) {
         setStatus(said("Сервер «%1» молчит больше минуты: наблюдение прекращено.",
@@ -393,6 +393,12 @@ void TForm1::searchProgressed(const ServerBrowser::Progress& progress) {
     const QLocale locale = russianWindow_ ? QLocale(QLocale::Russian) : QLocale(QLocale::English);
     const auto number = [&locale](std::size_t n) { return locale.toString(qulonglong(n)); };
     const auto& counts = progress.counts;
+    if (progress.running && counts.total() == 0) {
+        // A sweep of the network alone: nobody is waited for by name.
+        setStatus(said("Поиск: найдено серверов: %1", "Search: %1 servers so far")
+                      .arg(number(std::size_t(progress.servers))));
+        return;
+    }
     if (progress.running) {
         setStatus(
             said("Поиск: ответили %1 из %2, ждём %3", "Search: %1 of %2 answered, %3 waiting")
@@ -422,12 +428,14 @@ void TForm1::showSearchButton(bool running) {
 }
 
 // A favourite whose name does not resolve is said on its row and in the status line; the typed
-// address of an address search in the error box, as before. The search goes on either way.
-void TForm1::nameNotFound(const std::string& name, const QString& error, bool typed) {
+// address of the player's address search in the error box, as before (a timed refresh says it
+// in the status line). The search goes on either way.
+void TForm1::nameNotFound(const std::string& name, const QString& error, bool inBox) {
     const QString text =
         said("Имя «%1» не найдено: %2", "The name \"%1\" was not found: %2").arg(ToUi(name), error);
-    if (typed) {
-        dialogs_.showError(text);
+    if (inBox) {
+        // Shown once the round that found it has returned: the box runs the event loop.
+        QTimer::singleShot(0, this, [this, text] { dialogs_.showError(text); });
     } else {
         setStatus(text);
     }
@@ -439,16 +447,15 @@ void TForm1::watchServer(int server, ServerBrowser::WatchAim aim) {
 }
 
 // A watched server has a free place: said on the desktop and in the status line, and joined
-// when the player asked for that.
-void TForm1::slotFreed(int server, ServerBrowser::WatchAim aim) {
-    const QString host = serverList().server(server).host;
+// when the player asked for that and the server has its row.
+void TForm1::slotFreed(int server, const QString& host, ServerBrowser::WatchAim aim) {
     const QString text =
         said("На сервере «%1» освободилось место.", "A place is free on the server \"%1\".")
             .arg(host);
     setStatus(text);
     dialogs_.notify(QStringLiteral("Velmora"), text);
     showWatches();
-    if (aim == ServerBrowser::WatchAim::Join) {
+    if (aim == ServerBrowser::WatchAim::Join && server >= 0) {
         connectTo(server);
     }
 }
@@ -478,36 +485,41 @@ void TForm1::serverListMenu(const QPoint& at) {
     const ServerListModel::Server& entry = serverList().server(server);
     const QString address = entry.address + QLatin1Char(':') + entry.text(ServerListModel::Port);
     const QString name = entry.host;
+    // The menu runs the event loop, and replies that come meanwhile can move or remove rows: an
+    // action finds its server again by its name and address, and does nothing once it is gone.
+    const auto act = [this, host = entry.reply.host,
+                      from = entry.address](const std::function<void(int row)>& action) {
+        return [this, host, from, action] {
+            runGuarded([&] {
+                if (const int row = serverList().rowOf(host, from); row >= 0) {
+                    action(row);
+                }
+            });
+        };
+    };
     QMenu menu(this);
-    menu.addAction(said("Подключиться", "Connect"), this,
-                   [this, server] { runGuarded([this, server] { connectTo(server); }); });
+    menu.addAction(said("Подключиться", "Connect"), this, act([this](int row) { connectTo(row); }));
     menu.addAction(said("Обновить", "Refresh"), this,
-                   [this, server] { runGuarded([this, server] { refreshServers({server}); }); })
+                   act([this](int row) { refreshServers({row}); }))
         ->setEnabled(!portTaken_);
-    if (const auto watched = browser_->watchOf(server)) {
-        menu.addAction(said("Не следить за сервером", "Stop watching"), this, [this, server] {
-            browser_->stopWatching(server);
-            showWatches();
-        });
+    if (browser_->watchOf(server)) {
+        menu.addAction(said("Не следить за сервером", "Stop watching"), this, act([this](int row) {
+                           browser_->stopWatching(row);
+                           showWatches();
+                       }));
     } else {
         menu.addAction(said("Сообщить, когда освободится место", "Tell me when a slot frees"), this,
-                       [this, server] {
-                           runGuarded([&] { watchServer(server, ServerBrowser::WatchAim::Tell); });
-                       })
+                       act([this](int row) { watchServer(row, ServerBrowser::WatchAim::Tell); }))
             ->setEnabled(!portTaken_);
         menu.addAction(said("Подключиться, когда освободится место", "Join when a slot frees"),
                        this,
-                       [this, server] {
-                           runGuarded([&] { watchServer(server, ServerBrowser::WatchAim::Join); });
-                       })
+                       act([this](int row) { watchServer(row, ServerBrowser::WatchAim::Join); }))
             ->setEnabled(!portTaken_);
     }
-    menu.addAction(said("Добавить в избранные", "Add to favourites"), this, [this, server] {
-        runGuarded([this, server] {
-            const ServerListModel::Server& row = serverList().server(server);
-            addFavourite(row.reply.host, FromUi(row.address));
-        });
-    });
+    menu.addAction(said("Добавить в избранные", "Add to favourites"), this, act([this](int row) {
+                       const ServerListModel::Server& chosen = serverList().server(row);
+                       addFavourite(chosen.reply.host, FromUi(chosen.address));
+                   }));
     menu.addSeparator();
     menu.addAction(said("Копировать адрес", "Copy address"), this,
                    [address] { QApplication::clipboard()->setText(address); });

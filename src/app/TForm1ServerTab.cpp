@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
-#include "app/widgets/SpinEdit.h"
 #include "app/UiText.h"
+#include "app/widgets/SpinEdit.h"
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/GameInstallation.h"
 #include "gamefiles/LaunchScript.h"

@@ -59,8 +59,9 @@ public:
     static constexpr int kEchoWaitMilliseconds = 3000;
 
 signals:
-    // A datagram that came to the endpoint, no longer than the largest reply.
-    void datagramReceived(const QByteArray& bytes, const QHostAddress& from);
+    // A datagram that came to the endpoint, no longer than the largest reply, with its sender's
+    // address and port (0 where it is not known).
+    void datagramReceived(const QByteArray& bytes, const QHostAddress& from, quint16 port);
 };
 
 }  // namespace velmora::discovery

@@ -1,5 +1,6 @@
 #include "discovery/QueryRound.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/Cp1251.h"
@@ -39,15 +40,16 @@ void QueryRound::stop() {
     timer_->stop();
     if (schedule_) {
         schedule_->stop();
+        const QPointer<QueryRound> alive(this);
         const unsigned generation = generation_;
         tellChanges();
-        if (generation == generation_) {
+        if (alive && generation == generation_) {
             tellFinished();
         }
     }
 }
 
-SendSchedule::Answer QueryRound::claim(const QHostAddress& from, int attempt) {
+SendSchedule::Answer QueryRound::claim(const QHostAddress& from, quint16 port, int attempt) {
     if (!schedule_) {
         return {};
     }
@@ -56,11 +58,12 @@ SendSchedule::Answer QueryRound::claim(const QHostAddress& from, int attempt) {
     if (!isIPv4) {
         return {};
     }
-    SendSchedule::Answer answer = schedule_->answered(address, attempt, clock_());
+    SendSchedule::Answer answer = schedule_->answered(address, port, attempt, clock_());
     if (!answer.targets.empty()) {
+        const QPointer<QueryRound> alive(this);
         const unsigned generation = generation_;
         tellChanges();
-        if (generation == generation_) {
+        if (alive && generation == generation_) {
             arm();  // the round may be over now
         }
     }
@@ -77,6 +80,8 @@ void QueryRound::wake() {
     if (!schedule_) {
         return;
     }
+    // Whoever is told of what happened may end this round, or the browser that owns it.
+    const QPointer<QueryRound> alive(this);
     for (const std::string& name : schedule_->lookUpsToStart()) {
         const unsigned generation = generation_;
         network_.lookUp(QString::fromStdString(platform::Cp1251ToUtf8(name)), this,
@@ -94,7 +99,7 @@ void QueryRound::wake() {
                             }
                             wake();
                         });
-        if (generation != generation_) {
+        if (!alive || generation != generation_) {
             return;  // a lookup answered at once, and what it woke replaced the round
         }
     }
@@ -108,15 +113,12 @@ void QueryRound::wake() {
                           QByteArray(query.data(), static_cast<qsizetype>(query.size())));
             lastSent_ = now;
             ++sent_;
-        } catch (const std::exception& error) {
+        } catch (const std::exception&) {
             schedule_->refused(send.target);
-            if (refused) {
-                refused(send.target, QString::fromStdString(error.what()));
-            }
         }
     }
     tellChanges();
-    if (generation != generation_) {
+    if (!alive || generation != generation_) {
         return;  // whoever was told started or stopped the round
     }
     if (sends.size() == kSendsPerTurn) {

@@ -48,9 +48,9 @@ public:
     // its last send. A reply at any other time answers no query of ours.
     bool awaitsReplies() const;
 
-    // A reply from the address to the `attempt`-th send: the targets it answers and the round
-    // trip, or nothing when it answers no target of this round.
-    SendSchedule::Answer claim(const QHostAddress& from, int attempt);
+    // A reply from the address and port (0: not known) to the `attempt`-th send: the targets it
+    // answers and the round trip, or nothing when it answers no target of this round.
+    SendSchedule::Answer claim(const QHostAddress& from, quint16 port, int attempt);
 
     // The round's schedule, for its targets and their states; null before the first start.
     const SendSchedule* schedule() const { return schedule_.get(); }
@@ -61,10 +61,9 @@ public:
     // How many datagrams it has sent.
     std::size_t sent() const { return sent_; }
 
-    // Targets changed state (in order), after sends, lookups and answers.
+    // Targets changed state (in order), after sends, lookups and answers; a send the network
+    // refused gives its target up.
     std::function<void(const std::vector<std::size_t>& targets)> changed;
-    // A send the network refused: its target is given up, the round goes on.
-    std::function<void(std::size_t target, const QString& error)> refused;
     // The round is over: every target answered, given up or stopped.
     std::function<void()> finished;
 

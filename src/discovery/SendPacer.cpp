@@ -15,7 +15,7 @@ SendPacer::SendPacer(int perSecond) { setRate(perSecond); }
 
 void SendPacer::setRate(int perSecond) { perSecond_ = std::clamp(perSecond, 0, kLargestPerSecond); }
 
-int SendPacer::burst() const { return std::max(1, perSecond_ / 100); }
+int SendPacer::burst() const { return std::max(1, (perSecond_ + 99) / 100); }
 
 void SendPacer::forgetBefore(Clock::time_point now) {
     while (!lastSecond_.empty() && lastSecond_.front() + kSecond <= now) {

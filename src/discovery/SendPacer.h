@@ -8,7 +8,7 @@ namespace velmora::discovery {
 
 // How fast queries may leave for addresses on the Internet: a home router's flood guard and its
 // NAT table take a steady stream, not a burst of a thousand datagrams. At most `perSecond` in
-// any second, and at most a hundredth of that (one at least) in any ten milliseconds, so that
+// any second, and at most a hundredth of that (rounded up) in any ten milliseconds, so that
 // they leave evenly through the second. Zero lets everything through at once. Time is given by
 // the caller.
 class SendPacer {

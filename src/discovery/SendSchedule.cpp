@@ -209,13 +209,22 @@ std::optional<SendSchedule::TimePoint> SendSchedule::nextEvent(TimePoint now) {
     return next;
 }
 
-SendSchedule::Answer SendSchedule::answered(std::uint32_t from, int attempt, TimePoint now) {
+SendSchedule::Answer SendSchedule::answered(std::uint32_t from, std::uint16_t port, int attempt,
+                                            TimePoint now) {
     Answer answer;
     const auto [first, last] = byAddress_.equal_range(from);
+    // Two servers of one host are two targets on two ports: a reply answers the one asked on
+    // the port it comes from. A server that answers from another port answers all of them.
+    const auto askedOn = [this, port](std::size_t index) {
+        const auto& ports = targets_[index].target.ports;
+        return std::find(ports.begin(), ports.end(), port) != ports.end();
+    };
+    const bool byPort =
+        port != 0 && std::any_of(first, last, [&](const auto& it) { return askedOn(it.second); });
     for (auto it = first; it != last; ++it) {
         const std::size_t index = it->second;
         Entry& entry = targets_[index];
-        if (entry.state == State::NameNotFound) {
+        if (entry.state == State::NameNotFound || (byPort && !askedOn(index))) {
             continue;
         }
         answer.targets.push_back(index);

@@ -62,14 +62,15 @@ public:
     // awaited, or when the round is over.
     std::optional<TimePoint> nextEvent(TimePoint now);
 
-    // A reply from the address to the `attempt`-th send: the targets at that address, which
-    // count as answered from now on (also those given up already), and the round trip from
-    // the send it answers when that is known.
+    // A reply from the address and port to the `attempt`-th send: the targets at that address
+    // asked on that port (all at the address when none was, or the port is 0, not known), which
+    // count as answered from now on (also those given up already), and the round trip from the
+    // send it answers when that is known.
     struct Answer {
         std::vector<std::size_t> targets;
         std::optional<std::chrono::milliseconds> roundTrip;
     };
-    Answer answered(std::uint32_t from, int attempt, TimePoint now);
+    Answer answered(std::uint32_t from, std::uint16_t port, int attempt, TimePoint now);
 
     // Stops sending and looking up; what has not answered yet stays as it stands.
     void stop();

@@ -1,5 +1,7 @@
 #include "discovery/SystemNetwork.h"
 
+#include <algorithm>
+
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QSocketNotifier>
@@ -85,7 +87,8 @@ void SystemNetwork::readDatagrams() {
             continue;
         }
         const QNetworkDatagram datagram = socket_->receiveDatagram(size);
-        emit datagramReceived(datagram.data(), datagram.senderAddress());
+        emit datagramReceived(datagram.data(), datagram.senderAddress(),
+                              static_cast<quint16>(std::max(datagram.senderPort(), 0)));
     }
 }
 

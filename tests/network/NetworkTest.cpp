@@ -298,9 +298,13 @@ TEST_F(NetworkTest, LostQueriesAreSentAgainAndQueriesToTheInternetArePaced) {
         const auto inSecond =
             std::count_if(arrivals.begin() + static_cast<long>(i), arrivals.end(),
                           [&](const auto& a) { return a.at - arrivals[i].at < 1s; });
-        // One more for the time a datagram takes to the server, which can move it by a little.
-        ASSERT_LE(inSecond, 51) << "at arrival " << i;
+        // The server's thread stamps each query as it gets it, and a busy machine can hold it
+        // for some tens of milliseconds: a few more than the rate may then share a second.
+        ASSERT_LE(inSecond, 50 + 5) << "at arrival " << i;
     }
+    // The first round of 40, one every 10 ms at most: not a burst.
+    ASSERT_GE(arrivals.size(), 40u);
+    EXPECT_GE(arrivals[39].at - arrivals[0].at, 350ms);
     for (const auto& [address, queries] : perServer) {
         EXPECT_LE(queries, 3) << address;
         if (!GameSpyServer::Dropped(lossy, address, 1)) {

@@ -28,7 +28,8 @@ constexpr int kProgressMilliseconds = 100;
 struct ServerBrowser::Round {
     std::unique_ptr<QueryRound> queries;
     std::map<std::size_t, Favourite> favourites;  // by target
-    std::optional<std::size_t> typed;
+    std::optional<std::size_t> typed;             // the typed address's target
+    bool typedInBox = false;                      // its name not found goes to the error box
     std::optional<SteadyClock::time_point> lastAnswer;
 };
 
@@ -72,11 +73,8 @@ void ServerBrowser::setSearchOff() {
 void ServerBrowser::shutDown() {
     favouritesRefresh_->stop();
     listRefresh_->stop();
-    if (search_) {
-        search_->queries->stop();
-    }
-    if (refresh_) {
-        refresh_->queries->stop();
+    for (Round* round : rounds()) {
+        round->queries->stop();
     }
     stopAllWatches();
 }
@@ -84,8 +82,10 @@ void ServerBrowser::shutDown() {
 // A round of queries to these targets and to the favourites, whose targets it knows.
 ServerBrowser::Round& ServerBrowser::newRound(std::vector<discovery::ScheduledTarget> targets,
                                               const std::vector<Favourite>& favourites,
-                                              bool counted) {
+                                              bool counted, Typed typed) {
     auto round = std::make_unique<Round>();
+    round->typed = typed.target;
+    round->typedInBox = typed.inBox;
     for (const Favourite& favourite : favourites) {
         for (auto& target : discovery::QueryTargets({favourite.address}, gameSpyPort_, counted)) {
             round->favourites.emplace(targets.size(), favourite);
@@ -97,21 +97,47 @@ ServerBrowser::Round& ServerBrowser::newRound(std::vector<discovery::ScheduledTa
     round->queries->changed = [this, self](const std::vector<std::size_t>& changed) {
         roundChanged(*self, changed);
     };
-    std::unique_ptr<Round>& slot = counted ? search_ : refresh_;
-    if (slot) {
-        // A round replaced from within its own callbacks lives until they have returned, and
-        // tells nobody anything more.
-        slot->queries->stop();
-        slot->queries->changed = nullptr;
-        slot->queries->finished = nullptr;
-        slot->queries.release()->deleteLater();
-    }
-    slot = std::move(round);
     if (counted) {
+        retire(std::move(search_));
+        search_ = std::move(round);
         self->queries->finished = [this] { searchFinished(); };
+    } else {
+        // Refreshes go side by side (the player's, the favourites' timer, a selected row's
+        // whole reply), each with its retries; those that await nothing more are done with.
+        for (auto& refresh : refreshes_) {
+            if (!refresh->queries->awaitsReplies()) {
+                retire(std::move(refresh));
+            }
+        }
+        std::erase(refreshes_, nullptr);
+        refreshes_.push_back(std::move(round));
     }
     self->queries->start(std::move(targets));
     return *self;
+}
+
+// A round that is replaced tells nobody anything more, and lives on until the event loop's next
+// turn: what it told may be what replaces it, further up the same call.
+void ServerBrowser::retire(std::unique_ptr<Round> round) {
+    if (!round) {
+        return;
+    }
+    round->queries->changed = nullptr;
+    round->queries->finished = nullptr;
+    round->queries->stop();
+    retired_.push_back(std::move(round));
+    QTimer::singleShot(0, this, [this] { retired_.clear(); });
+}
+
+std::vector<ServerBrowser::Round*> ServerBrowser::rounds() const {
+    std::vector<Round*> all;
+    if (search_) {
+        all.push_back(search_.get());
+    }
+    for (const auto& refresh : refreshes_) {
+        all.push_back(refresh.get());
+    }
+    return all;
 }
 
 void ServerBrowser::search(const Search& search) {
@@ -140,6 +166,11 @@ void ServerBrowser::search(const Search& search) {
     // Each favourite has its row from the start, waiting for its reply, unless its server is
     // listed already.
     for (const Favourite& favourite : favourites_) {
+        const auto taken = rowOfFavourite_.find(favourite.address);
+        if (taken != rowOfFavourite_.end() &&
+            list_->rowOf(taken->second.first, taken->second.second) >= 0) {
+            continue;  // its server's row, under the name it answered with
+        }
         if (!list_->answeredAt(ToUi(favourite.address), favourite.name)) {
             const int row =
                 list_->addFavourite(favourite.name, ToUi(favourite.address), Standing::Waiting);
@@ -149,11 +180,13 @@ void ServerBrowser::search(const Search& search) {
             }
         }
     }
-    const bool typed = search.typed.has_value();
-    Round& round = newRound(std::move(targets), favourites_, true);
-    if (typed) {
-        round.typed = 0;
+    // A typed name that does not resolve is said in the error box when the player searched;
+    // a timed refresh says it in the status line, not in a box every few seconds.
+    Typed typed;
+    if (search.typed) {
+        typed = {0, search.emptyList};
     }
+    newRound(std::move(targets), favourites_, true, typed);
     tellProgress();
 }
 
@@ -176,12 +209,12 @@ void ServerBrowser::refresh(const std::vector<int>& rows) {
     for (const int row : rows) {
         addresses.push_back(FromUi(list_->server(row).address));
     }
-    newRound(discovery::QueryTargets(addresses, gameSpyPort_, false), {}, false);
+    newRound(discovery::QueryTargets(addresses, gameSpyPort_, false), {}, false, Typed());
 }
 
 void ServerBrowser::refreshFavourites() {
     if (!searchOff_ && !favourites_.empty()) {
-        newRound({}, favourites_, false);
+        newRound({}, favourites_, false, Typed());
     }
 }
 
@@ -229,7 +262,7 @@ void ServerBrowser::roundChanged(Round& round, const std::vector<std::size_t>& t
         const std::string& host = schedule.target(target).host;
         if (round.typed == target) {
             if (state == SendSchedule::State::NameNotFound && nameNotFound) {
-                nameNotFound(host, round.queries->lookUpError(host), true);
+                nameNotFound(host, round.queries->lookUpError(host), round.typedInBox);
             }
             continue;
         }
@@ -290,7 +323,8 @@ void ServerBrowser::tellProgress() {
     }
 }
 
-void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress& from) {
+void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress& from,
+                                  quint16 port) {
     const std::string_view bytes(datagram.constData(), static_cast<std::size_t>(datagram.size()));
     const std::optional<int> attempt = discovery::AttemptOfReply(bytes);
     if (!attempt) {
@@ -298,10 +332,9 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
     }
     // Nor is anything that comes while no query of ours is out: each reply listed costs an echo
     // to its sender, whose address anyone can forge.
-    bool awaited = false;
-    for (Round* round : {search_.get(), refresh_.get()}) {
-        awaited = awaited || (round && round->queries->awaitsReplies());
-    }
+    const std::vector<Round*> all = rounds();
+    bool awaited = std::any_of(all.begin(), all.end(),
+                               [](Round* round) { return round->queries->awaitsReplies(); });
     for (const auto& [key, watch] : watches_) {
         awaited = awaited || watch->queries->awaitsReplies();
     }
@@ -312,11 +345,9 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
     const QString address = from.toString();
     std::optional<std::chrono::milliseconds> roundTrip;
     int waiting = -1;
-    for (Round* round : {search_.get(), refresh_.get()}) {
-        if (!round) {
-            continue;
-        }
-        const SendSchedule::Answer answer = round->queries->claim(from, *attempt);
+    std::vector<std::string> favouritesAnswered;
+    for (Round* round : all) {
+        const SendSchedule::Answer answer = round->queries->claim(from, port, *attempt);
         if (answer.targets.empty()) {
             continue;
         }
@@ -330,7 +361,7 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
             if (favourite == round->favourites.end()) {
                 continue;
             }
-            lastAnswered_[favourite->second.address] = QDateTime::currentDateTime();
+            favouritesAnswered.push_back(favourite->second.address);
             const int row = list_->rowOf(favourite->second.name, ToUi(favourite->second.address));
             if (row >= 0 && !list_->server(row).answered() &&
                 (waiting < 0 || favourite->second.name == reply.host)) {
@@ -339,38 +370,44 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
         }
     }
     for (auto& [key, watch] : watches_) {
-        const auto answer = watch->queries->claim(from, *attempt);
+        const auto answer = watch->queries->claim(from, port, *attempt);
         if (!roundTrip && !answer.targets.empty()) {
             roundTrip = answer.roundTrip;
         }
     }
     const std::string host = reply.host;
+    const std::string gamePort = reply.port;
+    const qlonglong players = ServerListModel::Number(reply.players);
+    const qlonglong places = ServerListModel::Number(reply.maxPlayers);
     const int row = list_->merge(std::move(reply), datagram, address, waiting, listRound_);
-    if (row < 0) {
-        if (!toldFull_) {
-            toldFull_ = true;
-            if (listFull) {
-                listFull();
-            }
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const std::string& favourite : favouritesAnswered) {
+        lastAnswered_[favourite] = now;
+        if (row >= 0) {
+            rowOfFavourite_[favourite] = {host, address};
         }
-        return;
     }
-    pingServer(row, from);
-    if (roundTrip) {
-        list_->setQueryPing(row, static_cast<int>(roundTrip->count()));
+    if (row >= 0) {
+        pingServer(row, from);
+        if (roundTrip) {
+            list_->setQueryPing(row, static_cast<int>(roundTrip->count()));
+        }
+    } else if (!toldFull_) {
+        toldFull_ = true;
+        if (listFull) {
+            listFull();
+        }
     }
-    const auto watched = watches_.find(keyOf(row));
+    // A watched server, whatever name it gives now and whether or not the list has room.
+    const std::string key = WatchKey(address, gamePort);
+    const auto watched = watches_.find(key);
     if (watched != watches_.end()) {
-        Watch& watch = *watched->second;
-        watch.lastAnswer = SteadyClock::now();
-        const ServerListModel::Server& server = list_->server(row);
-        const qlonglong players = ServerListModel::Number(server.reply.players);
-        const qlonglong places = ServerListModel::Number(server.reply.maxPlayers);
+        watched->second->lastAnswer = SteadyClock::now();
         if (players != ServerListModel::kNoNumber && places > 0 && players < places) {
-            const WatchAim aim = watch.aim;
-            dropWatch(keyOf(row));
+            const WatchAim aim = watched->second->aim;
+            dropWatch(key);
             if (slotFreed) {
-                slotFreed(row, aim);
+                slotFreed(row, ToUi(host), aim);
             }
         }
     }
@@ -394,16 +431,20 @@ void ServerBrowser::pingServer(int row, const QHostAddress& address) {
     }
 }
 
-std::string ServerBrowser::keyOf(int row) const {
+std::string ServerBrowser::WatchKey(const QString& address, const std::string& gamePort) {
+    return address.toStdString() + '\0' + gamePort;
+}
+
+std::string ServerBrowser::watchKeyOf(int row) const {
     const ServerListModel::Server& server = list_->server(row);
-    return server.reply.host + '\0' + server.address.toStdString();
+    return WatchKey(server.address, server.reply.port);
 }
 
 void ServerBrowser::watch(int row, WatchAim aim) {
     if (searchOff_) {
         return;
     }
-    const std::string key = keyOf(row);
+    const std::string key = watchKeyOf(row);
     auto& watch = watches_[key];
     if (watch) {
         watch->aim = aim;
@@ -452,7 +493,7 @@ void ServerBrowser::dropWatch(const std::string& key) {
     watches_.erase(found);
 }
 
-void ServerBrowser::stopWatching(int row) { dropWatch(keyOf(row)); }
+void ServerBrowser::stopWatching(int row) { dropWatch(watchKeyOf(row)); }
 
 void ServerBrowser::stopAllWatches() {
     while (!watches_.empty()) {
@@ -461,7 +502,7 @@ void ServerBrowser::stopAllWatches() {
 }
 
 std::optional<ServerBrowser::WatchAim> ServerBrowser::watchOf(int row) const {
-    const auto found = watches_.find(keyOf(row));
+    const auto found = watches_.find(watchKeyOf(row));
     if (found == watches_.end()) {
         return std::nullopt;
     }

@@ -21,6 +21,8 @@
 class QHostAddress;
 class QTimer;
 
+#include <QtGlobal>
+
 namespace velmora {
 
 namespace discovery {
@@ -105,19 +107,21 @@ public:
     std::optional<WatchAim> watchOf(int row) const;
     std::size_t watchCount() const { return watches_.size(); }
 
-    // A datagram that came to the query port.
-    void replyReceived(const QByteArray& datagram, const QHostAddress& from);
+    // A datagram that came to the query port from the address and port (0: not known).
+    void replyReceived(const QByteArray& datagram, const QHostAddress& from, quint16 port = 0);
     // Stops every round, timer and watch.
     void shutDown();
 
     std::function<void(const Progress&)> progressed;
-    // A name among the targets did not resolve: the typed address, or a favourite.
-    std::function<void(const std::string& name, const QString& error, bool typed)> nameNotFound;
+    // A name among the targets did not resolve: the typed address of the player's own search
+    // (`inBox`: said in the error box), or a favourite, or the typed address of a timed refresh.
+    std::function<void(const std::string& name, const QString& error, bool inBox)> nameNotFound;
     std::function<void()> listFull;
     // A row's values changed (its reply, its ping).
     std::function<void()> rowsChanged;
-    // A watched server has a free place (the row is its row now), or stayed silent too long.
-    std::function<void(int row, WatchAim aim)> slotFreed;
+    // A watched server has a free place (the row is its row now; -1 when the list is full), or
+    // stayed silent too long.
+    std::function<void(int row, const QString& host, WatchAim aim)> slotFreed;
     std::function<void(const QString& host)> watchGaveUp;
     // A timed round could not start (a GameSpy port that is no port).
     std::function<void(std::exception_ptr)> failed;
@@ -126,8 +130,12 @@ private:
     struct Round;
     struct Watch;
 
+    struct Typed {
+        std::optional<std::size_t> target;
+        bool inBox = false;
+    };
     Round& newRound(std::vector<discovery::ScheduledTarget> targets,
-                    const std::vector<Favourite>& favourites, bool counted);
+                    const std::vector<Favourite>& favourites, bool counted, Typed typed);
     void roundChanged(Round& round, const std::vector<std::size_t>& targets);
     void searchFinished();
     void tellProgress();
@@ -135,9 +143,14 @@ private:
     void pingServer(int row, const QHostAddress& address);
     void watchTurn(const std::string& key);
     void dropWatch(const std::string& key);
+    void retire(std::unique_ptr<Round> round);
+    std::vector<Round*> rounds() const;
     void listRefreshTurn();
     void timed(QTimer& timer, const std::function<void()>& turn);
-    std::string keyOf(int row) const;
+    // A watch's key: the server's address and the game port it reports, which stay when it
+    // changes its name (many put the number of players in it).
+    std::string watchKeyOf(int row) const;
+    static std::string WatchKey(const QString& address, const std::string& gamePort);
 
     discovery::Network& network_;
     ServerListModel* list_;
@@ -148,7 +161,8 @@ private:
     bool searchOff_ = false;
 
     std::unique_ptr<Round> search_;
-    std::unique_ptr<Round> refresh_;
+    std::vector<std::unique_ptr<Round>> refreshes_;  // side by side, each with its retries
+    std::vector<std::unique_ptr<Round>> retired_;    // replaced: they go at the next turn
     std::optional<Search> lastSearch_;
     bool searchStopped_ = false;
     unsigned listRound_ = 0;  // the current refresh of the whole list
@@ -159,6 +173,9 @@ private:
     // When each favourite last answered in this run, by its address: its row says so when it is
     // silent after a new search.
     std::map<std::string, QDateTime> lastAnswered_;
+    // The row each favourite's server took, by the favourite's address: a favourite given by
+    // name or with a port of its own is found there, not given a second row.
+    std::map<std::string, std::pair<std::string, QString>> rowOfFavourite_;
     bool toldFull_ = false;
 };
 

@@ -78,7 +78,7 @@ bool ServerListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& /*sour
     if (filter_.hideLocked && server.reply.password == "1") {
         return false;
     }
-    if (filter_.maxPing > 0 && server.ping > filter_.maxPing) {
+    if (filter_.maxPing > 0 && server.shownPing() > filter_.maxPing) {
         return false;
     }
     if (!filter_.text.isEmpty() && !server.host.contains(filter_.text, Qt::CaseInsensitive) &&

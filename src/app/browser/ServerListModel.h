@@ -88,6 +88,8 @@ public:
         bool answered() const { return !datagram.isEmpty(); }
         // Whether the Ping cell shows the query's round trip: no echo came back.
         bool pingByRoundTrip() const;
+        // The ping the cell shows, in milliseconds; negative: none.
+        int shownPing() const { return pingByRoundTrip() ? queryPing : ping; }
 
         // What the column shows.
         QString text(int column) const;
