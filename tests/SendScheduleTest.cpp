@@ -212,8 +212,8 @@ TEST(SendScheduleTest, SendsToTheInternetArePacedAndTheLocalNetworkIsNot) {
         std::size_t targets;
         std::chrono::milliseconds firstRoundWithin;
     };
-    for (const Case c :
-         {Case{500, 1000, 2000ms}, Case{50, 100, 2000ms}, Case{1, 3, 3000ms}, Case{0, 1000, 0ms}}) {
+    for (const Case c : {Case{500, 1000, 2000ms}, Case{150, 300, 2000ms}, Case{50, 100, 2000ms},
+                         Case{1, 3, 3000ms}, Case{0, 1000, 0ms}}) {
         SendPacer pacer(c.rate);
         std::vector<ScheduledTarget> targets;
         for (std::size_t i = 0; i < c.targets; ++i) {
@@ -240,7 +240,7 @@ TEST(SendScheduleTest, SendsToTheInternetArePacedAndTheLocalNetworkIsNot) {
         if (c.rate == 0) {
             continue;
         }
-        const int slice = std::max(1, c.rate / 100);
+        const int slice = (c.rate + 99) / 100;  // a hundredth, rounded up
         for (std::size_t i = 0; i < paced.size(); ++i) {
             const auto inWindow = [&](std::chrono::milliseconds span) {
                 return std::upper_bound(paced.begin(), paced.end(), paced[i] + span - 1ns) -
