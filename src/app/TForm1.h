@@ -151,7 +151,7 @@ private:
     void applySearchAvailability();
     void deactivateUdpEndpoint();
     void loadFavourites();
-    void giveFavouritesToBrowser();
+    std::vector<ServerBrowser::Favourite> giveFavouritesToBrowser();
     void loadSegments();
     void addFavourite(const std::string& name, const std::string& address);
     void btnAddFavouriteAddressClick();

@@ -105,23 +105,19 @@ void TForm1::deactivateUdpEndpoint() {
 // Start-up: each favourite is listed and then queried, as a search queries it, each with its row
 // in the server list from the start.
 void TForm1::loadFavourites() {
-    Lines entries;
-    IniReadSectionValues(settingsFile(), kServerTabs, entries);
-    for (const auto& entry : entries) {
-        const std::string favourite = TextAfter("=", entry);
-        auto* line = new QListWidgetItem(FavouriteLine(
-            discovery::NameOfFavouriteKey(TextBefore("=", entry), favourite), favourite));
-        line->setData(Qt::UserRole, ToUi(favourite));
+    const std::vector<ServerBrowser::Favourite> favourites = giveFavouritesToBrowser();
+    for (const auto& favourite : favourites) {
+        auto* line = new QListWidgetItem(FavouriteLine(favourite.name, favourite.address));
+        line->setData(Qt::UserRole, ToUi(favourite.address));
         lst5->addItem(line);
     }
-    giveFavouritesToBrowser();
-    if (!portTaken_ && !entries.empty()) {
+    if (!portTaken_ && !favourites.empty()) {
         browser_->search({std::nullopt, {}, false});
     }
 }
 
-// The browser asks the favourites as the settings file holds them now.
-void TForm1::giveFavouritesToBrowser() {
+// The favourites as the settings file holds them now, which the browser asks from now on.
+std::vector<ServerBrowser::Favourite> TForm1::giveFavouritesToBrowser() {
     Lines entries;
     IniReadSectionValues(settingsFile(), kServerTabs, entries);
     std::vector<ServerBrowser::Favourite> favourites;
@@ -130,7 +126,8 @@ void TForm1::giveFavouritesToBrowser() {
         favourites.push_back(
             {discovery::NameOfFavouriteKey(TextBefore("=", entry), address), address});
     }
-    browser_->setFavourites(std::move(favourites));
+    browser_->setFavourites(favourites);
+    return favourites;
 }
 
 void TForm1::loadSegments() {

@@ -79,13 +79,11 @@ void FillTable(QTableWidget& table, const QStringList& captions,
 
 // The players whose names hold the text looked for are shown in bold.
 void MarkPlayers(QTableWidget& table, const discovery::StatusTable& players, const QString& text) {
-    const auto name = std::find(players.fields.begin(), players.fields.end(), "player_");
-    const std::size_t column = static_cast<std::size_t>(name - players.fields.begin());
+    const auto name = discovery::PlayerNameField(players);
     for (int row = 0; row < table.rowCount(); ++row) {
         const auto& values = players.rows[static_cast<std::size_t>(row)];
-        const bool match = !text.isEmpty() && name != players.fields.end() &&
-                           column < values.size() &&
-                           ToUi(values[column]).contains(text, Qt::CaseInsensitive);
+        const bool match = !text.isEmpty() && name && *name < values.size() &&
+                           PlayerNameHolds(values[*name], text);
         for (int cell = 0; cell < table.columnCount(); ++cell) {
             if (QTableWidgetItem* item = table.item(row, cell);
                 item && item->font().bold() != match) {

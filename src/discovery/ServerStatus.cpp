@@ -1,5 +1,7 @@
 #include "discovery/ServerStatus.h"
 
+#include <algorithm>
+
 #include <optional>
 
 namespace velmora::discovery {
@@ -57,6 +59,14 @@ bool ReadTable(std::string_view& rest, StatusTable& table) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> PlayerNameField(const StatusTable& players) {
+    const auto name = std::find(players.fields.begin(), players.fields.end(), "player_");
+    if (name == players.fields.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(name - players.fields.begin());
+}
 
 ServerStatus DecodeServerStatus(std::string_view datagram) {
     ServerStatus status;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,9 @@ struct ServerStatus {
     StatusTable players;
     StatusTable teams;
 };
+
+// The field of the players' names ("player_"), or nothing when the reply has none.
+std::optional<std::size_t> PlayerNameField(const StatusTable& players);
 
 // The reply's sections as far as the datagram holds them whole: a cut pair, row or field list is
 // left out, with everything after it; a section the reply does not have is empty.

@@ -15,20 +15,18 @@ namespace {
 bool HasPlayer(const ServerListModel::Server& server, const QString& text) {
     const discovery::ServerStatus status = discovery::DecodeServerStatus(std::string_view(
         server.datagram.constData(), static_cast<std::size_t>(server.datagram.size())));
-    const auto& fields = status.players.fields;
-    const auto name = std::find(fields.begin(), fields.end(), "player_");
-    if (name == fields.end()) {
-        return false;
-    }
-    const auto column = static_cast<std::size_t>(name - fields.begin());
-    return std::any_of(status.players.rows.begin(), status.players.rows.end(),
-                       [&](const std::vector<std::string>& row) {
-                           return column < row.size() &&
-                                  ToUi(row[column]).contains(text, Qt::CaseInsensitive);
-                       });
+    const auto name = discovery::PlayerNameField(status.players);
+    return name && std::any_of(status.players.rows.begin(), status.players.rows.end(),
+                               [&](const std::vector<std::string>& row) {
+                                   return *name < row.size() && PlayerNameHolds(row[*name], text);
+                               });
 }
 
 }  // namespace
+
+bool PlayerNameHolds(const std::string& name, const QString& text) {
+    return ToUi(name).contains(text, Qt::CaseInsensitive);
+}
 
 ServerListFilter::ServerListFilter(QObject* parent) : QSortFilterProxyModel(parent) {
     setSortRole(ServerListModel::SortRole);

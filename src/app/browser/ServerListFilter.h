@@ -3,7 +3,13 @@
 #include <QSortFilterProxyModel>
 #include <QString>
 
+#include <string>
+
 namespace velmora {
+
+// Whether the player's name (bytes of the program's code page) holds the text looked for, in any
+// letter case.
+bool PlayerNameHolds(const std::string& name, const QString& text);
 
 // What the player hides from the server list. Hidden rows stay in the list: a new reply can show
 // them again, and changing the filter brings them back.

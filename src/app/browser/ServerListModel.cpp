@@ -116,15 +116,13 @@ int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datag
         endInsertRows();
     }
     Server& server = servers_[static_cast<std::size_t>(row)];
-    if (!server.answered()) {
+    if (!server.replied) {
+        server.replied = true;
         ++answered_;
     }
     server.reply = std::move(reply);
     server.cut = row != wholeRow_ && datagram.size() > kKeptReplyBytes;
     server.datagram = server.cut ? datagram.left(kKeptReplyBytes) : datagram;
-    if (server.datagram.isEmpty()) {
-        server.datagram = QByteArray(1, '\0');  // answered, whatever it held
-    }
     server.standing = Standing::Listed;
     server.stale = false;
     server.round = std::max(server.round, round);

@@ -85,7 +85,9 @@ public:
         unsigned round = 0;  // the refresh of the whole list it answered last
         QDateTime lastAnswered;
 
-        bool answered() const { return !datagram.isEmpty(); }
+        bool replied = false;  // holds a server's reply; a favourite's row before it has none
+
+        bool answered() const { return replied; }
         // Whether the Ping cell shows the query's round trip: no echo came back.
         bool pingByRoundTrip() const;
         // The ping the cell shows, in milliseconds; negative: none.
