@@ -168,7 +168,7 @@ TEST_F(DiscoveryWindowTest, WhereNoEchoCanBeSentThePingCellSaysSo) {
     network.receive(ServerReplyBytes({"Alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
                     "10.0.0.1");
     ASSERT_EQ(Rows(w), 1);
-    EXPECT_EQ(Row(w, 0)[ServerListModel::Ping], "n/a");
+    EXPECT_EQ(Row(w, 0)[ServerListModel::Ping], "н/д") << "in the window's language";
     EXPECT_EQ(Row(w, 0)[ServerListModel::Address], "10.0.0.1") << "every cell is there";
 }
 

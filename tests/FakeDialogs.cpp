@@ -38,6 +38,15 @@ std::optional<QString> FakeDialogs::browseFolder(const QString& title) {
     return folder;
 }
 
+std::optional<QString> FakeDialogs::browseFile(const QString& title) {
+    browseTitles << title;
+    const QString file = files.isEmpty() ? QString() : files.takeFirst();
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    return file;
+}
+
 std::optional<QString> FakeDialogs::askPassword(const QString& text) {
     passwordQuestions << text;
     if (whileAsked) {

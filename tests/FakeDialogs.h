@@ -18,6 +18,7 @@ public:
     bool askYesNo(const QString& text) override;
     void showError(const QString& text) override;
     std::optional<QString> browseFolder(const QString& title) override;
+    std::optional<QString> browseFile(const QString& title) override;
     std::optional<QString> askPassword(const QString& text) override;
     void notify(const QString& /*title*/, const QString& text) override { notifications << text; }
 
@@ -31,6 +32,7 @@ public:
     QStringList browseTitles;
     std::deque<bool> answers;  // empty: No
     QStringList folders;       // empty, or an empty entry: cancelled
+    QStringList files;         // the same for the file browser
     QStringList passwordQuestions;
     std::deque<std::optional<QString>> passwords;  // empty, or nothing: cancelled
 };

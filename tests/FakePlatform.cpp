@@ -26,9 +26,11 @@ platform::ShellOpenOutcome FakePlatform::shellOpen(const platform::ShellOpenRequ
 }
 
 platform::ScriptRun FakePlatform::runScript(const platform::ShellOpenRequest& request,
-                                            const std::filesystem::path& logFile) {
+                                            const std::filesystem::path& logFile,
+                                            const std::string& logHeader) {
     opened.push_back(request);
     logs.push_back(logFile);
+    logHeaders.push_back(logHeader);
     if (openOutcome != platform::ShellOpenOutcome::Started) {
         return {openOutcome, nullptr};
     }
@@ -38,7 +40,7 @@ platform::ScriptRun FakePlatform::runScript(const platform::ShellOpenRequest& re
     }
     std::error_code ec;
     std::filesystem::create_directories(logFile.parent_path(), ec);
-    std::ofstream(logFile) << "started\n";
+    std::ofstream(logFile) << logHeader << "started\n";
     return {openOutcome, lastProcess, logFile};
 }
 

@@ -21,11 +21,23 @@ public:
     struct Process : platform::StartedProcess {
         std::optional<int> status;  // nothing: still running
         std::optional<int> exitStatus() override { return status; }
+        // Stopping ends it at once, as the system's stop ends the process tree.
+        void stop() override {
+            ++stops;
+            if (!status) {
+                status = 143;
+            }
+        }
+        int stops = 0;
     };
 
     platform::ShellOpenOutcome shellOpen(const platform::ShellOpenRequest& request) override;
     platform::ScriptRun runScript(const platform::ShellOpenRequest& request,
-                                  const std::filesystem::path& logFile) override;
+                                  const std::filesystem::path& logFile,
+                                  const std::string& logHeader) override;
+    void setWineSettings(const platform::WineSettings& settings) override {
+        wineSettings = settings;
+    }
     std::filesystem::path stateFolder() override { return stateFolderPath; }
     std::optional<std::string> scriptText(std::string_view text) override;
     std::string cyrillicCodePageAdvice() override { return kCyrillicAdvice; }
@@ -49,6 +61,8 @@ public:
     // The log file of each script run, beside its request in `opened`, and its process. A run
     // writes a line into its log, unless `writesLogs` is false: then it opened none.
     std::vector<std::filesystem::path> logs;
+    std::vector<std::string> logHeaders;
+    platform::WineSettings wineSettings;
     bool writesLogs = true;
     std::shared_ptr<Process> lastProcess;
     std::filesystem::path stateFolderPath;

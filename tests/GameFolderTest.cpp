@@ -222,7 +222,7 @@ TEST_F(GameFolderTest, AFolderWhosePathTheGameCannotBeGivenIsSaidSo) {
         TForm1& w = start();
         choose(unusable);
         ASSERT_EQ(dialogs.messages.size(), 1) << name;
-        EXPECT_TRUE(dialogs.messages[0].contains("cannot be given"))
+        EXPECT_TRUE(dialogs.messages[0].contains("нельзя передать игре"))
             << dialogs.messages[0].toStdString();
         EXPECT_EQ(read("ProgSettings", "GameDirectory"), "<absent>");
         EXPECT_FALSE(fs::exists(unusable / "fsgame_srv.ltx"));

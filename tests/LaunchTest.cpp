@@ -602,3 +602,103 @@ TEST_F(LaunchTest, AScriptThatIsALinkIsNeitherWrittenThroughNorRun) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+class StopAndWineTest : public LaunchTest {};
+
+// The status line offers to stop the server and the game; after the question they end with all
+// they started, the line says so without offering a log, and a new server is not asked about.
+TEST_F(StopAndWineTest, StopEndsWhatTheWindowStartedAfterAQuestion) {
+    TForm1& w = start();
+    w.show();
+    EXPECT_FALSE(w.btnStopServer->isVisible());
+    w.edt1->setText("Арена");
+    w.edt3->setText("secret");
+    w.edt4->setText("192.168.0.10");
+    press(w.lst1, 0, w.btn4);
+    w.btn3->click();
+    ASSERT_TRUE(w.btnStopServer->isVisible());
+    EXPECT_EQ(w.btnStopServer->text(), "Остановить сервер");
+    const std::shared_ptr<FakePlatform::Process> server = platform.lastProcess;
+
+    w.btnStopServer->click();  // answered No
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].startsWith("Остановить сервер «Арена», запущенный в "));
+    EXPECT_EQ(server->stops, 0);
+
+    dialogs.answers = {true};
+    w.btnStopServer->click();
+    EXPECT_EQ(server->stops, 1);
+    EXPECT_FALSE(w.btnStopServer->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&w] { return w.lblStatus->text().startsWith("Сервер «Арена» остановлен в "); }, 3000))
+        << w.lblStatus->text().toStdString();
+    EXPECT_EQ(dialogs.questions.size(), 2) << "a stopped server's log is not offered";
+
+    w.btn3->click();
+    EXPECT_EQ(dialogs.questions.size(), 2) << "nothing runs that a second server would meet";
+    EXPECT_EQ(platform.opened.size(), 2u);
+
+    // The log's head shows the command without the password.
+    ASSERT_EQ(platform.logHeaders.size(), 2u);
+    EXPECT_NE(platform.logHeaders[0].find("-start server("), std::string::npos)
+        << platform.logHeaders[0];
+    EXPECT_EQ(platform.logHeaders[0].find("secret"), std::string::npos) << platform.logHeaders[0];
+    EXPECT_NE(platform.logHeaders[0].find("psw=********"), std::string::npos)
+        << platform.logHeaders[0];
+
+    // The game has its own.
+    w.rb9->setChecked(true);
+    w.edt5->setText("10.0.0.5:5445");
+    w.edt6->setText("Ivan");
+    w.btn7->click();
+    ASSERT_TRUE(w.btnStopGame->isVisible());
+    dialogs.answers = {true};
+    w.btnStopGame->click();
+    EXPECT_EQ(platform.lastProcess->stops, 1);
+    EXPECT_TRUE(dialogs.questions.back().startsWith("Закрыть игру (подключение к 10.0.0.5:5445)"));
+}
+
+TEST_F(StopAndWineTest, TheWineSettingsAreStoredAndGoToEveryStart) {
+    TForm1& w = start();
+    EXPECT_EQ(platform.wineSettings.program, fs::path());
+    w.edtWineProgram->setText("/opt/wine-staging/bin/wine");
+    w.edtWinePrefix->setText("/home/player/.wine-game");
+    w.txtWineEnvironment->setPlainText("DXVK_HUD=1\nbad name=1\nWINEPREFIX=/elsewhere\n\nA=b=c");
+    EXPECT_EQ(platform.wineSettings.program, fs::path("/opt/wine-staging/bin/wine"));
+    EXPECT_EQ(platform.wineSettings.prefix, fs::path("/home/player/.wine-game"));
+    EXPECT_EQ(platform.wineSettings.environment, (std::vector<std::string>{"DXVK_HUD=1", "A=b=c"}));
+    EXPECT_EQ(w.lblWineEnvironmentCheck->text(), "Не используются строки: 2, 3");
+    EXPECT_EQ(read("ProgSettings", "WineProgram"), "/opt/wine-staging/bin/wine");
+    EXPECT_EQ(read("WineEnvironment", "Line2"), "bad name=1") << "kept as typed, to be mended";
+
+    // A new start brings them back and into force; fewer lines leave no old ones behind.
+    w.txtWineEnvironment->setPlainText("A=1");
+    EXPECT_EQ(read("WineEnvironment", "Line2"), "<absent>");
+    form.reset();
+    FakePlatform fresh;
+    form = std::make_unique<TForm1>(fresh, dialogs, network);
+    EXPECT_EQ(form->edtWinePrefix->text(), "/home/player/.wine-game");
+    EXPECT_EQ(fresh.wineSettings.prefix, fs::path("/home/player/.wine-game"));
+    EXPECT_EQ(fresh.wineSettings.environment, (std::vector<std::string>{"A=1"}));
+    form.reset();
+}
+
+TEST_F(StopAndWineTest, AChosenWineThatCannotRunIsSaidWhenTheGameIsStarted) {
+    platform.openOutcome = platform::ShellOpenOutcome::InterpreterNotRunnable;
+    TForm1& w = start();
+    w.edtWineProgram->setText("/nowhere/wine");
+    w.rb9->setChecked(true);
+    w.edt5->setText("host");
+    w.edt6->setText("Ivan");
+    w.btn7->click();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].contains("«/nowhere/wine» не найдена или не запускается"))
+        << dialogs.messages[0].toStdString();
+    EXPECT_EQ(w.lblStatus->text(), "Ничего не запущено: выбранная программа Wine не запускается.");
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -156,8 +156,12 @@ TEST_F(ServerBrowserTest, TheSelectedServerShowsItsPlayersAndRules) {
     TForm1& w = startSearching();
     using namespace std::string_literals;
     // After the values, an empty key and the players: their count, their fields, their rows.
-    const std::string players = "\0\0\x02"s + "player_\0score_\0\0"s + "Ivan\0"s + "12\0"s +
-                                "\xCF\xE5\xF2\xF0\0"s + "3\0"s;  // Петр
+    // The fields come in an order of the server's own, one of them unknown to the window; then
+    // the teams, whose names the players' team numbers stand for.
+    const std::string players =
+        "\0\0\x02"s + "kills_\0score_\0team_\0player_\0\0"s + "5\0"s + "12\0"s + "0\0"s +
+        "Ivan\0"s + "1\0"s + "3\0"s + "1\0"s + "\xCF\xE5\xF2\xF0\0"s +  // Петр
+        "\0\x02"s + "team_t\0score_t\0\0"s + "Red\0"s + "40\0"s + "Blue\0"s + "7\0"s;
     const QByteArray withSections =
         ServerReplyBytes({"Arena", "mp_pool", "1.0", "2", "32", "dm", "dm", "0", "1", "5445"}) +
         QByteArray::fromStdString(players);
@@ -166,11 +170,23 @@ TEST_F(ServerBrowserTest, TheSelectedServerShowsItsPlayersAndRules) {
     EXPECT_EQ(w.tblPlayers->rowCount(), 0) << "nothing selected";
 
     select(w, 0);  // Arena
-    ASSERT_EQ(w.tblPlayers->columnCount(), 2);
-    EXPECT_EQ(w.tblPlayers->horizontalHeaderItem(0)->text(), "player");
+    // The known fields first, in words of the window's language; the unknown one after them.
+    ASSERT_EQ(w.tblPlayers->columnCount(), 4);
+    const QString headers[] = {"Имя", "Очки", "Команда", "kills"};
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(w.tblPlayers->horizontalHeaderItem(column)->text(), headers[column]);
+    }
     ASSERT_EQ(w.tblPlayers->rowCount(), 2);
     EXPECT_EQ(w.tblPlayers->item(1, 0)->text(), "Петр");
     EXPECT_EQ(w.tblPlayers->item(1, 1)->text(), "3");
+    EXPECT_EQ(w.tblPlayers->item(0, 2)->text(), "Red") << "team 0 by its name";
+    EXPECT_EQ(w.tblPlayers->item(1, 2)->text(), "Blue");
+    EXPECT_EQ(w.tblPlayers->item(1, 3)->text(), "1");
+    ASSERT_EQ(w.tblTeams->rowCount(), 2);
+    EXPECT_EQ(w.tblTeams->horizontalHeaderItem(0)->text(), "Имя");
+    EXPECT_EQ(w.tblTeams->horizontalHeaderItem(1)->text(), "Очки");
+    EXPECT_EQ(w.tblTeams->item(0, 0)->text(), "Red");
+    EXPECT_EQ(w.tblTeams->item(0, 1)->text(), "40");
     ASSERT_EQ(w.tblRules->rowCount(), 10);
     EXPECT_EQ(w.tblRules->item(0, 0)->text(), "hostname");
     EXPECT_EQ(w.tblRules->item(0, 1)->text(), "Arena");

@@ -103,7 +103,13 @@ TEST_F(WindowDesignTest, ControlsHaveTheirDesignValues) {
     EXPECT_FALSE(w.lv1->font().bold());
     EXPECT_EQ(w.lbl11->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(w.btn1->isFlat());
+    // The client tab, which opens first, shows the banner smaller, in proportion, so that its
+    // list gets the room; the other tabs show it whole.
+    EXPECT_EQ(w.img1->pixmap().deviceIndependentSize().height(), 72);
+    EXPECT_NEAR(w.img1->pixmap().deviceIndependentSize().width(), 577.0 * 72 / 193, 1.0);
+    w.pgc1->setCurrentWidget(w.ts2);
     EXPECT_EQ(w.img1->pixmap().deviceIndependentSize(), QSizeF(577, 193));
+    EXPECT_EQ(w.img1->height(), 193);
     for (QPushButton* arrow : {w.btn2, w.btn4, w.btn5, w.btn6}) {
         EXPECT_TRUE(arrow->text().isEmpty());
         EXPECT_FALSE(arrow->icon().pixmap(21).isNull()) << arrow->objectName().toStdString();
@@ -165,6 +171,7 @@ bool SamePicture(const QImage& a, const QImage& b) {
 TEST_F(WindowDesignTest, ThePicturesAreSharpAtTheScreensDensity) {
     TForm1& w = designed();
     const qreal density = w.devicePixelRatioF();
+    w.pgc1->setCurrentWidget(w.ts4);
     const QPixmap banner = w.img1->pixmap();
     EXPECT_EQ(banner.deviceIndependentSize(), QSizeF(577, 193));
     EXPECT_EQ(banner.devicePixelRatio(), density);

@@ -53,6 +53,19 @@ std::optional<QString> QtDialogs::browseFolder(const QString& title) {
     return QDir::toNativeSeparators(folder);
 }
 
+std::optional<QString> QtDialogs::browseFile(const QString& title) {
+    QFileDialog::Options options;
+#ifndef Q_OS_WIN
+    options |= QFileDialog::DontUseNativeDialog;
+#endif
+    const QString file =
+        QFileDialog::getOpenFileName(owner_, title, QString(), QString(), nullptr, options);
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    return QDir::toNativeSeparators(file);
+}
+
 void QtDialogs::notify(const QString& title, const QString& text) {
     if (!tray_) {
         tray_ = new QSystemTrayIcon(QApplication::windowIcon(), owner_);

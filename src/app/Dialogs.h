@@ -26,6 +26,9 @@ public:
     // A modal folder browser; nothing when the user cancels.
     virtual std::optional<QString> browseFolder(const QString& title) = 0;
 
+    // A modal file browser for a file to open; nothing when the user cancels.
+    virtual std::optional<QString> browseFile(const QString& title) = 0;
+
     // Asks for a password, which the field shows masked; nothing when the user cancels.
     virtual std::optional<QString> askPassword(const QString& text) = 0;
 
@@ -43,6 +46,7 @@ public:
     bool askYesNo(const QString& text) override;
     void showError(const QString& text) override;
     std::optional<QString> browseFolder(const QString& title) override;
+    std::optional<QString> browseFile(const QString& title) override;
     std::optional<QString> askPassword(const QString& text) override;
     // Through the system tray: a tray message on Windows, the desktop's notification service on
     // Linux.

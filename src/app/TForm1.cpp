@@ -69,9 +69,11 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
       dialogs_(dialogs),
       network_(network),
       browser_(new ServerBrowser(network, this)),
-      scriptWatch_(new QTimer(this)) {
+      scriptWatch_(new QTimer(this)),
+      placementStore_(new QTimer(this)) {
     InitPictures();
     setupUi(this);
+    designedSize_ = size();
 
     QPalette window = palette();
     window.setColor(QPalette::Window, QColor(215, 228, 242));
@@ -81,10 +83,11 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     // The banner is read from the one file that is shown: decoding both takes longer than all
     // the rest of start-up's pictures.
     const bool doubleDensity = devicePixelRatioF() > 1;
-    QPixmap banner(doubleDensity ? QStringLiteral(":/velmora/banner@2x.jpg")
-                                 : QStringLiteral(":/velmora/banner.jpg"));
-    banner.setDevicePixelRatio(doubleDensity ? 2 : 1);
-    img1->setPixmap(banner);
+    banner_ = QPixmap(doubleDensity ? QStringLiteral(":/velmora/banner@2x.jpg")
+                                    : QStringLiteral(":/velmora/banner.jpg"));
+    banner_.setDevicePixelRatio(doubleDensity ? 2 : 1);
+    fitBannerToTab(pgc1->currentIndex());
+    connect(pgc1, &QTabWidget::currentChanged, this, &TForm1::fitBannerToTab);
     const std::pair<QPushButton*, const char*> arrows[] = {
         {btn2, "arrow-left"}, {btn4, "arrow-right"}, {btn5, "arrow-up"}, {btn6, "arrow-down"}};
     for (const auto& [arrow, picture] : arrows) {
@@ -113,12 +116,38 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     connect(scriptWatch_, &QTimer::timeout, this,
             [this] { runGuarded([this] { watchStartedScripts(); }); });
 
+#ifdef Q_OS_WIN
+    grpWine->hide();  // the system runs the game's scripts itself
+#endif
+    applyWineTexts();  // in the designed window's Russian, until a language is applied
+    showStopButtons();
     applyAccessibleNames();
     connectHandlers();
     FormCreate();
+    fitClientColumn();
+    if (hasAppFolder_) {
+        runGuarded([this] { restorePlacement(); });
+    }
+    followPlacement();
 }
 
 TForm1::~TForm1() = default;
+
+// The client tab's list takes the height of the screen that the banner leaves: there the
+// banner shows smaller, in proportion; the other tabs show it whole.
+void TForm1::fitBannerToTab(int tab) {
+    const bool small = pgc1->widget(tab) == ts1;
+    const int height = small ? kSmallBannerHeight : kBannerHeight;
+    img1->setFixedHeight(height);
+    if (!small) {
+        img1->setPixmap(banner_);
+        return;
+    }
+    const qreal density = banner_.devicePixelRatio();
+    QPixmap scaled = banner_.scaledToHeight(qRound(height * density), Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(density);
+    img1->setPixmap(scaled);
+}
 
 fs::path TForm1::settingsFile() const { return settings::SettingsFilePath(appFolder_); }
 
@@ -159,6 +188,7 @@ void TForm1::FormCreate() {
             fillControlsFromSettings();
             applyStartupEnabledStates();
             restoreServerListSettings();
+            loadWineSettings();
             loadSelectedMaps();
             stopIfHandlerFailed();
             loadConsoleValues();
@@ -324,6 +354,9 @@ void TForm1::FormClose() {
 // An error while deleting the created files on the way out keeps the window open, so that
 // nothing is lost silently.
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (placementStore_->isActive()) {
+        runGuarded([this] { storePlacement(); });
+    }
     if (runGuarded([this] { FormClose(); })) {
         event->accept();
     } else {
@@ -430,6 +463,13 @@ void TForm1::connectHandlers() {
     bind(seFavouritesRefresh, &QSpinBox::valueChanged, &TForm1::seFavouritesRefreshChange);
     bind(seListRefresh, &QSpinBox::valueChanged, &TForm1::seListRefreshChange);
     bind(btnStopWatching, &QPushButton::clicked, &TForm1::btnStopWatchingClick);
+    bind(btnStopServer, &QPushButton::clicked, &TForm1::btnStopServerClick);
+    bind(btnStopGame, &QPushButton::clicked, &TForm1::btnStopGameClick);
+    bind(edtWineProgram, &QLineEdit::textChanged, &TForm1::edtWineProgramChange);
+    bind(edtWinePrefix, &QLineEdit::textChanged, &TForm1::edtWinePrefixChange);
+    bind(txtWineEnvironment, &QPlainTextEdit::textChanged, &TForm1::txtWineEnvironmentChange);
+    bind(btnWineProgram, &QPushButton::clicked, &TForm1::btnWineProgramClick);
+    bind(btnWinePrefix, &QPushButton::clicked, &TForm1::btnWinePrefixClick);
     bind(lv1->selectionModel(), &QItemSelectionModel::selectionChanged, &TForm1::showServerDetails);
     bind(lv1->selectionModel(), &QItemSelectionModel::currentChanged, &TForm1::showServerDetails);
     connect(&serverList(), &ServerListModel::dataChanged, this, [this](const QModelIndex& first) {
@@ -521,7 +561,9 @@ void TForm1::showError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const FieldError& field) {
-        dialogs_.showError(FieldErrorText(fieldCaption(field.setting()), field.what()));
+        dialogs_.showError(
+            said("FieldError")
+                .arg(FieldName(fieldCaption(field.setting())), QString::fromUtf8(field.what())));
     } catch (const std::exception& other) {
         dialogs_.showError(ErrorToUi(other.what()));
     }
@@ -590,8 +632,8 @@ void TForm1::showPassword(QLineEdit& edit, std::string_view key, std::string_vie
     if (password.unreadable && !toldUnreadablePassword_) {
         toldUnreadablePassword_ = true;
         dialogs_.showMessage(password.refusedKeyFile
-                                 ? RefusedKeyFileText(PathToUi(*password.refusedKeyFile))
-                                 : UnreadablePasswordText());
+                                 ? said("RefusedKeyFile").arg(PathToUi(*password.refusedKeyFile))
+                                 : said("UnreadablePassword"));
     }
     edit.setText(ToUi(password.text));
 }

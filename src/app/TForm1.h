@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QPixmap>
 #include <QWidget>
 
 #include <exception>
@@ -15,7 +16,10 @@
 #include <vector>
 
 #include "app/Dialogs.h"
+#include "app/WindowPlacement.h"
+#include "app/WindowTextTable.h"
 #include "app/browser/ServerBrowser.h"
+#include "i18n/LanguageTexts.h"
 #include "i18n/Messages.h"
 #include "platform/Platform.h"
 #include "ui_TForm1.h"
@@ -33,6 +37,7 @@ namespace velmora {
 
 namespace discovery {
 class Network;
+struct StatusColumn;
 }  // namespace discovery
 namespace gamefiles {
 struct ConsoleLine;
@@ -51,6 +56,9 @@ public:
     TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Network& network,
            QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // Shows the window as the user last left it: maximised, or at its stored size and place.
+    void showAsPlaced();
 
     const std::filesystem::path& appFolder() const { return appFolder_; }
     // False when the folder the program was started in could not be taken: the program then
@@ -82,12 +90,25 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Start-up and shutdown, and how every handler runs (TForm1.cpp).
     void FormCreate();
     void FormClose();
     bool runLanguageSteps();
+    void fitBannerToTab(int tab);
+
+    // The window's size, place and divisions (TForm1Placement.cpp).
+    WindowPlacement storedPlacement() const;
+    void restorePlacement();
+    void followPlacement();
+    void placementChanged();
+    void storePlacement();
+    void fitClientColumn();
     void fillControlsFromSettings();
     void applyStartupEnabledStates();
 
@@ -111,9 +132,15 @@ private:
         QString what;  // the server's name, or the address the game joins
         QDateTime started;
         std::filesystem::path log;  // what this start writes to; empty: none
+        bool stopping = false;      // the user stopped it; it is on its way out
     };
+    // `command` is the script's command for the log, with its passwords left out.
     bool startScript(const std::filesystem::path& script, bool server, const QString& what,
-                     const QString& port = {});
+                     const QString& port, const std::string& command);
+    void showStopButtons();
+    void stopStarted(bool server);
+    void btnStopServerClick();
+    void btnStopGameClick();
     void watchStartedScripts();
     void reportEnd(const StartedScript& started, int status, bool server);
     void setStatus(const QString& text);
@@ -137,6 +164,9 @@ private:
     void setCaption(std::string_view control, const QString& text);
     void applyAccessibleNames();
     void fillAvailableMaps();
+    // A window text in the current language: the language file's line, or the text that stands
+    // in for it.
+    QString said(TextKey key) const;
 
     // Client tab (TForm1ClientTab.cpp).
     void btn7Click();
@@ -175,10 +205,10 @@ private:
     void restoreServerListSettings();
     void applyServerListTexts();
     void connectBrowser();
-    QString said(const char* russian, const char* english) const;
     void serverListFilterChanged();
     void serverListSortChanged(int column, Qt::SortOrder order);
     void showServerDetails();
+    QString columnCaption(const discovery::StatusColumn& column) const;
     void serverDetailsMayHaveChanged();
     void serverListMenu(const QPoint& at);
     std::vector<int> selectedServers() const;
@@ -272,6 +302,14 @@ private:
     void lbl11Click();
     void showHelpWindow();
     void lbl23Click();
+    void loadWineSettings();
+    void edtWineProgramChange();
+    void edtWinePrefixChange();
+    void txtWineEnvironmentChange();
+    void btnWineProgramClick();
+    void btnWinePrefixClick();
+    void applyWineSettings();
+    void applyWineTexts();
 
     platform::Platform& platform_;
     Dialogs& dialogs_;
@@ -299,7 +337,17 @@ private:
     std::optional<StartedScript> startedClient_;
     QTimer* scriptWatch_;
     QTextBrowser* helpWindow_ = nullptr;  // made when first asked for
+    QPixmap banner_;                      // the banner picture at the screen's density
+    QTimer* placementStore_;              // stores the window's placement once it rests
+    bool placementFollowed_ = false;      // the user's changes of the placement are stored
+    bool maximizedAtStart_ = false;
+    QSize designedSize_;
+    static constexpr int kBannerHeight = 193;
+    static constexpr int kSmallBannerHeight = 72;
+    // What a start's log shows for a password.
+    static constexpr const char* kHiddenPassword = "********";
     i18n::Messages messages_;
+    i18n::LanguageTexts languageTexts_;  // the current language file's window texts
 };
 
 }  // namespace velmora

@@ -72,11 +72,7 @@ QString TForm1::searchOffText() const {
     if (!portTaken_) {
         return {};
     }
-    return said(
-               "UDP-порт %1 занят другой программой, поэтому поиск серверов не работает. "
-               "Закройте её и запустите Velmora снова. (%2)",
-               "UDP port %1 is held by another program, so the server search cannot "
-               "work. Close that program and start Velmora again. (%2)")
+    return said("SearchPortTaken")
         .arg(portTaken_->first)
         .arg(QString::fromStdString(portTaken_->second));
 }
@@ -232,11 +228,7 @@ void TForm1::btnAddFavouriteAddressClick() {
     }
     if (!discovery::ParseQueryTarget(address)) {
         dialogs_.showMessage(
-            said("%1: «%2» — не IP-адрес и не имя хоста. Введите, например, 192.168.0.10, "
-                 "192.168.0.10:5445 (с портом запросов) или server.example.org.",
-                 "%1: \"%2\" is neither an IPv4 address nor a host name. Enter, for example, "
-                 "192.168.0.10, 192.168.0.10:5445 (with the query port) or server.example.org.")
-                .arg(edtFavouriteAddress->accessibleName(), ToUi(address)));
+            said("AddressNotUnderstood").arg(edtFavouriteAddress->accessibleName(), ToUi(address)));
         return;
     }
     addFavourite(address, address);
@@ -353,10 +345,7 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         // Copies: the question runs the event loop, and the list changes meanwhile.
         const QString host = serverList().server(*onlyServer).host;
         const QString address = serverList().server(*onlyServer).address;
-        if (!dialogs_.askYesNo(said("Сервер «%1» не ответил на запрос. Всё равно подключиться к "
-                                    "%2?",
-                                    "The server \"%1\" has not answered. Join %2 anyway?")
-                                   .arg(host, address))) {
+        if (!dialogs_.askYesNo(said("JoinSilentQuestion").arg(host, address))) {
             return;
         }
         launch.host = client::SplitHostAndPort(FromUi(address)).host;
@@ -377,7 +366,8 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         }
         const auto target = client::TargetOfRows(rows);
         if (!target) {
-            dialogs_.showMessage(NoServerTickedText(russianWindow_));
+            // The Russian window's text is fixed; other languages say it in their own words.
+            dialogs_.showMessage(russianWindow_ ? NoServerTickedText() : said("NoServerTicked"));
             return;
         }
         launch.host = target->host;
@@ -393,16 +383,12 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
             if (serverList().rowOf(chosen.reply.host, chosen.address) >= 0) {
                 return true;
             }
-            dialogs_.showMessage(said("Сервера «%1» больше нет в списке: подключение отменено.",
-                                      "The server \"%1\" is no longer in the list: not joined.")
-                                     .arg(chosen.host));
+            dialogs_.showMessage(said("JoinServerGone").arg(chosen.host));
             return false;
         };
         if (!target->dropPassword && chosen.reply.password == "1" && launch.password.empty()) {
             const std::optional<QString> typed =
-                dialogs_.askPassword(said("Сервер «%1» требует пароль. Введите его:",
-                                          "The server \"%1\" needs a password. Enter it:")
-                                         .arg(chosen.host));
+                dialogs_.askPassword(said("JoinPasswordQuestion").arg(chosen.host));
             if (!typed || typed->isEmpty() || !stillListed()) {
                 return;
             }
@@ -411,20 +397,13 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
             launch.password = FromUi(*typed);
         }
         if (chosen.stale &&
-            !(dialogs_.askYesNo(said("Сервер «%1» не ответил на последнее обновление. Всё равно "
-                                     "подключиться?",
-                                     "The server \"%1\" did not answer the latest refresh. Join "
-                                     "anyway?")
-                                    .arg(chosen.host)) &&
-              stillListed())) {
+            !(dialogs_.askYesNo(said("JoinStaleQuestion").arg(chosen.host)) && stillListed())) {
             return;
         }
         const qlonglong players = ServerListModel::Number(chosen.reply.players);
         const qlonglong places = ServerListModel::Number(chosen.reply.maxPlayers);
         if (places > 0 && players >= places) {
-            if (!dialogs_.askYesNo(said("На сервере «%1» нет свободных мест (%2). Всё равно "
-                                        "подключиться?",
-                                        "The server \"%1\" is full (%2). Join anyway?")
+            if (!dialogs_.askYesNo(said("JoinFullQuestion")
                                        .arg(chosen.host, chosen.text(ServerListModel::Players))) ||
                 !stillListed()) {
                 return;
@@ -443,7 +422,12 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
     gamefiles::WriteScript(gameFolder(), script, line, "BatNameClient");
     gamefiles::RecordCreatedFile(createdFilesLog(), script);
     refreshCreatedFiles();
-    startScript(script, false, ToUi(launch.port ? launch.host + ":" + *launch.port : launch.host));
+    client::ClientLaunch shown = launch;
+    if (!shown.password.empty()) {
+        shown.password = kHiddenPassword;
+    }
+    startScript(script, false, ToUi(launch.port ? launch.host + ":" + *launch.port : launch.host),
+                {}, client::ClientCommandLine(shown));
 }
 
 void TForm1::setSearchMode(bool byAddress) {

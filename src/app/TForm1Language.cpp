@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/UiText.h"
+#include "app/WindowTexts.h"
 #include "i18n/LanguageFiles.h"
 #include "i18n/LanguageLines.h"
 #include "storage/IniFile.h"
@@ -19,15 +20,6 @@
 namespace velmora {
 
 namespace {
-
-// A caption as the name of the control it stands for: without its closing colon.
-QString NameOfCaption(QString caption) {
-    caption = caption.trimmed();
-    while (caption.endsWith(QLatin1Char(':'))) {
-        caption.chop(1);
-    }
-    return caption.trimmed();
-}
 
 // The names of the language file's Accessibility section, with the texts that stand in for them:
 // the designed window's Russian while no language is applied, English for a file without them.
@@ -66,7 +58,7 @@ void TForm1::applyAccessibleNames() {
         {lst3, grp7->title()},
     };
     for (const auto& [widget, caption] : byCaption) {
-        widget->setAccessibleName(NameOfCaption(caption));
+        widget->setAccessibleName(FieldName(caption));
     }
     const std::pair<QWidget*, std::string_view> byName[] = {
         {btn2, "MapRemove"},     {btn4, "MapAdd"},        {btn5, "MapUp"},  {btn6, "MapDown"},
@@ -137,10 +129,14 @@ void TForm1::ApplyLanguage() {
             btn13->setText(btn11->text());
         }
     }
+    languageTexts_ = i18n::LanguageTexts::FromLines(lines);
     applyAccessibleNames();
     russianWindow_ = IniReadString(i18n::CurrentLanguageFile(appFolder_), i18n::kLanguageData,
                                    "LangID", "") == "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";  // Русский
     applyServerListTexts();
+    applyWineTexts();
+    showStopButtons();
+    fitClientColumn();
     applyDisabledReasons();
 }
 
@@ -161,6 +157,15 @@ void TForm1::setCaption(std::string_view control, const QString& text) {
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         button->setText(text);
     }
+}
+
+QString TForm1::said(TextKey key) const {
+    const WindowText& text = key.text();
+    if (const auto own = languageTexts_.find(text.key)) {
+        return ToUi(*own);
+    }
+    const std::string_view fallback = russianWindow_ ? text.russian : text.english;
+    return QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size()));
 }
 
 // The available maps are the display names of the current language, in its file's order.

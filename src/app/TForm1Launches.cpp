@@ -9,6 +9,7 @@
 #include "app/WindowTexts.h"
 #include "client/ClientLaunch.h"
 #include "gamefiles/LaunchScript.h"
+#include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
 #include "storage/LaunchLogs.h"
 #include "storage/Numbers.h"
@@ -25,15 +26,6 @@ constexpr qint64 kEarlyEndSeconds = 10;
 
 QString Clock(const QDateTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
 
-// The caption of a field without the colon that ends it.
-QString WithoutColon(QString caption) {
-    caption = caption.trimmed();
-    while (caption.endsWith(QLatin1Char(':'))) {
-        caption.chop(1);
-    }
-    return caption.trimmed();
-}
-
 // The part of a field that must be a port or a number; nothing when there is none to check: an
 // empty field is for the other checks to judge, and a typed address without ":" has no port.
 std::optional<std::string> CheckedPart(const QLineEdit& edit, TForm1::NumberField kind) {
@@ -48,6 +40,12 @@ bool HoldsNumber(const std::string& text, TForm1::NumberField kind) {
     return kind == TForm1::NumberField::Decimal ? IsDecimalText(text) : IsPortText(text);
 }
 
+// The top of a start's log: the command as the script holds it, its passwords left out, in the
+// log's UTF-8.
+std::string LogHeader(const std::string& command) {
+    return command.empty() ? std::string() : "Command: " + platform::Cp1251ToUtf8(command) + "\n";
+}
+
 }  // namespace
 
 void TForm1::setStatus(const QString& text) { lblStatus->setText(text); }
@@ -55,7 +53,7 @@ void TForm1::setStatus(const QString& text) { lblStatus->setText(text); }
 // Runs the script hidden in the game's bin folder and says in the status line what was started
 // (or why nothing was); a script that starts is watched until it ends.
 bool TForm1::startScript(const fs::path& script, bool server, const QString& what,
-                         const QString& port) {
+                         const QString& port, const std::string& command) {
     // A log of its own for each start: an earlier start may still be writing to its log.
     const fs::path state = platform_.stateFolder();
     const std::string_view kind = server ? "server" : "client";
@@ -64,37 +62,36 @@ bool TForm1::startScript(const fs::path& script, bool server, const QString& wha
         PruneLaunchLogs(state, kind, kKeptLaunchLogs - 1);
         log = NewLaunchLog(state, kind, std::chrono::system_clock::now());
     }
-    platform::ScriptRun run =
-        platform_.runScript({script, gamefiles::ScriptFolder(gameFolder()), true}, log);
+    platform::ScriptRun run = platform_.runScript(
+        {script, gamefiles::ScriptFolder(gameFolder()), true}, log, LogHeader(command));
     if (run.outcome == platform::ShellOpenOutcome::InterpreterMissing) {
-        setStatus(said("Ничего не запущено: Wine не найден.",
-                       "Nothing was started: Wine was not found."));
-        dialogs_.showMessage(WineMissingText());
+        setStatus(said("StatusWineMissing"));
+        dialogs_.showMessage(said("WineMissing"));
+        return false;
+    }
+    if (run.outcome == platform::ShellOpenOutcome::InterpreterNotRunnable) {
+        setStatus(said("StatusWineNotRunnable"));
+        dialogs_.showMessage(said("WineNotRunnable").arg(edtWineProgram->text()));
         return false;
     }
     if (run.outcome != platform::ShellOpenOutcome::Started) {
-        setStatus(said("Не удалось запустить %1.", "%1 could not be started.")
-                      .arg(ToUi(script.filename().string())));
+        setStatus(said("StatusNotStarted").arg(ToUi(script.filename().string())));
         return false;
     }
     StartedScript started{run.process, what, QDateTime::currentDateTime(), run.log};
     if (server) {
         setStatus(port.isEmpty()
-                      ? said("Сервер «%1» запущен в %2.", "Started the server \"%1\" at %2.")
-                            .arg(what, Clock(started.started))
-                      : said("Сервер «%1» запущен в %2, порт %3.",
-                             "Started the server \"%1\" at %2, port %3.")
-                            .arg(what, Clock(started.started), port));
+                      ? said("StatusServerStarted").arg(what, Clock(started.started))
+                      : said("StatusServerStartedPort").arg(what, Clock(started.started), port));
         startedServer_ = std::move(started);
     } else {
-        setStatus(
-            said("Игра запущена в %2: подключение к %1.", "Started the game at %2, joining %1.")
-                .arg(what, Clock(started.started)));
+        setStatus(said("StatusGameStarted").arg(what, Clock(started.started)));
         startedClient_ = std::move(started);
     }
     if (run.process && !scriptWatch_->isActive()) {
         scriptWatch_->start();
     }
+    showStopButtons();
     return true;
 }
 
@@ -117,26 +114,62 @@ void TForm1::watchStartedScripts() {
     if (!running(startedServer_) && !running(startedClient_)) {
         scriptWatch_->stop();
     }
+    showStopButtons();
 }
+
+// The status line offers to stop what the window started and still runs.
+void TForm1::showStopButtons() {
+    const auto stoppable = [](const std::optional<StartedScript>& started) {
+        return started && started->process && !started->stopping;
+    };
+    btnStopServer->setText(said("StopServerButton"));
+    btnStopGame->setText(said("StopGameButton"));
+    btnStopServer->setVisible(stoppable(startedServer_));
+    btnStopGame->setVisible(stoppable(startedClient_));
+}
+
+// After a question, ends the server or the game with everything its script started; the
+// watch says when it has gone.
+void TForm1::stopStarted(bool server) {
+    std::optional<StartedScript>& started = server ? startedServer_ : startedClient_;
+    watchStartedScripts();
+    if (!started || !started->process || started->stopping) {
+        return;
+    }
+    const QString question = server ? said("StopServerQuestion") : said("StopGameQuestion");
+    if (!dialogs_.askYesNo(question.arg(started->what, Clock(started->started)))) {
+        return;
+    }
+    // The question ran the event loop: it may have ended meanwhile.
+    if (!started || !started->process) {
+        return;
+    }
+    started->stopping = true;
+    started->process->stop();
+    setStatus(
+        (server ? said("StatusServerStopping") : said("StatusGameStopping")).arg(started->what));
+    showStopButtons();
+    watchStartedScripts();
+}
+
+void TForm1::btnStopServerClick() { stopStarted(true); }
+
+void TForm1::btnStopGameClick() { stopStarted(false); }
 
 void TForm1::reportEnd(const StartedScript& started, int status, bool server) {
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 seconds = started.started.secsTo(now);
-    if (status == 0 || seconds > kEarlyEndSeconds) {
-        setStatus(server
-                      ? said("Сервер «%1» завершил работу в %2.", "The server \"%1\" ended at %2.")
-                            .arg(started.what, Clock(now))
-                      : said("Игра (подключение к %1) завершилась в %2.",
-                             "The game joining %1 ended at %2.")
-                            .arg(started.what, Clock(now)));
+    if (started.stopping) {
+        setStatus(server ? said("StatusServerStopped").arg(started.what, Clock(now))
+                         : said("StatusGameStopped").arg(started.what, Clock(now)));
         return;
     }
-    QString text = server ? said("Сервер «%1» завершился через %2 с после запуска, код %3.",
-                                 "The server \"%1\" ended %2 s after it started, with status %3.")
-                          : said(
-                                "Игра (подключение к %1) завершилась через %2 с после запуска, "
-                                "код %3.",
-                                "The game joining %1 ended %2 s after it started, with status %3.");
+    if (status == 0 || seconds > kEarlyEndSeconds) {
+        setStatus(server ? said("StatusServerEnded").arg(started.what, Clock(now))
+                         : said("StatusGameEnded").arg(started.what, Clock(now)));
+        return;
+    }
+    QString text = server ? said("StatusServerEndedEarly") : said("StatusGameEndedEarly");
     text = text.arg(started.what).arg(seconds).arg(status);
     // Only a log that this start wrote is offered.
     if (started.log.empty() || !platform::FileExists(started.log)) {
@@ -144,16 +177,11 @@ void TForm1::reportEnd(const StartedScript& started, int status, bool server) {
         return;
     }
     const QString log = PathToUi(started.log);
-    setStatus(
-        text + QLatin1Char(' ') +
-        said("Что написали Wine и игра: %1", "What Wine and the game wrote is in %1").arg(log));
+    setStatus(text + QLatin1Char(' ') + said("StatusLogPlace").arg(log));
     // Asked after the status line has changed, so that the line is right whatever the answer.
-    if (dialogs_.askYesNo(text + QLatin1Char('\n') +
-                          said("Открыть журнал запуска?", "Open the log of the start?"))) {
+    if (dialogs_.askYesNo(text + QLatin1Char('\n') + said("LogOpenQuestion"))) {
         if (platform_.shellOpen({started.log, {}, false}) != platform::ShellOpenOutcome::Started) {
-            dialogs_.showMessage(said("Журнал не открылся. Он лежит здесь: %1",
-                                      "The log did not open. It is here: %1")
-                                     .arg(log));
+            dialogs_.showMessage(said("LogNotOpened").arg(log));
         }
     }
 }
@@ -161,13 +189,12 @@ void TForm1::reportEnd(const StartedScript& started, int status, bool server) {
 // A server the window started and that still runs: whether to start another beside it.
 bool TForm1::askToStartAnotherServer() {
     watchStartedScripts();
-    if (!startedServer_ || !startedServer_->process) {
+    // One that the user stopped is on its way out.
+    if (!startedServer_ || !startedServer_->process || startedServer_->stopping) {
         return true;
     }
-    return dialogs_.askYesNo(said("Сервер «%1», запущенный в %2, ещё работает. Запустить ещё один?",
-                                  "The server \"%1\" started at %2 is still running. Start "
-                                  "another one?")
-                                 .arg(startedServer_->what, Clock(startedServer_->started)));
+    return dialogs_.askYesNo(
+        said("ServerRunningQuestion").arg(startedServer_->what, Clock(startedServer_->started)));
 }
 
 // A port or a number that the field holds, or a message naming the field.
@@ -176,15 +203,10 @@ bool TForm1::checkNumberField(std::string_view setting, const QLineEdit& edit, N
     if (!checked || HoldsNumber(*checked, kind)) {
         return true;
     }
-    const QString field = WithoutColon(fieldCaption(setting));
+    const QString field = FieldName(fieldCaption(setting));
     const QString text = ToUi(*checked);
-    dialogs_.showMessage(kind == NumberField::Decimal
-                             ? said("«%1»: здесь нужно число, например 1.0, а не «%2».",
-                                    "%1: this takes a number such as 1.0, not \"%2\".")
-                                   .arg(field, text)
-                             : said("«%1»: порт — это число от 0 до 65535, а не «%2».",
-                                    "%1: a port is a number from 0 to 65535, not \"%2\".")
-                                   .arg(field, text));
+    dialogs_.showMessage(kind == NumberField::Decimal ? said("FieldNotNumber").arg(field, text)
+                                                      : said("FieldNotPort").arg(field, text));
     return false;
 }
 
@@ -206,9 +228,7 @@ void TForm1::markNumberField(QLineEdit& edit, NumberField kind) {
     marked.setColor(QPalette::Base, QColor(255, 214, 214));
     marked.setColor(QPalette::Text, Qt::black);
     edit.setPalette(marked);
-    edit.setToolTip(kind == NumberField::Decimal
-                        ? said("Число, например 1.0", "A number such as 1.0")
-                        : said("Порт — число от 0 до 65535", "A port is a number from 0 to 65535"));
+    edit.setToolTip(kind == NumberField::Decimal ? said("NumberFieldTip") : said("PortFieldTip"));
 }
 
 }  // namespace velmora

@@ -21,6 +21,7 @@
 #include "discovery/SendPacer.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/ServerStatus.h"
+#include "discovery/StatusColumns.h"
 #include "storage/Errors.h"
 #include "storage/IniFile.h"
 #include "storage/Numbers.h"
@@ -38,13 +39,26 @@ namespace {
 using settings::kProgSettings;
 using settings::kServerTabs;
 
-// A field name of the players' table as a column caption: "player_" shows as "player".
-QString FieldCaption(const std::string& field) {
-    std::string caption = field;
-    while (!caption.empty() && caption.back() == '_') {
-        caption.pop_back();
+const QColor kSelectionBackground(0x1f, 0x4e, 0x8c);
+const QColor kSelectionText(Qt::white);
+
+// The values of a players' or teams' table in the order of its columns; a player's team by the
+// team's name.
+std::vector<std::vector<std::string>> ShownRows(const discovery::StatusTable& table,
+                                                const std::vector<discovery::StatusColumn>& columns,
+                                                const discovery::StatusTable& teams) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& values : table.rows) {
+        std::vector<std::string>& row = rows.emplace_back();
+        for (const auto& column : columns) {
+            std::string value = column.field < values.size() ? values[column.field] : std::string();
+            if (column.kind == discovery::StatusColumnKind::Team) {
+                value = discovery::TeamName(teams, value);
+            }
+            row.push_back(std::move(value));
+        }
     }
-    return ToUi(caption);
+    return rows;
 }
 
 // Fills the table in place: cells that keep their text are left alone, so that the rows the
@@ -106,17 +120,30 @@ std::optional<int> StoredNumber(const std::string& text) {
 
 }  // namespace
 
-QString TForm1::said(const char* russian, const char* english) const {
-    return QString::fromUtf8(russianWindow_ ? russian : english);
-}
-
 void TForm1::setUpServerList() {
     lv1->setModel(&serverView());
+    // A selected row in white on dark blue, readable whatever the rows hold, also while
+    // another control has the focus.
+    const auto readableSelection = [](QWidget& view) {
+        QPalette colours = view.palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            colours.setColor(group, QPalette::Highlight, kSelectionBackground);
+            colours.setColor(group, QPalette::HighlightedText, kSelectionText);
+        }
+        view.setPalette(colours);
+    };
     QPalette list = lv1->palette();
     list.setColor(QPalette::Base, palette().color(QPalette::Window));
     lv1->setPalette(list);
-    lv1->setStyleSheet(QStringLiteral(
-        "QTreeView::item { border-right: 1px solid #b8c4d0; border-bottom: 1px solid #b8c4d0; }"));
+    for (QWidget* view : std::initializer_list<QWidget*>{lv1, tblPlayers, tblTeams, tblRules}) {
+        readableSelection(*view);
+    }
+    lv1->setStyleSheet(
+        QStringLiteral(
+            "QTreeView::item { border-right: 1px solid #b8c4d0; border-bottom: 1px solid #b8c4d0; }"
+            // The grid's own rule would otherwise draw the selection in the style's light colours.
+            "QTreeView::item:selected { background: %1; color: %2; }")
+            .arg(kSelectionBackground.name(), kSelectionText.name()));
     // By host name, until the player picks a column.
     lv1->sortByColumn(ServerListModel::Host, Qt::AscendingOrder);
     const int widths[] = {0, 85, 45, 46, 70, 40, 45, 40, 0};
@@ -129,9 +156,11 @@ void TForm1::setUpServerList() {
         }
     }
     lv1->header()->setStretchLastSection(true);
-    splClient->setStretchFactor(0, 3);
-    splClient->setStretchFactor(1, 1);
-    for (QTableWidget* table : {tblPlayers, tblRules}) {
+    splClient->setStretchFactor(0, 1);
+    splClient->setStretchFactor(1, 0);
+    splServers->setStretchFactor(0, 3);
+    splServers->setStretchFactor(1, 1);
+    for (QTableWidget* table : {tblPlayers, tblTeams, tblRules}) {
         table->verticalHeader()->hide();
         table->horizontalHeader()->setStretchLastSection(true);
     }
@@ -176,51 +205,46 @@ void TForm1::restoreServerListSettings() {
 
 // The list's own texts, in the window's language; a language file has no lines for them.
 void TForm1::applyServerListTexts() {
-    chkHideFull->setText(said("Скрыть полные", "Hide full"));
-    chkHideEmpty->setText(said("Скрыть пустые", "Hide empty"));
-    chkHideLocked->setText(said("Скрыть с паролем", "Hide locked"));
-    lblPingLimit->setText(said("Пинг до", "Ping up to"));
-    sePingLimit->setSpecialValueText(said("любой", "any"));
-    sePingLimit->setSuffix(said(" мс", " ms"));
-    edtServerFilter->setPlaceholderText(said("Имя или карта", "Name or map"));
-    edtServerFilter->setAccessibleName(
-        said("Найти в имени сервера или карте", "Find in the server's name or map"));
-    edtPlayerFilter->setPlaceholderText(said("Игрок", "Player"));
-    edtPlayerFilter->setAccessibleName(
-        said("Показать серверы, где играет игрок", "Show the servers a player is on"));
-    lblListRefresh->setText(said("Обновлять весь список каждые", "Refresh the whole list every"));
-    seListRefresh->setSpecialValueText(said("никогда", "never"));
-    seListRefresh->setSuffix(said(" с", " s"));
+    chkHideFull->setText(said("FilterHideFull"));
+    chkHideEmpty->setText(said("FilterHideEmpty"));
+    chkHideLocked->setText(said("FilterHideLocked"));
+    lblPingLimit->setText(said("FilterPingUpTo"));
+    sePingLimit->setSpecialValueText(said("FilterPingAny"));
+    sePingLimit->setSuffix(said("UnitMilliseconds"));
+    edtServerFilter->setPlaceholderText(said("FilterTextHint"));
+    edtServerFilter->setAccessibleName(said("FilterTextTip"));
+    edtPlayerFilter->setPlaceholderText(said("FilterPlayerHint"));
+    edtPlayerFilter->setAccessibleName(said("FilterPlayerTip"));
+    lblListRefresh->setText(said("ListRefreshLabel"));
+    seListRefresh->setSpecialValueText(said("RefreshNever"));
+    seListRefresh->setSuffix(said("UnitSeconds"));
     ServerListModel::StandingTexts standing;
-    standing.waiting = said("ждём ответа…", "waiting…");
-    standing.noReply = said("нет ответа", "no reply");
-    standing.nameNotFound = said("имя не найдено", "name not found");
-    standing.lastAnswered = said("последний ответ в %1", "last answer at %1");
-    standing.roundTrip = said("Время ответа на запрос: эхо-запрос остался без ответа",
-                              "The query's round trip: no echo came back");
+    standing.waiting = said("RowWaiting");
+    standing.noReply = said("RowNoReply");
+    standing.nameNotFound = said("RowNameNotFound");
+    standing.lastAnswered = said("RowLastAnswer");
+    standing.roundTrip = said("PingRoundTripTip");
+    standing.noPing = said("RowNoPing");
     serverList().setStandingTexts(standing);
     showWatches();
-    // The search button's caption as the language has just given it; while a search runs the
-    // button says Stop instead.
-    if (btn9->text() != QStringLiteral("Стоп") && btn9->text() != QStringLiteral("Stop")) {
-        searchCaption_ = btn9->text();
-    }
+    // The search button's caption as the designed window or the language has just given it;
+    // while a search runs the button says Stop instead.
+    searchCaption_ = btn9->text();
     showSearchButton(browser_->searching());
-    btnRefresh->setText(said("Обновить", "Refresh"));
-    btnRefresh->setToolTip(
-        said("Запросить выбранные серверы заново", "Query the selected servers again"));
-    tabServerDetails->setTabText(0, said("Игроки", "Players"));
-    tabServerDetails->setTabText(1, said("Настройки", "Rules"));
-    tblPlayers->setAccessibleName(
-        said("Игроки выбранного сервера", "Players of the selected server"));
-    tblRules->setAccessibleName(
-        said("Настройки выбранного сервера", "Rules of the selected server"));
-    btnAddFavouriteAddress->setText(said("Добавить адрес", "Add address"));
-    edtFavouriteAddress->setPlaceholderText(said("IP-адрес или имя", "IP address or name"));
-    edtFavouriteAddress->setAccessibleName(said("Адрес избранного сервера", "Favourite's address"));
-    lblFavouritesRefresh->setText(said("Обновлять избранные каждые", "Refresh favourites every"));
-    seFavouritesRefresh->setSpecialValueText(said("никогда", "never"));
-    seFavouritesRefresh->setSuffix(said(" с", " s"));
+    btnRefresh->setText(said("Refresh"));
+    btnRefresh->setToolTip(said("RefreshTip"));
+    tabServerDetails->setTabText(tabServerDetails->indexOf(tsPlayers), said("DetailsPlayersTab"));
+    tabServerDetails->setTabText(tabServerDetails->indexOf(tsRules), said("DetailsRulesTab"));
+    tabServerDetails->setTabText(tabServerDetails->indexOf(tsTeams), said("DetailsTeamsTab"));
+    tblTeams->setAccessibleName(said("DetailsTeamsName"));
+    tblPlayers->setAccessibleName(said("DetailsPlayersName"));
+    tblRules->setAccessibleName(said("DetailsRulesName"));
+    btnAddFavouriteAddress->setText(said("FavouriteAddButton"));
+    edtFavouriteAddress->setPlaceholderText(said("FavouriteAddressHint"));
+    edtFavouriteAddress->setAccessibleName(said("FavouriteAddressName"));
+    lblFavouritesRefresh->setText(said("FavouritesRefreshLabel"));
+    seFavouritesRefresh->setSpecialValueText(said("RefreshNever"));
+    seFavouritesRefresh->setSuffix(said("UnitSeconds"));
     shownDetails_ = {};  // the rules' captions are in the new language
     showServerDetails();
 }
@@ -238,6 +262,25 @@ void TForm1::serverListSortChanged(int column, Qt::SortOrder order) {
     writeSetting(kProgSettings, "ServerListSortColumn", IntToStr(column));
     writeSetting(kProgSettings, "ServerListSortDescending",
                  order == Qt::DescendingOrder ? "1" : "0");
+}
+
+// A column of the details: the known ones under the window's captions, others by their name.
+QString TForm1::columnCaption(const discovery::StatusColumn& column) const {
+    switch (column.kind) {
+        case discovery::StatusColumnKind::Name:
+            return said("ColumnName");
+        case discovery::StatusColumnKind::Score:
+            return said("ColumnScore");
+        case discovery::StatusColumnKind::Deaths:
+            return said("ColumnDeaths");
+        case discovery::StatusColumnKind::Ping:
+            return said("ColumnPing");
+        case discovery::StatusColumnKind::Team:
+            return said("ColumnTeam");
+        case discovery::StatusColumnKind::Other:
+            break;
+    }
+    return ToUi(column.name);
 }
 
 // The servers of the list that the view has selected, in the view's order.
@@ -270,6 +313,7 @@ void TForm1::showServerDetails() {
         serverList().keepWhole(-1);
         if (shownDetails_.any) {
             FillTable(*tblPlayers, {}, {});
+            FillTable(*tblTeams, {}, {});
             FillTable(*tblRules, {}, {});
             shownDetails_ = {};
         }
@@ -286,25 +330,33 @@ void TForm1::showServerDetails() {
     shownDetails_ = {entry.reply.host, entry.address, entry.datagram, true};
     const discovery::ServerStatus status = discovery::DecodeServerStatus(std::string_view(
         shownDetails_.reply.constData(), static_cast<std::size_t>(shownDetails_.reply.size())));
-    QStringList fields;
-    for (const auto& field : status.players.fields) {
-        fields << FieldCaption(field);
-    }
+    const auto playerColumns = discovery::PlayerColumns(status.players);
+    const auto teamColumns = discovery::TeamColumns(status.teams);
+    const auto captions = [this](const std::vector<discovery::StatusColumn>& columns) {
+        QStringList texts;
+        for (const auto& column : columns) {
+            texts << columnCaption(column);
+        }
+        return texts;
+    };
     std::vector<std::vector<std::string>> rules;
     for (const auto& [key, value] : status.rules) {
         rules.push_back({key, value});
     }
-    for (QTableWidget* table : {tblPlayers, tblRules}) {
+    for (QTableWidget* table : {tblPlayers, tblTeams, tblRules}) {
         if (!sameServer) {
             table->clearSelection();
             table->scrollToTop();
         }
     }
-    FillTable(*tblPlayers, fields, status.players.rows);
+    FillTable(*tblPlayers, captions(playerColumns),
+              ShownRows(status.players, playerColumns, status.teams));
+    FillTable(*tblTeams, captions(teamColumns), ShownRows(status.teams, teamColumns, {}));
     MarkPlayers(*tblPlayers, status.players, edtPlayerFilter->text().trimmed());
-    FillTable(*tblRules, {said("Параметр", "Key"), said("Значение", "Value")}, rules);
+    FillTable(*tblRules, {said("RulesKey"), said("RulesValue")}, rules);
     if (!sameServer) {
         tblPlayers->resizeColumnsToContents();
+        tblTeams->resizeColumnsToContents();
         tblRules->resizeColumnsToContents();
     }
     if (askForWhole) {
@@ -362,21 +414,14 @@ void TForm1::connectBrowser() {
         runGuarded([&] { nameNotFound(name, error, inBox); });
     };
     browser_->listFull = [this] {
-        lblServerListNote->setText(
-            said("В списке уже %1 серверов, больше он не принимает: ответы других серверов не "
-                 "показаны. Сузьте поиск.",
-                 "The list holds %1 servers, as many as it takes: replies from further servers "
-                 "are left out. Narrow the search.")
-                .arg(ServerListModel::kRowLimit));
+        lblServerListNote->setText(said("ListFull").arg(ServerListModel::kRowLimit));
         lblServerListNote->show();
     };
     browser_->slotFreed = [this](int server, const QString& host, ServerBrowser::WatchAim aim) {
         runGuarded([&] { slotFreed(server, host, aim); });
     };
     browser_->watchGaveUp = [this](const QString& host) {
-        setStatus(said("Сервер «%1» молчит больше минуты: наблюдение прекращено.",
-                       "The server \"%1\" has been silent for over a minute: no longer watched.")
-                      .arg(host));
+        setStatus(said("WatchSilent").arg(host));
         showWatches();
     };
     browser_->failed = [this](std::exception_ptr error) {
@@ -393,44 +438,41 @@ void TForm1::searchProgressed(const ServerBrowser::Progress& progress) {
     const auto& counts = progress.counts;
     if (progress.running && counts.total() == 0) {
         // A sweep of the network alone: nobody is waited for by name.
-        setStatus(said("Поиск: найдено серверов: %1", "Search: %1 servers so far")
-                      .arg(number(std::size_t(progress.servers))));
+        setStatus(said("SearchFound").arg(number(std::size_t(progress.servers))));
         return;
     }
     if (progress.running) {
         setStatus(
-            said("Поиск: ответили %1 из %2, ждём %3", "Search: %1 of %2 answered, %3 waiting")
+            said("SearchProgress")
                 .arg(number(counts.answered), number(counts.total()), number(counts.waiting)));
         return;
     }
-    QString text = said("Серверов: %1 за %2 с", "%1 servers in %2 s")
+    QString text = said("SearchDone")
                        .arg(number(std::size_t(progress.servers)),
                             locale.toString(double(progress.elapsed.count()) / 1000.0, 'f', 1));
     if (counts.silent > 0) {
-        text += said("; не ответили: %1", "; %1 did not answer").arg(number(counts.silent));
+        text += said("SearchDoneSilent").arg(number(counts.silent));
     }
     if (counts.notFound > 0) {
-        text += counts.notFound == 1 ? said("; имя не найдено", "; a name not found")
-                                     : said("; имён не найдено: %1", "; %1 names not found")
-                                           .arg(number(counts.notFound));
+        text += counts.notFound == 1 ? said("SearchDoneNameNotFound")
+                                     : said("SearchDoneNamesNotFound").arg(number(counts.notFound));
     }
     if (progress.stopped) {
-        text += said(" (поиск остановлен)", " (search stopped)");
+        text += said("SearchDoneStopped");
     }
     setStatus(text);
 }
 
 void TForm1::showSearchButton(bool running) {
-    btn9->setText(running ? said("Стоп", "Stop") : searchCaption_);
-    btn9->setToolTip(running ? said("Остановить поиск", "Stop the search") : searchOffText());
+    btn9->setText(running ? said("SearchStop") : searchCaption_);
+    btn9->setToolTip(running ? said("SearchStopTip") : searchOffText());
 }
 
 // A favourite whose name does not resolve is said on its row and in the status line; the typed
 // address of the player's address search in the error box, as before (a timed refresh says it
 // in the status line). The search goes on either way.
 void TForm1::nameNotFound(const std::string& name, const QString& error, bool inBox) {
-    const QString text =
-        said("Имя «%1» не найдено: %2", "The name \"%1\" was not found: %2").arg(ToUi(name), error);
+    const QString text = said("NameNotFound").arg(ToUi(name), error);
     if (inBox) {
         // Shown once the round that found it has returned: the box runs the event loop.
         QTimer::singleShot(0, this, [this, text] { dialogs_.showError(text); });
@@ -447,9 +489,7 @@ void TForm1::watchServer(int server, ServerBrowser::WatchAim aim) {
 // A watched server has a free place: said on the desktop and in the status line, and joined
 // when the player asked for that and the server has its row.
 void TForm1::slotFreed(int server, const QString& host, ServerBrowser::WatchAim aim) {
-    const QString text =
-        said("На сервере «%1» освободилось место.", "A place is free on the server \"%1\".")
-            .arg(host);
+    const QString text = said("WatchSlotFree").arg(host);
     setStatus(text);
     dialogs_.notify(QStringLiteral("Velmora"), text);
     showWatches();
@@ -462,15 +502,14 @@ void TForm1::slotFreed(int server, const QString& host, ServerBrowser::WatchAim 
 void TForm1::showWatches() {
     const std::size_t count = browser_->watchCount();
     btnStopWatching->setVisible(count > 0);
-    btnStopWatching->setText(said("Не следить (%1)", "Stop watching (%1)").arg(count));
-    btnStopWatching->setToolTip(
-        said("Перестать следить за полными серверами", "Stop watching the full servers"));
+    btnStopWatching->setText(said("WatchStopButton").arg(count));
+    btnStopWatching->setToolTip(said("WatchStopButtonTip"));
 }
 
 void TForm1::btnStopWatchingClick() {
     browser_->stopAllWatches();
     showWatches();
-    setStatus(said("Наблюдение за серверами прекращено.", "No server is watched any more."));
+    setStatus(said("WatchStopped"));
 }
 
 // The row's own menu: connect to it, refresh it, keep it as a favourite, copy its address or name.
@@ -496,32 +535,30 @@ void TForm1::serverListMenu(const QPoint& at) {
         };
     };
     QMenu menu(this);
-    menu.addAction(said("Подключиться", "Connect"), this, act([this](int row) { connectTo(row); }));
-    menu.addAction(said("Обновить", "Refresh"), this,
-                   act([this](int row) { refreshServers({row}); }))
+    menu.addAction(said("MenuConnect"), this, act([this](int row) { connectTo(row); }));
+    menu.addAction(said("Refresh"), this, act([this](int row) { refreshServers({row}); }))
         ->setEnabled(!portTaken_);
     if (browser_->watchOf(server)) {
-        menu.addAction(said("Не следить за сервером", "Stop watching"), this, act([this](int row) {
+        menu.addAction(said("MenuStopWatching"), this, act([this](int row) {
                            browser_->stopWatching(row);
                            showWatches();
                        }));
     } else {
-        menu.addAction(said("Сообщить, когда освободится место", "Tell me when a slot frees"), this,
+        menu.addAction(said("MenuTellWhenFree"), this,
                        act([this](int row) { watchServer(row, ServerBrowser::WatchAim::Tell); }))
             ->setEnabled(!portTaken_);
-        menu.addAction(said("Подключиться, когда освободится место", "Join when a slot frees"),
-                       this,
+        menu.addAction(said("MenuJoinWhenFree"), this,
                        act([this](int row) { watchServer(row, ServerBrowser::WatchAim::Join); }))
             ->setEnabled(!portTaken_);
     }
-    menu.addAction(said("Добавить в избранные", "Add to favourites"), this, act([this](int row) {
+    menu.addAction(said("MenuAddFavourite"), this, act([this](int row) {
                        const ServerListModel::Server& chosen = serverList().server(row);
                        addFavourite(chosen.reply.host, FromUi(chosen.address));
                    }));
     menu.addSeparator();
-    menu.addAction(said("Копировать адрес", "Copy address"), this,
+    menu.addAction(said("MenuCopyAddress"), this,
                    [address] { QApplication::clipboard()->setText(address); });
-    menu.addAction(said("Копировать имя", "Copy name"), this,
+    menu.addAction(said("MenuCopyName"), this,
                    [name] { QApplication::clipboard()->setText(name); });
     menu.exec(lv1->viewport()->mapToGlobal(at));
 }

@@ -67,8 +67,7 @@ void TForm1::applyDisabledReasons() {
                 modes << cbb1->itemText(mode);
             }
         }
-        return said("Используется в режимах: %1", "Used in the modes: %1")
-            .arg(modes.join(QStringLiteral(", ")));
+        return said("ModesTip").arg(modes.join(QStringLiteral(", ")));
     };
     const auto explain = [](QWidget* option, const QString& reason) {
         option->setToolTip(option->isEnabled() ? QString() : reason);
@@ -88,9 +87,7 @@ void TForm1::applyDisabledReasons() {
     explain(chk4, modesWhere(&server::GameModeRules::activationReturn, true));
     QString foundResults = rb8->text();
     foundResults.remove(QLatin1Char('&'));
-    explain(btn9, said("Поиск нужен, чтобы соединяться с найденными серверами: выберите «%1».",
-                       "The search is for joining the servers it finds: choose \"%1\".")
-                      .arg(foundResults));
+    explain(btn9, said("SearchOffTip").arg(foundResults));
     applySearchAvailability();
 }
 
@@ -242,7 +239,12 @@ void TForm1::btn3Click() {
     gamefiles::WriteScript(gameFolder(), script, line, "BatNameServer");
     gamefiles::RecordCreatedFile(createdFilesLog(), script);
     refreshCreatedFiles();
-    startScript(script, true, ToUi(launch.serverName), ToUi(launch.serverPort));
+    server::ServerLaunch shown = launch;
+    if (!shown.password.empty()) {
+        shown.password = kHiddenPassword;
+    }
+    startScript(script, true, ToUi(launch.serverName), ToUi(launch.serverPort),
+                server::ServerCommandLine(shown));
 }
 
 void TForm1::edt1Change() { storeText(kGameSettings, "ServerName", *edt1); }

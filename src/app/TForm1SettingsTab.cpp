@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextBrowser>
 
 #include "app/UiText.h"
@@ -12,8 +14,10 @@
 #include "gamefiles/ServerFiles.h"
 #include "i18n/HelpPage.h"
 #include "i18n/LanguageFiles.h"
+#include "platform/EnvironmentLines.h"
 #include "platform/FileAccess.h"
 #include "server/MapLists.h"
+#include "storage/IniFile.h"
 #include "storage/SettingsFile.h"
 #include "storage/TextFile.h"
 
@@ -53,14 +57,14 @@ void TForm1::btn1Click() {
     const gamefiles::ServerFileNames names{copyName, serverFolderName, userFileName};
     gamefiles::CheckServerFileNames(names);
     if (gamefiles::IsGameConfigName(copyName)) {
-        dialogs_.showMessage(GameConfigNameText());
+        dialogs_.showMessage(said("GameConfigName"));
         return;
     }
     const std::optional<QString> chosen =
         dialogs_.browseFolder(message(i18n::MessageBrouseTitleName));
     if (chosen &&
         (!FitsCodePage(*chosen) || !gamefiles::CanBeGivenToTheGame(PathFromUi(*chosen)))) {
-        dialogs_.showMessage(GameFolderForeignText(*chosen));
+        dialogs_.showMessage(said("GameFolderForeign").arg(*chosen));
         return;
     }
     const fs::path folder = chosen ? PathFromUi(*chosen) : fs::path();
@@ -79,17 +83,14 @@ void TForm1::btn1Click() {
         const fs::path parent = folder.parent_path();
         if (chosen && refusal == i18n::MessageIsFsgameFound && !parent.empty() &&
             parent != folder && platform::FileExists(gamefiles::GameConfigFile(parent))) {
-            text += QLatin1Char('\n') + said("Папка игры — та, что выше: %1. Выберите её.",
-                                             "The game folder is the one above it: %1. Choose "
-                                             "that one.")
-                                            .arg(PathToUi(parent));
+            text += QLatin1Char('\n') + said("GameFolderAbove").arg(PathToUi(parent));
         }
         dialogs_.showMessage(text);
         return;
     }
     // Another spelling of the game's own file, or a link to it, shows only in this folder.
     if (gamefiles::IsGameConfigCopy(folder, copyName)) {
-        dialogs_.showMessage(GameConfigNameText());
+        dialogs_.showMessage(said("GameConfigName"));
         return;
     }
     // Nor may the copy be any other file that the launcher did not make: its second line would be
@@ -97,14 +98,7 @@ void TForm1::btn1Click() {
     const fs::path copy = gamefiles::FsgameCopyPath(folder, copyName);
     if (platform::FileExists(copy) &&
         (platform::IsProgramFile(copy) || !gamefiles::IsCreatedFile(createdFilesLog(), copy))) {
-        dialogs_.showMessage(
-            said("Копия fsgame.ltx заняла бы место уже существующего файла «%1», который создала "
-                 "не программа: он был бы переписан, а потом удалён вместе с созданными файлами. "
-                 "Укажите другое имя копии на вкладке «Настройки программы».",
-                 "The copy of fsgame.ltx would take the place of the existing file \"%1\", which "
-                 "the launcher did not make: it would be rewritten, and later deleted with the "
-                 "created files. Enter another name for the copy on the Program settings tab.")
-                .arg(PathToUi(copy)));
+        dialogs_.showMessage(said("GameConfigTaken").arg(PathToUi(copy)));
         return;
     }
     writeSetting(kProgSettings, "GameDirectory", FromUi(*chosen));
@@ -182,7 +176,7 @@ void TForm1::cbb4Change() {
             names.push_back(FromUi(cbb4->itemText(i)));
         }
         cbb4->setCurrentIndex(i18n::CurrentLanguageIndex(appFolder_, names));
-        dialogs_.showMessage(LanguageGoneText(language));
+        dialogs_.showMessage(said("LanguageGone").arg(ToUi(language)));
         return;
     }
     writeSetting(kProgSettings, "LanguageFile", fileName);
@@ -212,9 +206,8 @@ void TForm1::showHelpWindow() {
     std::error_code error;
     const std::optional<std::string> bytes = platform::ReadFileBytes(page, error);
     if (!bytes) {
-        dialogs_.showMessage(said("Справка не открылась: файл %1 не читается (%2).",
-                                  "The help did not open: the file %1 cannot be read (%2).")
-                                 .arg(PathToUi(page), QString::fromStdString(error.message())));
+        dialogs_.showMessage(
+            said("HelpNotOpened").arg(PathToUi(page), QString::fromStdString(error.message())));
         return;
     }
     if (!helpWindow_) {
@@ -223,8 +216,8 @@ void TForm1::showHelpWindow() {
         helpWindow_->setOpenExternalLinks(true);
         helpWindow_->resize(640, 560);
     }
-    helpWindow_->setWindowTitle(said("Справка Velmora", "Velmora help"));
-    helpWindow_->setAccessibleName(said("Справка", "Help"));
+    helpWindow_->setWindowTitle(said("HelpTitle"));
+    helpWindow_->setAccessibleName(said("HelpName"));
     helpWindow_->setHtml(ToUi(i18n::HelpPageInLanguage(*bytes, russianWindow_)));
     helpWindow_->show();
     helpWindow_->raise();
@@ -233,6 +226,101 @@ void TForm1::showHelpWindow() {
 
 void TForm1::lbl23Click() {
     platform_.shellOpen({"mailto:" + std::string(kContactAddress), {}, false});
+}
+
+// ---------------------------------------------------------------------------------------------
+// How the game runs under Wine (systems that run it themselves have no such settings)
+
+namespace {
+
+std::string WineEnvironmentKey(std::size_t line) { return "Line" + std::to_string(line); }
+
+}  // namespace
+
+void TForm1::applyWineTexts() {
+    grpWine->setTitle(said("WineGroup"));
+    lblWineProgram->setText(said("WineProgramLabel"));
+    edtWineProgram->setPlaceholderText(said("WineProgramHint"));
+    lblWinePrefix->setText(said("WinePrefixLabel"));
+    edtWinePrefix->setPlaceholderText(said("WinePrefixHint"));
+    btnWineProgram->setText(said("WineBrowse"));
+    btnWineProgram->setAccessibleName(said("WineProgramTitle"));
+    btnWinePrefix->setText(said("WineBrowse"));
+    btnWinePrefix->setAccessibleName(said("WinePrefixTitle"));
+    lblWineEnvironment->setText(said("WineEnvironmentLabel"));
+    applyWineSettings();  // the refused lines, said in the new language
+}
+
+// The stored Wine settings into their fields, without storing them again, and into force.
+void TForm1::loadWineSettings() {
+    const QSignalBlocker blockers[] = {QSignalBlocker(edtWineProgram),
+                                       QSignalBlocker(edtWinePrefix),
+                                       QSignalBlocker(txtWineEnvironment)};
+    edtWineProgram->setText(ToUi(settingText(kProgSettings, "WineProgram")));
+    edtWinePrefix->setText(ToUi(settingText(kProgSettings, "WinePrefix")));
+    Lines values;
+    IniReadSectionValues(settingsFile(), settings::kWineEnvironment, values);
+    QStringList lines;
+    for (const std::string& value : values) {
+        lines << ToUi(TextAfter("=", value));
+    }
+    txtWineEnvironment->setPlainText(lines.join(QLatin1Char('\n')));
+    applyWineSettings();
+}
+
+void TForm1::edtWineProgramChange() {
+    storeText(kProgSettings, "WineProgram", *edtWineProgram);
+    applyWineSettings();
+}
+
+void TForm1::edtWinePrefixChange() {
+    storeText(kProgSettings, "WinePrefix", *edtWinePrefix);
+    applyWineSettings();
+}
+
+// Each line as typed, checked or not: what is not used is said under the field and kept, so
+// that the user can mend it.
+void TForm1::txtWineEnvironmentChange() {
+    const QStringList lines = txtWineEnvironment->toPlainText().split(QLatin1Char('\n'));
+    std::size_t stored = 0;
+    for (const QString& line : lines) {
+        if (!line.trimmed().isEmpty()) {
+            writeSetting(settings::kWineEnvironment, WineEnvironmentKey(++stored), FromUi(line));
+        }
+    }
+    Lines keys;
+    IniReadSection(settingsFile(), settings::kWineEnvironment, keys);
+    for (std::size_t extra = stored + 1; extra <= keys.size(); ++extra) {
+        IniDeleteKey(settingsFile(), settings::kWineEnvironment, WineEnvironmentKey(extra));
+    }
+    applyWineSettings();
+}
+
+void TForm1::btnWineProgramClick() {
+    if (const auto file = dialogs_.browseFile(said("WineProgramTitle"))) {
+        edtWineProgram->setText(*file);
+    }
+}
+
+void TForm1::btnWinePrefixClick() {
+    if (const auto folder = dialogs_.browseFolder(said("WinePrefixTitle"))) {
+        edtWinePrefix->setText(*folder);
+    }
+}
+
+// The fields into force for the next start.
+void TForm1::applyWineSettings() {
+    const platform::EnvironmentLines environment =
+        platform::ParseEnvironmentLines(FromUi(txtWineEnvironment->toPlainText()));
+    QStringList refused;
+    for (const auto& line : environment.refused) {
+        refused << QString::number(line.lineNumber);
+    }
+    lblWineEnvironmentCheck->setText(
+        said("WineEnvironmentRefused").arg(refused.join(QStringLiteral(", "))));
+    lblWineEnvironmentCheck->setVisible(!refused.isEmpty() && grpWine->isVisibleTo(this));
+    platform_.setWineSettings({PathFromUi(edtWineProgram->text().trimmed()),
+                               PathFromUi(edtWinePrefix->text().trimmed()), environment.entries});
 }
 
 }  // namespace velmora

@@ -33,83 +33,16 @@ QString LanguageFileMissingText(std::string_view languageFile) {
            ToUi(languageFile);
 }
 
-QString LanguageGoneText(std::string_view language) {
-    return QStringLiteral(
-               "Файл языка «%1» больше не найден в папке программы; язык не изменён.\n"
-               "The language file of \"%1\" is no longer in the program folder; the language stays "
-               "as it was.")
-        .arg(ToUi(language));
-}
-
-QString GameConfigNameText() {
-    return QStringLiteral(
-        "Имя копии fsgame.ltx должно отличаться от fsgame.ltx: иначе программа перепишет, а затем "
-        "удалит собственный файл игры. Укажите другое имя на вкладке «Настройки программы».\n"
-        "The copy of fsgame.ltx needs a name other than fsgame.ltx; otherwise the launcher would "
-        "rewrite, and later delete, the game's own file. Enter another name on the Program "
-        "settings tab.");
-}
-
-QString GameFolderForeignText(const QString& folder) {
-    return QStringLiteral(
-               "Путь к папке «%1» нельзя передать игре: в нём есть знаки, которых нет в кодовой "
-               "странице Windows-1251, или обратная косая черта в имени папки. Переименуйте "
-               "папку или перенесите игру.\n"
-               "The game cannot be given the path \"%1\": it holds characters outside the "
-               "Windows code page 1251, or a backslash inside a folder name. Rename the folder or "
-               "move the game.")
-        .arg(folder);
-}
-
-QString UnreadablePasswordText() {
-    return QStringLiteral(
-        "Сохранённый пароль не удалось прочитать: он был защищён для другого пользователя или на "
-        "другом компьютере. Введите его заново.\n"
-        "A stored password could not be read: it was protected for another user or on another "
-        "computer. Please type it again.");
-}
-
-QString RefusedKeyFileText(const QString& keyFile) {
-    return QStringLiteral(
-               "Сохранённые пароли не прочитаны: файл ключа %1 не используется, потому что он "
-               "принадлежит другому пользователю или его могут читать другие. Сделайте его "
-               "доступным только себе (chmod 600 \"%1\") и перезапустите программу, или удалите "
-               "его и введите пароли заново.\n"
-               "The stored passwords could not be read: the key file %1 is not used, because it "
-               "belongs to another user or others may read it. Make it readable by you alone "
-               "(chmod 600 \"%1\") and start the launcher again, or delete it and type the "
-               "passwords again.")
-        .arg(keyFile);
-}
-
-namespace {
-
-QString FieldName(const QString& caption) {
-    QString name = caption.trimmed();
-    if (name.endsWith(QLatin1Char(':'))) {
-        name.chop(1);
+QString FieldName(QString caption) {
+    caption = caption.trimmed();
+    while (caption.endsWith(QLatin1Char(':'))) {
+        caption.chop(1);
     }
-    return name;
+    return caption.trimmed();
 }
 
-}  // namespace
-
-QString FieldErrorText(const QString& field, const char* error) {
-    return QStringLiteral("«%1»: %2").arg(FieldName(field), QString::fromUtf8(error));
-}
-
-QString NoServerTickedText(bool russianWindow) {
-    return russianWindow
-               ? QStringLiteral("Ошибка! Выберите в списке хотя бы один сервер (поставить галочку)")
-               : QStringLiteral("Error! Tick at least one server in the list.");
-}
-
-QString WineMissingText() {
-    return QStringLiteral(
-        "Игра запускается через Wine, но он не найден (нет команды wine или wine64). Установите "
-        "Wine, например: sudo apt install wine\n"
-        "The game is started through Wine, which was not found (no wine or wine64 command). "
-        "Install it, for example: sudo apt install wine");
+QString NoServerTickedText() {
+    return QStringLiteral("Ошибка! Выберите в списке хотя бы один сервер (поставить галочку)");
 }
 
 QString LauncherNotAnsweringText() {

@@ -37,6 +37,6 @@ int main(int argc, char* argv[]) {
     }
     dialogs.setOwner(&form);
     instance.setWindow(&form);
-    form.show();
+    form.showAsPlaced();
     return application.exec();
 }

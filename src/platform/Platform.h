@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::platform {
 
@@ -22,6 +23,16 @@ enum class ShellOpenOutcome {
     // A script of the game's could not be run because no program that runs Windows programs
     // (Wine) is installed; nothing else would tell the user so.
     InterpreterMissing,
+    // The Wine program the user chose is not there or cannot be run.
+    InterpreterNotRunnable,
+};
+
+// How the game's scripts run under Wine, as the user set it. Systems that run them themselves
+// (Windows) ignore it.
+struct WineSettings {
+    std::filesystem::path program;  // empty: "wine", then "wine64", found on PATH
+    std::filesystem::path prefix;   // empty: the environment's WINEPREFIX, or Wine's default
+    std::vector<std::string> environment;  // more "NAME=value" entries for the game, names checked
 };
 
 // A program the launcher started and watches until it ends.
@@ -30,6 +41,9 @@ public:
     virtual ~StartedProcess() = default;
     // Its exit status once it has ended, found without waiting; nothing while it runs.
     virtual std::optional<int> exitStatus() = 0;
+    // Ends it and everything it started (the game under Wine included), without waiting for
+    // them to go; exitStatus() says when it has ended.
+    virtual void stop() = 0;
 };
 
 // What came of running a script of the game's.
@@ -62,9 +76,15 @@ public:
 
     // Runs a script of the game's as shellOpen does, hidden, and hands back the interpreter's
     // process to watch. What the interpreter, Wine and the game write goes into the log file,
-    // a new one that only this user may read; the script's own line is not echoed.
+    // a new one that only this user may read; the script's own line is not echoed. The log
+    // starts with the given header (the command, as the user may read it) and with how the
+    // script is run (the Wine program, prefix and added environment where Wine runs it).
     virtual ScriptRun runScript(const ShellOpenRequest& request,
-                                const std::filesystem::path& logFile) = 0;
+                                const std::filesystem::path& logFile,
+                                const std::string& logHeader) = 0;
+
+    // How scripts run from now on (see WineSettings).
+    virtual void setWineSettings(const WineSettings& settings) = 0;
 
     // The folder for what the launcher keeps of its own between runs, such as the scripts'
     // logs: $XDG_STATE_HOME/velmora (~/.local/state/velmora) on POSIX systems, the local

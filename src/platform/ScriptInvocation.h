@@ -27,6 +27,10 @@ inline constexpr std::string_view kScriptVariable = "VELMORA_SCRIPT";
 // goes to, where the interpreter itself has to send it there (Windows).
 inline constexpr std::string_view kLogVariable = "VELMORA_LOG";
 
+// The environment variable that marks every process of one run of a script with a value of that
+// run's own, so that the run can be ended whole (POSIX).
+inline constexpr std::string_view kRunVariable = "VELMORA_RUN";
+
 // The interpreter's arguments: /d skips the AutoRun commands of the registry, which could change
 // the working folder first; /v:off keeps delayed expansion off even where the registry turns it
 // on, so that "!" and "^" in the script's line reach the game as written; /q keeps the script's

@@ -15,8 +15,9 @@ public:
     explicit SystemPlatform(std::filesystem::path secretKeyFile = {});
 
     ShellOpenOutcome shellOpen(const ShellOpenRequest& request) override;
-    ScriptRun runScript(const ShellOpenRequest& request,
-                        const std::filesystem::path& logFile) override;
+    ScriptRun runScript(const ShellOpenRequest& request, const std::filesystem::path& logFile,
+                        const std::string& logHeader) override;
+    void setWineSettings(const WineSettings& settings) override;
     std::filesystem::path stateFolder() override;
     std::optional<std::string> scriptText(std::string_view text) override;
     std::string cyrillicCodePageAdvice() override;
@@ -29,6 +30,7 @@ public:
 
 private:
     std::filesystem::path secretKeyFile_;
+    WineSettings wineSettings_;
 };
 
 }  // namespace velmora::platform

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <pwd.h>
@@ -8,13 +9,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "platform/EnvironmentLines.h"
 #include "platform/FileAccess.h"
 #include "platform/ScriptEncoding.h"
 #include "platform/ScriptInvocation.h"
@@ -148,6 +157,15 @@ bool Names(const std::vector<std::string>& entries, std::string_view name) {
                        [&](const auto& entry) { return EntryName(entry) == name; });
 }
 
+// Sets NAME=value for the program, over whatever the changes already said of NAME.
+void Override(EnvironmentChanges& changes, std::string entry) {
+    const std::string name(EntryName(entry));
+    const auto named = [&](const std::string& other) { return EntryName(other) == name; };
+    std::erase_if(changes.defaults, named);
+    std::erase_if(changes.overrides, named);
+    changes.overrides.push_back(std::move(entry));
+}
+
 std::vector<std::string> ChildEnvironment(const EnvironmentChanges& changes) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
@@ -263,38 +281,203 @@ bool SpawnDetached(const std::string& program, std::vector<std::string> argument
         .has_value();
 }
 
+// Reads a small file of /proc whole; empty when it is gone or not ours to read.
+std::string ReadProcFile(const std::string& file) {
+    std::string text;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    std::array<char, 4096> buffer;
+    ssize_t got;
+    while ((got = ::read(fd, buffer.data(), buffer.size())) > 0 || (got < 0 && errno == EINTR)) {
+        if (got > 0) {
+            text.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+// Wine's own programs that serve every program of a prefix, and that the first program started
+// in it brings up: its server, and the services, devices and desktop of its system folder. A run
+// that started the prefix gave them its environment, marker included, and the desktop even its
+// process group; ending them would take them from the user's other Windows programs of the
+// prefix. They end by themselves once no program of the prefix runs.
+bool IsSharedWineProgram(const std::string& folder) {
+    if (ReadProcFile(folder + "/comm").rfind("wineserver", 0) == 0) {
+        return true;
+    }
+    // Wine shows a Windows program's command line in place of its own.
+    std::string line = ReadProcFile(folder + "/cmdline");
+    line = line.substr(0, line.find('\0'));
+    std::transform(line.begin(), line.end(), line.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const std::string_view system : {"c:\\windows\\system32\\", "c:\\windows\\syswow64\\"}) {
+        if (line.rfind(system, 0) != 0) {
+            continue;
+        }
+        const std::string program = line.substr(system.size(), line.find(' ') - system.size());
+        for (const std::string_view shared :
+             {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe",
+              "explorer.exe", "wineboot.exe", "winemenubuilder.exe"}) {
+            if (program == shared) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// What the end of a run needs to know of it. Its interpreter leads a process group of its own;
+// Wine puts the Windows programs it starts there as well, the game among them as the game's
+// scripts start it, so ending the group ends them. But Wine gives a program a session of its own
+// when it gets a console of its own or a new process group ("start" in a script does both), and
+// such a program leaves the group. Every process of the run carries the run's marker in its
+// environment (kRunVariable), which Wine hands on to the Windows programs it starts, so those are
+// found through /proc all the same.
+struct RunState {
+    std::mutex mutex;
+    pid_t pid = 0;              // the interpreter, which leads the group
+    std::string marker;         // kRunVariable=value, as the environment holds it
+    std::optional<int> status;  // once the interpreter has ended and been reaped
+    bool stopping = false;
+    std::set<pid_t> terminated;  // sent SIGTERM already
+};
+
+// Sends the signal to every live process of the run but Wine's shared programs, and tells how many
+// there were. SIGTERM goes to each process once.
+int SignalRun(RunState& run, int signal) {
+    std::lock_guard lock(run.mutex);
+    const std::string marker = std::string("\0", 1) + run.marker + std::string("\0", 1);
+    DIR* proc = ::opendir("/proc");
+    if (!proc) {
+        return 0;
+    }
+    int live = 0;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (number <= 0 || *end != '\0' || number == ::getpid()) {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(number);
+        const std::string folder = std::string("/proc/") + entry->d_name;
+        struct stat owner {};
+        if (::stat(folder.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) {
+            continue;
+        }
+        // pid (name) state ppid pgrp ...: the name can hold blanks, so read from its end.
+        const std::string stat = ReadProcFile(folder + "/stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size()) {
+            continue;
+        }
+        const char state = stat[close + 2];
+        if (state == 'Z' || state == 'X') {
+            continue;
+        }
+        long group = 0;
+        if (std::sscanf(stat.c_str() + close + 2, "%*c %*d %ld", &group) != 1) {
+            continue;
+        }
+        // The group is the run's for sure only while its unreaped leader holds the number.
+        const bool member = !run.status && group == run.pid;
+        if (!member && (std::string(1, '\0') + ReadProcFile(folder + "/environ")).find(marker) ==
+                           std::string::npos) {
+            continue;
+        }
+        if (IsSharedWineProgram(folder)) {
+            continue;
+        }
+        ++live;
+        if (signal != SIGTERM || run.terminated.insert(pid).second) {
+            ::kill(pid, signal);
+        }
+    }
+    ::closedir(proc);
+    return live;
+}
+
+// How long the run's processes have after SIGTERM to end themselves before SIGKILL ends them.
+constexpr auto kStopGrace = std::chrono::milliseconds(2500);
+
 // A started script's interpreter, this process's child. One that is let go of while it runs is
 // still reaped when it ends, by a thread that waits for it.
 class ChildProcess : public StartedProcess {
 public:
-    explicit ChildProcess(pid_t pid) : pid_(pid) {}
+    ChildProcess(pid_t pid, std::string marker) : run_(std::make_shared<RunState>()) {
+        run_->pid = pid;
+        run_->marker = std::move(marker);
+    }
     ~ChildProcess() override {
-        if (!status_ && !exitStatus()) {
-            std::thread([pid = pid_] {
-                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        if (!exitStatus()) {
+            std::thread([run = run_] {
+                // Waits without reaping, so that a stop still under way knows the group's number
+                // is the run's until it has been reaped here.
+                siginfo_t info{};
+                while (::waitid(P_PID, static_cast<id_t>(run->pid), &info, WEXITED | WNOWAIT) < 0 &&
+                       errno == EINTR) {
                 }
+                std::lock_guard lock(run->mutex);
+                Reap(*run, 0);
             }).detach();
         }
     }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
     std::optional<int> exitStatus() override {
-        if (status_) {
-            return status_;
+        std::lock_guard lock(run_->mutex);
+        return Reap(*run_, WNOHANG);
+    }
+
+    void stop() override {
+        {
+            std::lock_guard lock(run_->mutex);
+            if (run_->stopping) {
+                return;
+            }
+            run_->stopping = true;
         }
-        int status = 0;
-        pid_t ended;
-        while ((ended = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+        if (SignalRun(*run_, SIGTERM) == 0) {
+            return;
         }
-        if (ended == pid_) {
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        } else if (ended < 0) {
-            status_ = -1;  // no longer ours to wait for: counts as ended, how is unknown
-        }
-        return status_;
+        // The caller does not wait: what is left after the grace is killed from a thread.
+        std::thread([run = run_] {
+            const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+            while (std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                // Also ends what was started meanwhile.
+                if (SignalRun(*run, SIGTERM) == 0) {
+                    return;
+                }
+            }
+            for (int round = 0; round < 5 && SignalRun(*run, SIGKILL) > 0; ++round) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }).detach();
     }
 
 private:
-    pid_t pid_;
-    std::optional<int> status_;
+    // The interpreter's status once it has ended, reaped; called with the run's lock held.
+    static std::optional<int> Reap(RunState& run, int options) {
+        if (run.status) {
+            return run.status;
+        }
+        int status = 0;
+        pid_t ended;
+        while ((ended = ::waitpid(run.pid, &status, options)) < 0 && errno == EINTR) {
+        }
+        if (ended == run.pid) {
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        } else if (ended < 0) {
+            run.status = -1;  // no longer ours to wait for: counts as ended, how is unknown
+        }
+        return run.status;
+    }
+
+    std::shared_ptr<RunState> run_;
 };
 
 // Opens the log of a new run, emptied, for this user alone; a link in its place is refused.
@@ -350,6 +533,82 @@ void RunInLocale(EnvironmentChanges& changes, const std::string& locale) {
     }
 }
 
+// The Wine program that runs the scripts, or why there is none.
+struct WineChoice {
+    std::optional<std::string> path;  // absolute
+    ShellOpenOutcome failure = ShellOpenOutcome::InterpreterMissing;
+};
+
+// The user's choice, a file (or a name alone, found on the PATH), or else "wine", then "wine64"
+// on the PATH.
+WineChoice WineProgram(const fs::path& chosen) {
+    if (chosen.empty()) {
+        auto wine = FindOnPath("wine");
+        if (!wine) {
+            wine = FindOnPath("wine64");
+        }
+        return {wine, ShellOpenOutcome::InterpreterMissing};
+    }
+    if (!chosen.has_parent_path()) {
+        return {FindOnPath(chosen.string()), ShellOpenOutcome::InterpreterNotRunnable};
+    }
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(chosen, ec).lexically_normal();
+    if (ec || !fs::is_regular_file(absolute, ec) || ::access(absolute.c_str(), X_OK) != 0) {
+        return {std::nullopt, ShellOpenOutcome::InterpreterNotRunnable};
+    }
+    return {absolute.string(), ShellOpenOutcome::InterpreterNotRunnable};
+}
+
+// A value for the run's marker that no other run of this or another launcher has.
+std::string NewRunMarker() {
+    static std::atomic<unsigned> runs{0};
+    return std::to_string(::getpid()) + "-" + std::to_string(++runs) + "-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+std::string WithLineEnd(std::string text) {
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+    return text;
+}
+
+// How the script is run, for the log: the lines that tell the user which Wine, prefix and
+// additions the game had, and an empty line before what they write.
+std::string RunDescription(const std::string& wine, const fs::path& prefix,
+                           const std::vector<std::string>& added) {
+    std::string text = "Wine: " + wine + "\n";
+    const char* inherited = std::getenv("WINEPREFIX");
+    if (!prefix.empty()) {
+        text += "Wine prefix: " + prefix.string() + "\n";
+    } else if (inherited && *inherited) {
+        text += std::string("Wine prefix: ") + inherited + " (the environment's WINEPREFIX)\n";
+    } else {
+        text += "Wine prefix: Wine's default (~/.wine)\n";
+    }
+    if (added.empty()) {
+        text += "Environment: nothing added\n";
+    }
+    for (const auto& entry : added) {
+        text += "Environment: " + entry + "\n";
+    }
+    return text + "\n";
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
 }  // namespace
 
 SystemPlatform::SystemPlatform(fs::path secretKeyFile)
@@ -357,7 +616,7 @@ SystemPlatform::SystemPlatform(fs::path secretKeyFile)
 
 ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
     if (IsBatchScript(request.target)) {
-        return runScript(request, {}).outcome;
+        return runScript(request, {}, {}).outcome;
     }
     const auto opener = FindOnPath("xdg-open");
     if (!opener) {
@@ -369,15 +628,15 @@ ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
                : ShellOpenOutcome::NotStarted;
 }
 
-ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request, const fs::path& logFile) {
+void SystemPlatform::setWineSettings(const WineSettings& settings) { wineSettings_ = settings; }
+
+ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request, const fs::path& logFile,
+                                    const std::string& logHeader) {
     // Scripts are the game's, for Windows: Wine's command interpreter runs them where the game
     // expects to be started from.
-    auto wine = FindOnPath("wine");
-    if (!wine) {
-        wine = FindOnPath("wine64");
-    }
-    if (!wine) {
-        return {ShellOpenOutcome::InterpreterMissing, nullptr};
+    const auto wine = WineProgram(wineSettings_.program);
+    if (!wine.path) {
+        return {wine.failure, nullptr, {}};
     }
     const fs::path folder =
         request.workingFolder.empty() ? request.target.parent_path() : request.workingFolder;
@@ -385,16 +644,37 @@ ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request, const fs::p
     if (!script) {
         return {};
     }
-    std::vector<std::string> arguments = {*wine, "cmd"};
+    std::vector<std::string> arguments = {*wine.path, "cmd"};
     for (auto& argument : InterpreterArguments()) {
         arguments.push_back(std::move(argument));
     }
-    EnvironmentChanges changes{.defaults = {"WINEDEBUG=-all"},
-                               .overrides = {std::string(kScriptVariable) + "=" + *script},
-                               .removed = {}};
+    EnvironmentChanges changes{.defaults = {"WINEDEBUG=-all"}, .overrides = {}, .removed = {}};
     RunInLocale(changes, GameLocale());
+    // The user's entries go over the launcher's defaults, the prefix's setting over the
+    // environment's, and the launcher's own variables over everything.
+    std::vector<std::string> added;
+    for (const std::string& entry : wineSettings_.environment) {
+        if (!EnvironmentEntryProblem(entry)) {
+            Override(changes, entry);
+            added.push_back(entry);
+        }
+    }
+    std::error_code ec;
+    const fs::path prefix = wineSettings_.prefix.empty()
+                                ? fs::path()
+                                : fs::absolute(wineSettings_.prefix, ec).lexically_normal();
+    if (!prefix.empty()) {
+        Override(changes, "WINEPREFIX=" + prefix.string());
+    }
+    const std::string marker = std::string(kRunVariable) + "=" + NewRunMarker();
+    Override(changes, std::string(kScriptVariable) + "=" + *script);
+    Override(changes, marker);
+
     const int log = OpenLog(logFile);
-    const auto child = Spawn(*wine, std::move(arguments), ChildEnvironment(changes), folder,
+    if (log >= 0) {
+        WriteAll(log, WithLineEnd(logHeader) + RunDescription(*wine.path, prefix, added));
+    }
+    const auto child = Spawn(*wine.path, std::move(arguments), ChildEnvironment(changes), folder,
                              {.watched = true, .output = log});
     if (log >= 0) {
         ::close(log);
@@ -402,7 +682,7 @@ ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request, const fs::p
     if (!child) {
         return {};
     }
-    return {ShellOpenOutcome::Started, std::make_shared<ChildProcess>(*child),
+    return {ShellOpenOutcome::Started, std::make_shared<ChildProcess>(*child, marker),
             log >= 0 ? logFile : fs::path()};
 }
 

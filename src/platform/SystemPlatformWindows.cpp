@@ -7,7 +7,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "platform/ScriptEncoding.h"
@@ -48,13 +51,22 @@ std::optional<std::vector<BYTE>> FromBase64(std::string_view text) {
     return bytes;
 }
 
-// A started script's interpreter, through the process handle the shell hands back.
-class ShellProcess : public StartedProcess {
+// The status a stopped run's processes end with.
+constexpr UINT kStoppedStatus = 1;
+
+// A started script's interpreter, and the job that holds it and every process it starts. The job
+// does not end them when it is closed: a server outlives the launcher.
+class JobProcess : public StartedProcess {
 public:
-    explicit ShellProcess(HANDLE process) : process_(process) {}
-    ~ShellProcess() override { CloseHandle(process_); }
-    ShellProcess(const ShellProcess&) = delete;
-    ShellProcess& operator=(const ShellProcess&) = delete;
+    JobProcess(HANDLE process, HANDLE job) : process_(process), job_(job) {}
+    ~JobProcess() override {
+        CloseHandle(process_);
+        if (job_) {
+            CloseHandle(job_);
+        }
+    }
+    JobProcess(const JobProcess&) = delete;
+    JobProcess& operator=(const JobProcess&) = delete;
     std::optional<int> exitStatus() override {
         DWORD code = 0;
         if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0 ||
@@ -63,27 +75,75 @@ public:
         }
         return static_cast<int>(code);
     }
+    void stop() override {
+        // Without a job (see runScript) only the interpreter can be ended.
+        if (true) {
+            TerminateProcess(process_, kStoppedStatus);
+        }
+    }
 
 private:
     HANDLE process_;
+    HANDLE job_;  // null: none
 };
 
-// Sets a variable of this process's environment for as long as it lives: the interpreter the
-// shell starts meanwhile inherits it.
-class ScopedVariable {
-public:
-    ScopedVariable(std::string_view name, const std::wstring& value)
-        : name_(name.begin(), name.end()),
-          set_(SetEnvironmentVariableW(name_.c_str(), value.c_str())) {}
-    ~ScopedVariable() { SetEnvironmentVariableW(name_.c_str(), nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-    explicit operator bool() const { return set_; }
+bool SameName(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
 
-private:
-    std::wstring name_;
-    bool set_;
-};
+// This process's environment with the variables set (NAME=value, names compared as Windows
+// does, without regard to case), as CreateProcessW takes it.
+std::wstring EnvironmentBlock(const std::vector<std::wstring>& set) {
+    std::wstring block;
+    if (wchar_t* own = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = own; *entry; entry += wcslen(entry) + 1) {
+            const std::wstring_view text(entry);
+            // Entries such as "=C:=C:\game", the folders of the drives, start with "=".
+            const std::wstring_view name = text.substr(0, text.find(L'=', 1));
+            const bool replaced = std::any_of(set.begin(), set.end(), [&](const auto& variable) {
+                return SameName(name, std::wstring_view(variable).substr(0, variable.find(L'=')));
+            });
+            if (!replaced) {
+                block.append(text).push_back(L'\0');
+            }
+        }
+        FreeEnvironmentStringsW(own);
+    }
+    for (const auto& variable : set) {
+        block.append(variable).push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+// Starts the log of a new run with its header; whether it could.
+bool StartLog(const std::filesystem::path& logFile, const std::string& header) {
+    const HANDLE file = CreateFileW(logFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool whole =
+        header.empty() ||
+        (WriteFile(file, header.data(), static_cast<DWORD>(header.size()), &written, nullptr) &&
+         written == header.size());
+    CloseHandle(file);
+    return whole;
+}
 
 }  // namespace
 
@@ -92,7 +152,7 @@ SystemPlatform::SystemPlatform(std::filesystem::path secretKeyFile)
 
 ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
     if (IsBatchScript(request.target)) {
-        return runScript(request, {}).outcome;
+        return runScript(request, {}, {}).outcome;
     }
     const int show = request.hidden ? SW_HIDE : SW_SHOWNORMAL;
     const std::wstring target = request.target.wstring();
@@ -103,14 +163,17 @@ ShellOpenOutcome SystemPlatform::shellOpen(const ShellOpenRequest& request) {
     return result > 32 ? ShellOpenOutcome::Started : ShellOpenOutcome::NotStarted;
 }
 
+// Windows runs the scripts itself: there is no Wine to set.
+void SystemPlatform::setWineSettings(const WineSettings& settings) { wineSettings_ = settings; }
+
 ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request,
-                                    const std::filesystem::path& logFile) {
+                                    const std::filesystem::path& logFile,
+                                    const std::string& logHeader) {
     // Opened itself, the script would run with the registry's AutoRun commands and delayed
     // expansion in force, which can change the working folder or expand "!" in a password. The
-    // interpreter is opened instead, with switches that turn both off, and the script's name
-    // reaches it through a variable of this process's environment, which it inherits. So does
-    // the log's name, for the interpreter's own redirection: the shell gives no other way to
-    // keep what the script writes.
+    // interpreter is started instead, with switches that turn both off, and the script's name
+    // reaches it through a variable of its environment. So does the log's name, for the
+    // interpreter's own redirection, which appends to the header written here first.
     const std::filesystem::path folder =
         request.workingFolder.empty() ? request.target.parent_path() : request.workingFolder;
     const auto script = ScriptVariableValue(request.target, folder);
@@ -123,46 +186,62 @@ ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request,
         return {};
     }
     const std::wstring interpreter = std::wstring(system, length) + L"\\cmd.exe";
-    std::wstring parameters;
+    std::wstring commandLine = L"\"" + interpreter + L"\"";
     for (const std::string& argument : InterpreterArguments()) {
-        parameters += (parameters.empty() ? L"" : L" ") +
-                      std::wstring(argument.begin(), argument.end());  // ASCII
+        commandLine += L" " + std::wstring(argument.begin(), argument.end());  // ASCII
     }
     std::error_code ec;
     if (!logFile.empty()) {
         std::filesystem::create_directories(logFile.parent_path(), ec);
     }
+    std::string header = logHeader;
+    if (!header.empty() && header.back() != '\n') {
+        header += "\r\n";
+    }
+    header += "Interpreter: " + Utf8(interpreter) + "\r\n\r\n";
     // Windows refuses a quote in a name; one that got here anyway would end the quoted name.
     const bool logged = !logFile.empty() && logFile.wstring().find(L'"') == std::wstring::npos &&
-                        std::filesystem::is_directory(logFile.parent_path(), ec);
+                        StartLog(logFile, header);
     if (logged) {
         const std::wstring log(kLogVariable.begin(), kLogVariable.end());
-        parameters += L" >%" + log + L"% 2>&1";
+        commandLine += L" >>%" + log + L"% 2>&1";
     }
-    ScopedVariable scriptName(kScriptVariable, *script);
-    ScopedVariable logName(kLogVariable, L"\"" + logFile.wstring() + L"\"");
-    if (!scriptName || !logName) {
-        return {};
-    }
+    std::wstring environment = EnvironmentBlock(
+        {std::wstring(kScriptVariable.begin(), kScriptVariable.end()) + L"=" + *script,
+         std::wstring(kLogVariable.begin(), kLogVariable.end()) + L"=\"" + logFile.wstring() +
+             L"\""});
     const std::wstring workingFolder = folder.wstring();
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.hwnd = GetActiveWindow();
-    info.lpVerb = L"open";
-    info.lpFile = interpreter.c_str();
-    info.lpParameters = parameters.c_str();
-    info.lpDirectory = workingFolder.empty() ? nullptr : workingFolder.c_str();
-    info.nShow = request.hidden ? SW_HIDE : SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&info)) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = request.hidden ? SW_HIDE : SW_SHOWNORMAL;
+    PROCESS_INFORMATION started{};
+    // Suspended until it is in its job, so that nothing it starts escapes the job.
+    if (!CreateProcessW(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED | CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT,
+                        environment.data(), workingFolder.empty() ? nullptr : workingFolder.c_str(),
+                        &startup, &started)) {
         return {};
     }
-    // The interpreter opens the log itself as it starts.
-    const std::filesystem::path log = logged ? logFile : std::filesystem::path();
-    if (!info.hProcess) {
-        return {ShellOpenOutcome::Started, nullptr, log};
+    // A launcher that itself runs in a job that allows no other (before Windows 8) runs the script
+    // without one: stopping it then ends the interpreter alone.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job && !AssignProcessToJobObject(job, started.hProcess)) {
+        CloseHandle(job);
+        job = nullptr;
     }
-    return {ShellOpenOutcome::Started, std::make_shared<ShellProcess>(info.hProcess), log};
+    if (ResumeThread(started.hThread) == static_cast<DWORD>(-1)) {
+        TerminateProcess(started.hProcess, kStoppedStatus);
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+        if (job) {
+            CloseHandle(job);
+        }
+        return {};
+    }
+    CloseHandle(started.hThread);
+    return {ShellOpenOutcome::Started, std::make_shared<JobProcess>(started.hProcess, job),
+            logged ? logFile : std::filesystem::path()};
 }
 
 std::filesystem::path SystemPlatform::stateFolder() { return UserStateFolder(); }

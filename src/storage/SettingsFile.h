@@ -12,6 +12,9 @@ inline constexpr std::string_view kProgSettings = "ProgSettings";
 inline constexpr std::string_view kGameSettings = "GameSettings";
 inline constexpr std::string_view kServerTabs = "ServerTabs";
 inline constexpr std::string_view kLocalNetSegments = "LocalNetSegments";
+// The environment entries the user adds for the game under Wine, one a key: Line1, Line2 and so
+// on, each holding a line as typed.
+inline constexpr std::string_view kWineEnvironment = "WineEnvironment";
 
 inline std::filesystem::path SettingsFilePath(const std::filesystem::path& appFolder) {
     return appFolder / kFileName;

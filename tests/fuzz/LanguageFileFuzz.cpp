@@ -7,6 +7,7 @@
 #include "FuzzSupport.h"
 #include "i18n/LanguageFiles.h"
 #include "i18n/LanguageLines.h"
+#include "i18n/LanguageTexts.h"
 #include "storage/Errors.h"
 #include "storage/IniFile.h"
 #include "storage/TextFile.h"
@@ -42,6 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(text == velmora::TextAfter(std::string(entry.key) + "=", lines[line]));
         } catch (const velmora::ListIndexError&) {
             Check(line >= lines.size());
+        }
+    }
+
+    // The window's own texts: a line break only where the file writes one as "\n".
+    const auto texts = velmora::i18n::LanguageTexts::FromLines(lines);
+    Check(texts.size() <= lines.size());
+    for (const auto& line : lines) {
+        const auto key = line.substr(0, line.find('='));
+        if (const auto text = texts.find(key)) {
+            Check(text->find('\r') == std::string::npos);
+            Check(text->size() <= line.size());
         }
     }
 

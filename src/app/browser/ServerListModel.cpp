@@ -317,6 +317,9 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             if (column == Map && !server.answered()) {
                 return standingText(server);
             }
+            if (column == Ping && server.ping == kNoEcho && !server.pingByRoundTrip()) {
+                return texts_.noPing;
+            }
             return server.text(column);
         case Qt::ToolTipRole:
             if (server.standing != Standing::Listed) {
@@ -325,7 +328,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             if (column == Ping && server.pingByRoundTrip()) {
                 return texts_.roundTrip;
             }
-            return server.text(column);
+            return data(index, Qt::DisplayRole);
         case Qt::ForegroundRole:
             return server.stale || !server.answered() ? QVariant(kDimmed) : QVariant();
         case Qt::FontRole:

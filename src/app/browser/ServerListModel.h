@@ -68,6 +68,7 @@ public:
         QString nameNotFound = QStringLiteral("name not found");
         QString lastAnswered = QStringLiteral("last answer %1");
         QString roundTrip = QStringLiteral("round trip of the query, no echo came back");
+        QString noPing = QStringLiteral("n/a");  // the echo went unanswered
     };
 
     struct Server {

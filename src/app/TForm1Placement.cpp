@@ -1,0 +1,202 @@
+// The window's size, place and divisions: brought back from the settings at start-up and stored
+// again when the user changes them.
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTimer>
+
+#include "app/TForm1.h"
+
+#include <algorithm>
+#include "app/WindowPlacement.h"
+#include "storage/SettingsFile.h"
+
+namespace velmora {
+
+namespace {
+
+using settings::kProgSettings;
+
+constexpr std::string_view kLeft = "WindowLeft";
+constexpr std::string_view kTop = "WindowTop";
+constexpr std::string_view kWidth = "WindowWidth";
+constexpr std::string_view kHeight = "WindowHeight";
+constexpr std::string_view kMaximized = "WindowMaximized";
+constexpr std::string_view kClientSplitter = "ClientSplitter";
+constexpr std::string_view kServersSplitter = "ServersSplitter";
+constexpr std::string_view kColumns = "ServerListColumns";
+
+// A drag sends many changes: the settings are written once it has rested this long.
+constexpr int kStoreDelayMs = 1000;
+
+std::vector<int> SplitterSizes(const QSplitter& splitter) {
+    const QList<int> sizes = splitter.sizes();
+    return {sizes.begin(), sizes.end()};
+}
+
+QList<QRect> AvailableScreens() {
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        areas.push_back(screen->availableGeometry());
+    }
+    return areas;
+}
+
+}  // namespace
+
+WindowPlacement TForm1::storedPlacement() const {
+    WindowPlacement placement;
+    const auto number = [this](std::string_view key) -> std::optional<int> {
+        const std::vector<int> numbers = SplitNumbers(settingText(kProgSettings, key));
+        return numbers.size() == 1 ? std::optional<int>(numbers[0]) : std::nullopt;
+    };
+    const auto left = number(kLeft);
+    const auto top = number(kTop);
+    const auto width = number(kWidth);
+    const auto height = number(kHeight);
+    if (left && top && width && height && *width > 0 && *height > 0) {
+        placement.normal = QRect(*left, *top, *width, *height);
+    }
+    placement.maximized = settingText(kProgSettings, kMaximized) == "1";
+    placement.clientSplitter = SplitNumbers(settingText(kProgSettings, kClientSplitter));
+    placement.serversSplitter = SplitNumbers(settingText(kProgSettings, kServersSplitter));
+    placement.columns = SplitNumbers(settingText(kProgSettings, kColumns));
+    return placement;
+}
+
+// The stored size and place, kept on a screen that is there now; the first window takes most of
+// the screen, for the list. Nothing is written.
+void TForm1::restorePlacement() {
+    const WindowPlacement placement = storedPlacement();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (placement.normal) {
+        const QRect placed = PlaceOnScreens(*placement.normal, AvailableScreens());
+        resize(placed.size().expandedTo(minimumSizeHint()));
+        move(placed.topLeft());
+    } else if (primary) {
+        const QRect available = primary->availableGeometry();
+        // Never smaller than the window as designed.
+        resize(FirstWindowSize(available, minimumSizeHint().expandedTo(designedSize_)));
+        move(available.center() - QPoint(width() / 2, height() / 2));
+    }
+    maximizedAtStart_ = placement.maximized;
+    const auto sizesOf = [](const std::vector<int>& sizes, int count) {
+        return static_cast<int>(sizes.size()) == count &&
+                       std::all_of(sizes.begin(), sizes.end(), [](int size) { return size >= 0; })
+                   ? QList<int>(sizes.begin(), sizes.end())
+                   : QList<int>();
+    };
+    if (const QList<int> sizes = sizesOf(placement.clientSplitter, splClient->count());
+        !sizes.isEmpty()) {
+        splClient->setSizes(sizes);
+    }
+    if (const QList<int> sizes = sizesOf(placement.serversSplitter, splServers->count());
+        !sizes.isEmpty()) {
+        splServers->setSizes(sizes);
+    }
+    if (placement.columns.size() == static_cast<std::size_t>(lv1->header()->count())) {
+        for (int column = 0; column < lv1->header()->count(); ++column) {
+            if (placement.columns[static_cast<std::size_t>(column)] > 0 &&
+                lv1->header()->sectionResizeMode(column) == QHeaderView::Interactive) {
+                lv1->header()->resizeSection(column,
+                                             placement.columns[static_cast<std::size_t>(column)]);
+            }
+        }
+    }
+}
+
+void TForm1::showAsPlaced() {
+    if (maximizedAtStart_) {
+        showMaximized();
+    } else {
+        show();
+    }
+    // What the window system does while the window first appears is not the user's change.
+    QTimer::singleShot(0, this, [this] { placementFollowed_ = true; });
+}
+
+void TForm1::placementChanged() {
+    if (placementFollowed_ && !startingUp_) {
+        placementStore_->start();
+    }
+}
+
+// Writes the keys whose values changed, so that an unchanged window leaves the file alone.
+void TForm1::storePlacement() {
+    placementStore_->stop();
+    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : QRect(pos(), size());
+    std::vector<int> columns;
+    for (int column = 0; column < lv1->header()->count(); ++column) {
+        columns.push_back(lv1->header()->sectionSize(column));
+    }
+    const std::pair<std::string_view, std::string> values[] = {
+        {kLeft, std::to_string(normal.left())},
+        {kTop, std::to_string(normal.top())},
+        {kWidth, std::to_string(normal.width())},
+        {kHeight, std::to_string(normal.height())},
+        {kMaximized, isMaximized() ? "1" : "0"},
+        {kClientSplitter, JoinNumbers(SplitterSizes(*splClient))},
+        {kServersSplitter, JoinNumbers(SplitterSizes(*splServers))},
+        {kColumns, JoinNumbers(columns)},
+    };
+    for (const auto& [key, value] : values) {
+        if (settingText(kProgSettings, key) != value) {
+            writeSetting(kProgSettings, key, value);
+        }
+    }
+}
+
+void TForm1::followPlacement() {
+    placementStore_->setSingleShot(true);
+    placementStore_->setInterval(kStoreDelayMs);
+    connect(placementStore_, &QTimer::timeout, this,
+            [this] { runGuarded([this] { storePlacement(); }); });
+    wgtClientSettings->installEventFilter(this);
+    connect(splClient, &QSplitter::splitterMoved, this, &TForm1::placementChanged);
+    connect(splServers, &QSplitter::splitterMoved, this, &TForm1::placementChanged);
+    connect(lv1->header(), &QHeaderView::sectionResized, this, &TForm1::placementChanged);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placementChanged();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placementChanged();
+}
+
+// The client column's controls change their size with the language and with the style that
+// dresses them as the window first shows: the column follows.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == wgtClientSettings && event->type() == QEvent::LayoutRequest) {
+        fitClientColumn();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        placementChanged();
+    }
+}
+
+// The column of search, favourites and client settings is as wide as its widest control needs,
+// with room for its scroll bar, which shows only on a screen too low for all of it.
+void TForm1::fitClientColumn() {
+    const int row = fontMetrics().height() + 4;
+    // The segments are few, and most players have none.
+    lst4->setMaximumHeight(2 * row + 2 * lst4->frameWidth());
+    lst5->setMaximumHeight(3 * row + 2 * lst5->frameWidth());
+    // The details show a player's name, score, deaths and ping side by side.
+    tabServerDetails->setMinimumWidth(std::max(tabServerDetails->tabBar()->sizeHint().width() + 4,
+                                               fontMetrics().averageCharWidth() * 42));
+    scrClientSettings->setMinimumWidth(wgtClientSettings->minimumSizeHint().width() +
+                                       scrClientSettings->verticalScrollBar()->sizeHint().width());
+}
+
+}  // namespace velmora

@@ -1,0 +1,243 @@
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <string_view>
+
+namespace velmora {
+
+// The window's own texts beyond the captions and messages of a language file's positioned lines.
+// Each is a line "Key=Text" of the language file's section Texts, found by its marker "Key=";
+// the text is not trimmed, and "\n" in it is a line break. A file without the line gives the
+// text below: Russian in the Russian window, English in any other.
+struct WindowText {
+    std::string_view key;
+    std::string_view russian;
+    std::string_view english;
+};
+
+inline constexpr WindowText kWindowTexts[] = {
+    {"SearchPortTaken",
+     "UDP-порт %1 занят другой программой, поэтому поиск серверов не работает. Закройте её и "
+     "запустите Velmora снова. (%2)",
+     "UDP port %1 is held by another program, so the server search cannot work. Close that program "
+     "and start Velmora again. (%2)"},
+    {"AddressNotUnderstood",
+     "%1: «%2» — не IP-адрес и не имя хоста. Введите, например, 192.168.0.10, 192.168.0.10:5445 (с "
+     "портом запросов) или server.example.org.",
+     "%1: \"%2\" is neither an IPv4 address nor a host name. Enter, for example, 192.168.0.10, "
+     "192.168.0.10:5445 (with the query port) or server.example.org."},
+    {"JoinSilentQuestion", "Сервер «%1» не ответил на запрос. Всё равно подключиться к %2?",
+     "The server \"%1\" has not answered. Join %2 anyway?"},
+    {"JoinServerGone", "Сервера «%1» больше нет в списке: подключение отменено.",
+     "The server \"%1\" is no longer in the list: not joined."},
+    {"JoinPasswordQuestion",
+     "Сервер «%1» требует пароль. Введите его:", "The server \"%1\" needs a password. Enter it:"},
+    {"JoinStaleQuestion", "Сервер «%1» не ответил на последнее обновление. Всё равно подключиться?",
+     "The server \"%1\" did not answer the latest refresh. Join anyway?"},
+    {"JoinFullQuestion", "На сервере «%1» нет свободных мест (%2). Всё равно подключиться?",
+     "The server \"%1\" is full (%2). Join anyway?"},
+    {"StatusWineMissing", "Ничего не запущено: Wine не найден.",
+     "Nothing was started: Wine was not found."},
+    {"StatusNotStarted", "Не удалось запустить %1.", "%1 could not be started."},
+    {"StatusServerStarted", "Сервер «%1» запущен в %2.", "Started the server \"%1\" at %2."},
+    {"StatusServerStartedPort", "Сервер «%1» запущен в %2, порт %3.",
+     "Started the server \"%1\" at %2, port %3."},
+    {"StatusGameStarted", "Игра запущена в %2: подключение к %1.",
+     "Started the game at %2, joining %1."},
+    {"StatusServerEnded", "Сервер «%1» завершил работу в %2.", "The server \"%1\" ended at %2."},
+    {"StatusGameEnded", "Игра (подключение к %1) завершилась в %2.",
+     "The game joining %1 ended at %2."},
+    {"StatusServerEndedEarly", "Сервер «%1» завершился через %2 с после запуска, код %3.",
+     "The server \"%1\" ended %2 s after it started, with status %3."},
+    {"StatusGameEndedEarly",
+     "Игра (подключение к %1) завершилась через %2 с после запуска, код %3.",
+     "The game joining %1 ended %2 s after it started, with status %3."},
+    {"StatusLogPlace", "Что написали Wine и игра: %1", "What Wine and the game wrote is in %1"},
+    {"LogOpenQuestion", "Открыть журнал запуска?", "Open the log of the start?"},
+    {"LogNotOpened", "Журнал не открылся. Он лежит здесь: %1",
+     "The log did not open. It is here: %1"},
+    {"ServerRunningQuestion", "Сервер «%1», запущенный в %2, ещё работает. Запустить ещё один?",
+     "The server \"%1\" started at %2 is still running. Start another one?"},
+    {"FieldNotNumber", "«%1»: здесь нужно число, например 1.0, а не «%2».",
+     "%1: this takes a number such as 1.0, not \"%2\"."},
+    {"FieldNotPort", "«%1»: порт — это число от 0 до 65535, а не «%2».",
+     "%1: a port is a number from 0 to 65535, not \"%2\"."},
+    {"NumberFieldTip", "Число, например 1.0", "A number such as 1.0"},
+    {"PortFieldTip", "Порт — число от 0 до 65535", "A port is a number from 0 to 65535"},
+    {"FilterHideFull", "Скрыть полные", "Hide full"},
+    {"FilterHideEmpty", "Скрыть пустые", "Hide empty"},
+    {"FilterHideLocked", "Скрыть с паролем", "Hide locked"},
+    {"FilterPingUpTo", "Пинг до", "Ping up to"},
+    {"FilterPingAny", "любой", "any"},
+    {"UnitMilliseconds", " мс", " ms"},
+    {"FilterTextHint", "Имя или карта", "Name or map"},
+    {"FilterTextTip", "Найти в имени сервера или карте", "Find in the server's name or map"},
+    {"FilterPlayerHint", "Игрок", "Player"},
+    {"FilterPlayerTip", "Показать серверы, где играет игрок", "Show the servers a player is on"},
+    {"ListRefreshLabel", "Обновлять весь список каждые", "Refresh the whole list every"},
+    {"RefreshNever", "никогда", "never"},
+    {"UnitSeconds", " с", " s"},
+    {"RowWaiting", "ждём ответа…", "waiting…"},
+    {"RowNoReply", "нет ответа", "no reply"},
+    {"RowNameNotFound", "имя не найдено", "name not found"},
+    {"RowLastAnswer", "последний ответ в %1", "last answer at %1"},
+    {"PingRoundTripTip", "Время ответа на запрос: эхо-запрос остался без ответа",
+     "The query's round trip: no echo came back"},
+    {"Refresh", "Обновить", "Refresh"},
+    {"RefreshTip", "Запросить выбранные серверы заново", "Query the selected servers again"},
+    {"DetailsPlayersTab", "Игроки", "Players"},
+    {"DetailsRulesTab", "Настройки", "Rules"},
+    {"DetailsPlayersName", "Игроки выбранного сервера", "Players of the selected server"},
+    {"DetailsRulesName", "Настройки выбранного сервера", "Rules of the selected server"},
+    {"FavouriteAddButton", "Добавить адрес", "Add address"},
+    {"FavouriteAddressHint", "IP-адрес или имя", "IP address or name"},
+    {"FavouriteAddressName", "Адрес избранного сервера", "Favourite's address"},
+    {"FavouritesRefreshLabel", "Обновлять избранные каждые", "Refresh favourites every"},
+    {"RulesKey", "Параметр", "Key"},
+    {"RulesValue", "Значение", "Value"},
+    {"ListFull",
+     "В списке уже %1 серверов, больше он не принимает: ответы других серверов не показаны. Сузьте "
+     "поиск.",
+     "The list holds %1 servers, as many as it takes: replies from further servers are left out. "
+     "Narrow the search."},
+    {"WatchSilent", "Сервер «%1» молчит больше минуты: наблюдение прекращено.",
+     "The server \"%1\" has been silent for over a minute: no longer watched."},
+    {"SearchFound", "Поиск: найдено серверов: %1", "Search: %1 servers so far"},
+    {"SearchProgress", "Поиск: ответили %1 из %2, ждём %3",
+     "Search: %1 of %2 answered, %3 waiting"},
+    {"SearchDone", "Серверов: %1 за %2 с", "%1 servers in %2 s"},
+    {"SearchDoneSilent", "; не ответили: %1", "; %1 did not answer"},
+    {"SearchDoneNameNotFound", "; имя не найдено", "; a name not found"},
+    {"SearchDoneNamesNotFound", "; имён не найдено: %1", "; %1 names not found"},
+    {"SearchDoneStopped", " (поиск остановлен)", " (search stopped)"},
+    {"SearchStop", "Стоп", "Stop"},
+    {"SearchStopTip", "Остановить поиск", "Stop the search"},
+    {"NameNotFound", "Имя «%1» не найдено: %2", "The name \"%1\" was not found: %2"},
+    {"WatchSlotFree", "На сервере «%1» освободилось место.",
+     "A place is free on the server \"%1\"."},
+    {"WatchStopButton", "Не следить (%1)", "Stop watching (%1)"},
+    {"WatchStopButtonTip", "Перестать следить за полными серверами",
+     "Stop watching the full servers"},
+    {"WatchStopped", "Наблюдение за серверами прекращено.", "No server is watched any more."},
+    {"MenuConnect", "Подключиться", "Connect"},
+    {"MenuStopWatching", "Не следить за сервером", "Stop watching"},
+    {"MenuTellWhenFree", "Сообщить, когда освободится место", "Tell me when a slot frees"},
+    {"MenuJoinWhenFree", "Подключиться, когда освободится место", "Join when a slot frees"},
+    {"MenuAddFavourite", "Добавить в избранные", "Add to favourites"},
+    {"MenuCopyAddress", "Копировать адрес", "Copy address"},
+    {"MenuCopyName", "Копировать имя", "Copy name"},
+    {"ModesTip", "Используется в режимах: %1", "Used in the modes: %1"},
+    {"SearchOffTip", "Поиск нужен, чтобы соединяться с найденными серверами: выберите «%1».",
+     "The search is for joining the servers it finds: choose \"%1\"."},
+    {"GameFolderAbove", "Папка игры — та, что выше: %1. Выберите её.",
+     "The game folder is the one above it: %1. Choose that one."},
+    {"GameConfigTaken",
+     "Копия fsgame.ltx заняла бы место уже существующего файла «%1», который создала не программа: "
+     "он был бы переписан, а потом удалён вместе с созданными файлами. Укажите другое имя копии на "
+     "вкладке «Настройки программы».",
+     "The copy of fsgame.ltx would take the place of the existing file \"%1\", which the launcher "
+     "did not make: it would be rewritten, and later deleted with the created files. Enter another "
+     "name for the copy on the Program settings tab."},
+    {"HelpNotOpened", "Справка не открылась: файл %1 не читается (%2).",
+     "The help did not open: the file %1 cannot be read (%2)."},
+    {"HelpTitle", "Справка Velmora", "Velmora help"},
+    {"HelpName", "Справка", "Help"},
+    {"LanguageGone", "Файл языка «%1» больше не найден в папке программы; язык не изменён.",
+     "The language file of \"%1\" is no longer in the program folder; the language stays as it "
+     "was."},
+    {"GameConfigName",
+     "Имя копии fsgame.ltx должно отличаться от fsgame.ltx: иначе программа перепишет, а затем "
+     "удалит собственный файл игры. Укажите другое имя на вкладке «Настройки программы».",
+     "The copy of fsgame.ltx needs a name other than fsgame.ltx; otherwise the launcher would "
+     "rewrite, and later delete, the game's own file. Enter another name on the Program settings "
+     "tab."},
+    {"GameFolderForeign",
+     "Путь к папке «%1» нельзя передать игре: в нём есть знаки, которых нет в кодовой странице "
+     "Windows-1251, или обратная косая черта в имени папки. Переименуйте папку или перенесите "
+     "игру.",
+     "The game cannot be given the path \"%1\": it holds characters outside the Windows code page "
+     "1251, or a backslash inside a folder name. Rename the folder or move the game."},
+    {"UnreadablePassword",
+     "Сохранённый пароль не удалось прочитать: он был защищён для другого пользователя или на "
+     "другом компьютере. Введите его заново.",
+     "A stored password could not be read: it was protected for another user or on another "
+     "computer. Please type it again."},
+    {"RefusedKeyFile",
+     "Сохранённые пароли не прочитаны: файл ключа %1 не используется, потому что он принадлежит "
+     "другому пользователю или его могут читать другие. Сделайте его доступным только себе (chmod "
+     "600 \"%1\") и перезапустите программу, или удалите его и введите пароли заново.",
+     "The stored passwords could not be read: the key file %1 is not used, because it belongs to "
+     "another user or others may read it. Make it readable by you alone (chmod 600 \"%1\") and "
+     "start the launcher again, or delete it and type the passwords again."},
+    {"NoServerTicked", "Ошибка! Выберите в списке хотя бы один сервер (поставить галочку)",
+     "Error! Tick at least one server in the list."},
+    {"WineMissing",
+     "Игра запускается через Wine, но он не найден (нет команды wine или wine64). Установите Wine, "
+     "например: sudo apt install wine",
+     "The game is started through Wine, which was not found (no wine or wine64 command). Install "
+     "it, for example: sudo apt install wine"},
+    {"FieldError", "«%1»: %2", "«%1»: %2"},
+    {"ColumnName", "Имя", "Name"},
+    {"ColumnScore", "Очки", "Score"},
+    {"ColumnDeaths", "Смерти", "Deaths"},
+    {"ColumnPing", "Пинг", "Ping"},
+    {"ColumnTeam", "Команда", "Team"},
+    {"DetailsTeamsTab", "Команды", "Teams"},
+    {"DetailsTeamsName", "Команды выбранного сервера", "Teams of the selected server"},
+    {"RowNoPing", "н/д", "n/a"},
+    {"StopServerButton", "Остановить сервер", "Stop the server"},
+    {"StopGameButton", "Закрыть игру", "Stop the game"},
+    {"StopServerQuestion",
+     "Остановить сервер «%1», запущенный в %2? Игроки на нём будут отключены.",
+     "Stop the server \"%1\" started at %2? Its players will be disconnected."},
+    {"StopGameQuestion", "Закрыть игру (подключение к %1), запущенную в %2?",
+     "Stop the game joining %1, started at %2?"},
+    {"StatusServerStopping", "Сервер «%1» останавливается…", "Stopping the server \"%1\"…"},
+    {"StatusGameStopping", "Игра (подключение к %1) закрывается…", "Stopping the game joining %1…"},
+    {"StatusServerStopped", "Сервер «%1» остановлен в %2.", "The server \"%1\" was stopped at %2."},
+    {"StatusGameStopped", "Игра (подключение к %1) закрыта в %2.",
+     "The game joining %1 was stopped at %2."},
+    {"WineGroup", "Wine", "Wine"},
+    {"WineProgramLabel", "Программа Wine:", "Wine program:"},
+    {"WineProgramHint", "автоматически: wine, затем wine64", "automatic: wine, then wine64"},
+    {"WinePrefixLabel", "Префикс Wine:", "Wine prefix:"},
+    {"WinePrefixHint", "из окружения или по умолчанию", "the environment's, or Wine's default"},
+    {"WineBrowse", "Обзор", "Browse"},
+    {"WineProgramTitle", "Программа Wine", "The Wine program"},
+    {"WinePrefixTitle", "Папка префикса Wine", "The Wine prefix folder"},
+    {"WineEnvironmentLabel", "Переменные окружения для игры (ИМЯ=значение, по одной в строке):",
+     "Environment variables for the game (NAME=value, one a line):"},
+    {"WineEnvironmentRefused", "Не используются строки: %1", "Lines not used: %1"},
+    {"WineNotRunnable",
+     "Выбранная программа Wine «%1» не найдена или не запускается. Выберите другую на вкладке "
+     "«Настройки программы» или оставьте поле пустым.",
+     "The chosen Wine program \"%1\" is not there or cannot be run. Choose another on the Program "
+     "settings tab, or leave the field empty."},
+    {"StatusWineNotRunnable", "Ничего не запущено: выбранная программа Wine не запускается.",
+     "Nothing was started: the chosen Wine program cannot be run."},
+};
+
+inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);
+
+// A window text named by its key; a key that the table lacks does not compile.
+class TextKey {
+public:
+    consteval TextKey(const char* key) : index_(IndexOf(key)) {}  // NOLINT: named by literal
+    std::size_t index() const { return index_; }
+    const WindowText& text() const { return kWindowTexts[index_]; }
+
+private:
+    static consteval std::size_t IndexOf(std::string_view key) {
+        for (std::size_t i = 0; i < kWindowTextCount; ++i) {
+            if (kWindowTexts[i].key == key) {
+                return i;
+            }
+        }
+        throw "no window text has this key";
+    }
+
+    std::size_t index_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,240 @@
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cmath>
+
+#include "FakeNetwork.h"
+#include "WindowFixture.h"
+#include "app/WindowPlacement.h"
+#include "app/browser/ServerListFilter.h"
+#include "app/browser/ServerListModel.h"
+
+namespace velmora::test {
+namespace {
+
+// A screen of 1366 x 768 pixels less its task bar.
+const QRect kSmallScreen(0, 0, 1366, 728);
+
+class WindowLayoutTest : public WindowFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    // The window in the parameter's language, as big as it first opens on the small screen, with
+    // twenty servers listed, the first selected: it tells its players.
+    TForm1& startOnSmallScreen() {
+        copyShipped("english.lang");
+        writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
+        folder.write("velmora.ini", "[ProgSettings]\r\nLanguageFile=" + std::string(GetParam()) +
+                                        "\r\n[GameSettings]\r\nGameServerPort=5445\r\n");
+        TForm1& w = start();
+        w.resize(FirstWindowSize(kSmallScreen, w.minimumSizeHint()));
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        Search(w);
+        using namespace std::string_literals;
+        const std::string players = "\0\0\x02"s + "player_\0score_\0deaths_\0ping_\0team_\0\0"s +
+                                    "Longplayername\0"s + "120\0"s + "34\0"s + "999\0"s + "0\0"s +
+                                    "Shorty\0"s + "7\0"s + "3\0"s + "45\0"s + "1\0"s;
+        for (int i = 0; i < 20; ++i) {
+            const QString number = QString::number(i + 10);
+            network.receive(ServerReplyBytes({"Server " + number, "mp_pool", "1.0", "12", "32",
+                                              "dm", "dm", "0", "1", "5445"}) +
+                                QByteArray::fromStdString(players),
+                            "10.0.0." + number);
+        }
+        w.lv1->setCurrentIndex(w.serverView().index(0, 0));
+        QCoreApplication::processEvents();
+        return w;
+    }
+};
+
+TEST_P(WindowLayoutTest, TheFirstWindowOnASmallScreenShowsFifteenRowsAndThePlayers) {
+    TForm1& w = startOnSmallScreen();
+    EXPECT_LE(w.width(), kSmallScreen.width());
+    EXPECT_LE(w.height(), kSmallScreen.height() - 30) << "room for the window's title bar";
+    ASSERT_EQ(w.serverView().rowCount(), 20);
+    const int rowHeight = w.lv1->sizeHintForRow(0);
+    ASSERT_GT(rowHeight, 0);
+    EXPECT_GE(w.lv1->viewport()->height() / rowHeight, 15);
+    EXPECT_FALSE(w.lv1->horizontalScrollBar()->isVisible()) << "every column of the list shows";
+
+    // Name, score, deaths and ping without scrolling sideways.
+    ASSERT_GE(w.tblPlayers->columnCount(), 4);
+    int needed = 0;
+    for (int column = 0; column < 4; ++column) {
+        needed += w.tblPlayers->columnWidth(column);
+    }
+    EXPECT_LE(needed, w.tblPlayers->viewport()->width());
+    EXPECT_EQ(w.tblPlayers->horizontalScrollBar()->value(), 0);
+
+    // Grown, the window gives its room to the list.
+    const int rowsBefore = w.lv1->viewport()->height() / rowHeight;
+    const int listWidth = w.lv1->width();
+    w.resize(w.width() + 200, w.height() + 200);
+    QCoreApplication::processEvents();
+    EXPECT_GT(w.lv1->viewport()->height() / rowHeight, rowsBefore);
+    EXPECT_GT(w.lv1->width(), listWidth);
+}
+
+// Also run with QT_SCALE_FACTOR=2, as a second test run: every control's text fits it.
+TEST_P(WindowLayoutTest, NoTextIsCutOnAnyTab) {
+    TForm1& w = startOnSmallScreen();
+    for (int tab = 0; tab < w.pgc1->count(); ++tab) {
+        w.pgc1->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        // What a player sees: the grabbed tab is the window's, at the screen's density.
+        const QPixmap shot = w.grab();
+        EXPECT_EQ(shot.deviceIndependentSize().toSize(), w.size());
+        for (QWidget* widget : w.findChildren<QWidget*>()) {
+            if (!widget->isVisible() || w.lv1->isAncestorOf(widget)) {
+                continue;
+            }
+            const std::string where =
+                widget->objectName().toStdString() + " on tab " + std::to_string(tab);
+            const bool captioned = qobject_cast<QLabel*>(widget) ||
+                                   qobject_cast<QAbstractButton*>(widget) ||
+                                   qobject_cast<QGroupBox*>(widget);
+            if (captioned) {
+                EXPECT_GE(widget->width(), widget->minimumSizeHint().width()) << where;
+                EXPECT_GE(widget->height(), widget->minimumSizeHint().height()) << where;
+            }
+            if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && edit->isEnabled()) {
+                const int room = edit->contentsRect().width() - 2 * 4;
+                EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()), room)
+                    << where << ": " << edit->placeholderText().toStdString();
+            }
+            const QRect inWindow(widget->mapTo(&w, QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(w.rect().contains(inWindow) ||
+                        widget->parentWidget() != nullptr && !widget->parentWidget()->isVisible())
+                << where << " reaches outside the window";
+        }
+    }
+}
+
+// The relative brightness of a colour, and the contrast of two, as readers' guidelines define
+// them (WCAG 2).
+double Luminance(const QColor& colour) {
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double x = Luminance(a) + 0.05;
+    const double y = Luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+TEST_P(WindowLayoutTest, TheSelectedRowCanBeRead) {
+    TForm1& w = startOnSmallScreen();
+    for (QWidget* view :
+         std::initializer_list<QWidget*>{w.lv1, w.tblPlayers, w.tblTeams, w.tblRules}) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            const QPalette& colours = view->palette();
+            EXPECT_GE(Contrast(colours.color(group, QPalette::Highlight),
+                               colours.color(group, QPalette::HighlightedText)),
+                      4.5)
+                << view->objectName().toStdString();
+        }
+    }
+    // The list draws its selection itself, over the style's.
+    EXPECT_TRUE(w.lv1->styleSheet().contains(w.lv1->palette().color(QPalette::Highlight).name()));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, WindowLayoutTest,
+                         ::testing::Values("russian.lang", "english.lang"));
+
+// ---------------------------------------------------------------------------------------------
+
+class WindowPlacementTest : public WindowFixture {};
+
+TEST(WindowPlacementFunctionsTest, NumbersListsReadBackOrNotAtAll) {
+    EXPECT_EQ(JoinNumbers({12, 345, 0}), "12,345,0");
+    EXPECT_EQ(SplitNumbers("12,345,0"), (std::vector<int>{12, 345, 0}));
+    EXPECT_EQ(SplitNumbers("-5"), (std::vector<int>{-5}));
+    for (const char* bad : {"", "1,", ",1", "1,,2", "1;2", "a", "1 ,2", "99999999999"}) {
+        EXPECT_TRUE(SplitNumbers(bad).empty()) << bad;
+    }
+}
+
+TEST(WindowPlacementFunctionsTest, AStoredWindowStaysWhereItCanBeGrabbed) {
+    const QList<QRect> screens = {QRect(0, 0, 1366, 728), QRect(1366, 0, 1920, 1040)};
+    const struct {
+        QRect stored;
+        QRect placed;
+    } cases[] = {
+        {{100, 50, 800, 600}, {100, 50, 800, 600}},       // on the first screen
+        {{1400, 10, 800, 600}, {1400, 10, 800, 600}},     // on the second
+        {{1300, 10, 800, 600}, {1300, 10, 800, 600}},     // across both
+        {{-790, 10, 800, 600}, {0, 10, 800, 600}},        // all but 10 pixels off the left
+        {{5000, 3000, 800, 600}, {2486, 440, 800, 600}},  // a screen that has gone
+        {{100, -40, 800, 600}, {100, 0, 800, 600}},       // title bar above the screen
+        {{-3000, 0, 3000, 2000}, {0, 0, 1366, 728}},      // larger than the nearest screen
+    };
+    for (const auto& [stored, placed] : cases) {
+        EXPECT_EQ(PlaceOnScreens(stored, screens), placed)
+            << stored.x() << "," << stored.y() << " " << stored.width() << "x" << stored.height();
+    }
+    EXPECT_EQ(PlaceOnScreens(QRect(5, 5, 10, 10), {}), QRect(5, 5, 10, 10));
+}
+
+TEST(WindowPlacementFunctionsTest, TheFirstWindowTakesTheScreenLessItsFrame) {
+    EXPECT_EQ(FirstWindowSize(QRect(0, 0, 1366, 728), QSize(900, 600)), QSize(1350, 688));
+    EXPECT_EQ(FirstWindowSize(QRect(0, 0, 3840, 2120), QSize(900, 600)), QSize(1400, 900));
+    EXPECT_EQ(FirstWindowSize(QRect(0, 0, 800, 560), QSize(900, 600)), QSize(900, 600))
+        << "never below what the window needs";
+}
+
+TEST_F(WindowPlacementTest, TheWindowComesBackAsLeftWithoutAWriteAtStartUp) {
+    writeSettings(
+        "WindowLeft=40\r\nWindowTop=30\r\nWindowWidth=1500\r\nWindowHeight=800\r\n"
+        "WindowMaximized=0\r\nClientSplitter=700,420\r\nServersSplitter=500,190\r\n"
+        "ServerListColumns=100,90,45,46,70,40,45,40,100\r\n");
+    // Start-up stores other settings of its own; the window's are only read.
+    const auto placement = [this] {
+        std::string keys;
+        for (const char* key :
+             {"WindowLeft", "WindowTop", "WindowWidth", "WindowHeight", "WindowMaximized",
+              "ClientSplitter", "ServersSplitter", "ServerListColumns"}) {
+            keys += read("ProgSettings", key) + ";";
+        }
+        return keys;
+    };
+    const std::string before = placement();
+    std::string moved;
+    {
+        TForm1& w = start();
+        w.showAsPlaced();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.size(), QSize(1500, 800));
+        EXPECT_EQ(w.pos(), QPoint(40, 30));
+        EXPECT_EQ(w.splClient->sizes()[1], 420);
+        EXPECT_EQ(w.lv1->header()->sectionSize(1), 90);
+        QTest::qWait(1500);  // longer than the window waits before it stores a change
+        EXPECT_EQ(placement(), before) << "nothing written at start-up";
+
+        w.resize(1450, 780);
+        w.lv1->header()->resizeSection(1, 120);
+        QTest::qWait(1500);
+        EXPECT_EQ(read("ProgSettings", "WindowWidth"), "1450");
+        EXPECT_EQ(read("ProgSettings", "WindowHeight"), "780");
+        EXPECT_EQ(SplitNumbers(read("ProgSettings", "ServerListColumns")).at(1), 120);
+
+        w.splServers->setSizes({400, 300});
+        emit w.splServers->splitterMoved(400, 1);
+        const QList<int> sizes = w.splServers->sizes();
+        moved = JoinNumbers({sizes.begin(), sizes.end()});
+        w.close();  // before the pause: closing stores it
+    }
+    EXPECT_EQ(read("ProgSettings", "ServersSplitter"), moved);
+}
+
+}  // namespace
+}  // namespace velmora::test
