@@ -14,6 +14,9 @@
 #include <cstring>
 
 #ifdef VELMORA_PROBE_FORM
+#include <QScreen>
+
+#include "app/WindowPlacement.h"
 #include "ui_TForm1.h"
 #endif
 #ifdef VELMORA_PROBE_LAUNCHER
@@ -77,6 +80,9 @@ int main(int argc, char** argv) {
     QWidget window;
     Ui::TForm1 form;
     form.setupUi(&window);
+    // As large as the launcher's first window, so that both paint as much.
+    window.resize(velmora::FirstWindowSize(QGuiApplication::primaryScreen()->availableGeometry(),
+                                           window.minimumSizeHint().expandedTo(window.size())));
     return ShowOnce(window);
 #else
     BareWindow window;
