@@ -246,7 +246,7 @@ TEST_F(DiscoveryWindowTest, ADeadTypedNameIsSaidAndTheFavouritesAreStillQueried)
     dialogs.errors.clear();
     network.sent.clear();
     Search(w);
-    EXPECT_EQ(dialogs.errors, QStringList{"'port' is not a valid integer value"});
+    EXPECT_EQ(dialogs.errors, QStringList{"«port» — не целое число."});
     EXPECT_TRUE(network.sent.empty());
     EXPECT_EQ(Rows(w), 1) << "nothing changed";
 }

@@ -379,7 +379,7 @@ TEST_F(ConsoleSettingsTest, WithoutTheFileStartUpShowsTheDesignValuesAndWritesNo
 TEST_F(ConsoleSettingsTest, ANumberThatIsNotANumberStopsStartUp) {
     serverUserFile("sv_max_ping_limit fast\r\nmm_net_con_spectator 20\r\n");
     start();
-    EXPECT_EQ(dialogs.errors, QStringList{"'fast' is not a valid integer value"});
+    EXPECT_EQ(dialogs.errors, QStringList{"«fast» — не целое число."});
     EXPECT_EQ(form->lst3->count(), 0) << "the created files are a later step";
 }
 
@@ -424,7 +424,8 @@ TEST_F(ConsoleSettingsTest, AUserFileNameOutsideTheServerFolderIsRefusedAndTouch
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].startsWith("«Имя файла user.ltx»"))
         << dialogs.errors[0].toStdString();
-    EXPECT_TRUE(dialogs.errors[0].contains("(Nameuserltx)")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains("внутри своей папки"))
+        << dialogs.errors[0].toStdString();
     EXPECT_EQ(ReadBytes(folder / "sv_user.ltx"), template_);
 
     // Stored so, it ends the next start-up at the console values.
@@ -440,7 +441,8 @@ TEST_F(ConsoleSettingsTest, ASwitchWithoutItsLineFailsWithoutWriting) {
     serverUserFile(file);
     TForm1& w = start();
     w.chk1->click();
-    EXPECT_EQ(dialogs.errors, QStringList{"List index out of bounds (-1)"});
+    EXPECT_EQ(dialogs.errors,
+              QStringList{"Номер строки вне файла (-1): в файле меньше строк, чем нужно."});
     EXPECT_EQ(content(), file);
     EXPECT_TRUE(w.se3->isEnabled()) << "changed before the line was looked for";
     EXPECT_EQ(read("GameSettings", "AllowSpec"), "1");

@@ -145,7 +145,7 @@ TEST_F(LanguageTest, AShortFileStopsAtItsFirstMissingLine) {
     IniWriteString(settings(), "ProgSettings", "LanguageFile", "short.lang");
     TForm1& w = start();
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_EQ(dialogs.errors[0], "List index out of bounds (95)");
+    EXPECT_EQ(dialogs.errors[0], "Номер строки вне файла (95): в файле меньше строк, чем нужно.");
     EXPECT_EQ(w.cbb4->count(), 3) << "the language list is already filled";
     EXPECT_EQ(w.cbb4->currentText(), "Short");
     EXPECT_EQ(w.lbl1->text(), "Choose the game folder (for example D:\\Games\\Duskreach):");
@@ -218,7 +218,8 @@ TEST_F(LanguageTest, ALanguageFileOutsideTheProgramFolderIsRefused) {
     std::filesystem::current_path(folder / "program");
     TForm1& w = start();
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(dialogs.errors[0].contains("(LanguageFile)")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].startsWith("«Язык программы»: Имя «.."))
+        << dialogs.errors[0].toStdString();
     EXPECT_EQ(w.cbb4->count(), 0);
     EXPECT_EQ(w.pgc1->tabText(0), "Клиент") << "the designed captions stay";
 }

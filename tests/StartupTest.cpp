@@ -217,12 +217,12 @@ TEST_F(StartupTest, AValueThatIsNotANumberStopsStartUpAtItsRow) {
         QLineEdit* (*notFilledAfter)(TForm1&);
     };
     const Case cases[] = {
-        {"MaxPlayers=abc", "'abc' is not a valid integer value", [](TForm1& w) { return w.edt4; },
+        {"MaxPlayers=abc", "«abc» — не целое число.", [](TForm1& w) { return w.edt4; },
          [](TForm1& w) { return w.edt6; }},
-        {"GameMode=", "'' is not a valid integer value", [](TForm1& w) { return w.edt6; },
+        {"GameMode=", "«» — не целое число.", [](TForm1& w) { return w.edt6; },
          [](TForm1& w) { return w.edt11; }},
-        {"ReinforcementTime=1.5", "'1.5' is not a valid integer value",
-         [](TForm1& w) { return w.edt17; }, nullptr},
+        {"ReinforcementTime=1.5", "«1.5» — не целое число.", [](TForm1& w) { return w.edt17; },
+         nullptr},
     };
     for (const auto& c : cases) {
         writeSettings(
@@ -278,7 +278,7 @@ TEST_F(StartupTest, ARefusedWriteEndsStartUpWithTheFileName) {
     TForm1& w = start();
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(dialogs.errors[0],
-              QString::fromStdString("Unable to write to " + settings().string()));
+              QString::fromStdString("Не удаётся записать в " + settings().string()));
     EXPECT_EQ(w.edt1->text(), "test-host") << "the control keeps its new value";
     EXPECT_TRUE(w.edt4->text().isEmpty()) << "rows after the failing one do not run";
     EXPECT_EQ(ReadBytes(settings()), before);
@@ -295,7 +295,7 @@ TEST_F(StartupTest, AHandlerThatFailsEndsItsRowAtOnce) {
     dialogs.whileMessageShows = [this] { MakeReadOnly(settings()); };
     TForm1& w = start();
     EXPECT_EQ(dialogs.errors,
-              QStringList{QString::fromStdString("Unable to write to " + settings().string())});
+              QStringList{QString::fromStdString("Не удаётся записать в " + settings().string())});
     EXPECT_EQ(w.edt5->text(), "192.0.2.8:5445");
     EXPECT_TRUE(w.edt18->text().isEmpty()) << "the rest of the row did not run";
     EXPECT_TRUE(w.edt6->text().isEmpty()) << "nor did the rows after it";

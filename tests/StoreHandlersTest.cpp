@@ -213,7 +213,7 @@ TEST_F(StoreHandlersTest, ARefusedWriteIsShownAndTheControlKeepsItsValue) {
     w.edt4->setText("new host");
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(dialogs.errors[0],
-              QString::fromStdString("Unable to write to " + settings().string()));
+              QString::fromStdString("Не удаётся записать в " + settings().string()));
     EXPECT_EQ(w.edt4->text(), "new host");
     EXPECT_EQ(ReadBytes(settings()), before);
 }

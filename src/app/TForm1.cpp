@@ -562,10 +562,34 @@ void TForm1::showError(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const FieldError& field) {
         dialogs_.showError(
-            said("FieldError")
-                .arg(FieldName(fieldCaption(field.setting())), QString::fromUtf8(field.what())));
+            said("FieldError").arg(FieldName(fieldCaption(field.setting())), errorText(field)));
+    } catch (const Error& known) {
+        dialogs_.showError(errorText(known));
     } catch (const std::exception& other) {
         dialogs_.showError(ErrorToUi(other.what()));
+    }
+}
+
+// An error in the window's language where the window has words for it, else as it says itself.
+QString TForm1::errorText(const Error& error) const {
+    const auto text = saidByKey(error.textKey());
+    if (!text) {
+        return ErrorToUi(error.what());
+    }
+    // In one pass, so that a "%2" in a file's name is not taken for a place.
+    QStringList arguments;
+    for (const std::string& argument : error.arguments()) {
+        arguments << QString::fromStdString(argument);
+    }
+    switch (arguments.size()) {
+        case 0:
+            return *text;
+        case 1:
+            return text->arg(arguments[0]);
+        case 2:
+            return text->arg(arguments[0], arguments[1]);
+        default:
+            return text->arg(arguments[0], arguments[1], arguments[2]);
     }
 }
 

@@ -42,6 +42,7 @@ struct StatusColumn;
 namespace gamefiles {
 struct ConsoleLine;
 }
+class Error;
 class SpinEdit;
 
 // The launcher's one window. Its controls are the working state: each stores its value in the
@@ -126,6 +127,7 @@ private:
     void stopIfHandlerFailed();
     void showError(std::exception_ptr error);
     QString fieldCaption(std::string_view setting) const;
+    QString errorText(const Error& error) const;
     // Started scripts, the status line and the checks of number fields (TForm1Launches.cpp).
     struct StartedScript {
         std::shared_ptr<platform::StartedProcess> process;
@@ -167,6 +169,9 @@ private:
     // A window text in the current language: the language file's line, or the text that stands
     // in for it.
     QString said(TextKey key) const;
+    // The same for a key known only while the program runs; nothing for a key the table lacks.
+    std::optional<QString> saidByKey(std::string_view key) const;
+    QString Said(const WindowText& text) const;
 
     // Client tab (TForm1ClientTab.cpp).
     void btn7Click();

@@ -216,6 +216,17 @@ inline constexpr WindowText kWindowTexts[] = {
      "settings tab, or leave the field empty."},
     {"StatusWineNotRunnable", "Ничего не запущено: выбранная программа Wine не запускается.",
      "Nothing was started: the chosen Wine program cannot be run."},
+    {"ErrorFileOpen", "Не удаётся открыть файл «%1».%2", "Cannot open file \"%1\".%2"},
+    {"ErrorFileCreate", "Не удаётся создать файл «%1».%2", "Cannot create file \"%1\".%2"},
+    {"ErrorListIndex", "Номер строки вне файла (%1): в файле меньше строк, чем нужно.",
+     "List index out of bounds (%1): the file has fewer lines than needed."},
+    {"ErrorNotANumber", "«%1» — не целое число.", "'%1' is not a valid integer value."},
+    {"ErrorIniWrite", "Не удаётся записать в %1", "Unable to write to %1"},
+    {"ErrorNameOutsideFolder",
+     "Имя «%1» должно указывать на файл или папку внутри своей папки: без полного пути, буквы "
+     "диска, косой черты в начале и части «..».",
+     "The name \"%1\" has to name something inside its folder: it may not be a full path, start "
+     "with a drive or a slash, or hold a \"..\" part."},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

@@ -77,7 +77,7 @@ public:
     }
     void stop() override {
         // Without a job (see runScript) only the interpreter can be ended.
-        if (true) {
+        if (!job_ || !TerminateJobObject(job_, kStoppedStatus)) {
             TerminateProcess(process_, kStoppedStatus);
         }
     }

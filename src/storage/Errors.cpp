@@ -32,19 +32,24 @@ std::string LinkTarget(const std::filesystem::path& link) {
 }  // namespace
 
 FileOpenError::FileOpenError(const std::filesystem::path& file, std::error_code reason)
-    : Error("Cannot open file \"" + platform::DisplayPath(file) + "\"." + Reason(reason)) {}
+    : Error("ErrorFileOpen", {platform::DisplayPath(file), Reason(reason)},
+            "Cannot open file \"" + platform::DisplayPath(file) + "\"." + Reason(reason)) {}
 
 FileCreateError::FileCreateError(const std::filesystem::path& file, std::error_code reason)
-    : Error("Cannot create file \"" + platform::DisplayPath(file) + "\"." + Reason(reason)) {}
+    : Error("ErrorFileCreate", {platform::DisplayPath(file), Reason(reason)},
+            "Cannot create file \"" + platform::DisplayPath(file) + "\"." + Reason(reason)) {}
 
 ListIndexError::ListIndexError(std::int32_t index)
-    : Error("List index out of bounds (" + std::to_string(index) + ")") {}
+    : Error("ErrorListIndex", {std::to_string(index)},
+            "List index out of bounds (" + std::to_string(index) + ")") {}
 
 ConvertError::ConvertError(std::string_view text)
-    : Error("'" + platform::Cp1251ToUtf8(text) + "' is not a valid integer value") {}
+    : Error("ErrorNotANumber", {platform::Cp1251ToUtf8(text)},
+            "'" + platform::Cp1251ToUtf8(text) + "' is not a valid integer value") {}
 
 IniWriteError::IniWriteError(const std::filesystem::path& file)
-    : Error("Unable to write to " + platform::DisplayPath(file)) {}
+    : Error("ErrorIniWrite", {platform::DisplayPath(file)},
+            "Unable to write to " + platform::DisplayPath(file)) {}
 
 IniNameError::IniNameError(std::string_view what, std::string_view name)
     : Error("The " + std::string(what) + " name \"" + Shown(name) +
@@ -55,10 +60,15 @@ IniNameError::IniNameError(std::string_view what, std::string_view name)
 FieldError::FieldError(std::string_view setting, const std::string& text)
     : Error(text), setting_(setting) {}
 
+FieldError::FieldError(std::string_view setting, std::string_view textKey,
+                       std::vector<std::string> arguments, const std::string& english)
+    : Error(textKey, std::move(arguments), english), setting_(setting) {}
+
 NameOutsideFolderError::NameOutsideFolderError(std::string_view setting, std::string_view name)
-    : FieldError(setting, "The name \"" + Shown(name) + "\" (" + std::string(setting) +
-                              ") has to name something inside its folder: it may not be a full "
-                              "path, start with a drive or a slash, or hold a \"..\" part.") {}
+    : FieldError(setting, "ErrorNameOutsideFolder", {Shown(name)},
+                 "The name \"" + Shown(name) + "\" (" + std::string(setting) +
+                     ") has to name something inside its folder: it may not be a full path, "
+                     "start with a drive or a slash, or hold a \"..\" part.") {}
 
 ScriptNameError::ScriptNameError(std::string_view setting, std::string_view name,
                                  std::string_view reason)

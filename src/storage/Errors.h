@@ -6,14 +6,25 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace velmora {
 
 // Errors that end a handler and are shown, with their text, in the application's error box.
-// Texts are UTF-8.
+// Texts are UTF-8. An error the window can say in its own language names its text there (a key
+// of the window's texts) and what fills the text's places, in order; what() says it in English.
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    Error(std::string_view textKey, std::vector<std::string> arguments, const std::string& english)
+        : std::runtime_error(english), textKey_(textKey), arguments_(std::move(arguments)) {}
+
+    const std::string& textKey() const { return textKey_; }  // empty: English only
+    const std::vector<std::string>& arguments() const { return arguments_; }
+
+private:
+    std::string textKey_;
+    std::vector<std::string> arguments_;
 };
 
 // A file that does not exist or cannot be read.
@@ -58,6 +69,8 @@ public:
 class FieldError : public Error {
 public:
     FieldError(std::string_view setting, const std::string& text);
+    FieldError(std::string_view setting, std::string_view textKey,
+               std::vector<std::string> arguments, const std::string& english);
     const std::string& setting() const { return setting_; }
 
 private:
