@@ -12,6 +12,9 @@ for scale in 1 2; do
     suffix=$([ "$scale" = 2 ] && echo "@2x" || true)
     rsvg-convert -z "$scale" "$sources/banner.svg" |
         "$convert" png:- -quality 92 "$here/banner$suffix.jpg"
+    # The client tab's smaller banner, drawn at its size rather than shrunk at every start.
+    rsvg-convert -w $((215 * scale)) -h $((72 * scale)) "$sources/banner.svg" |
+        "$convert" png:- -quality 92 "$here/banner-small$suffix.jpg"
     for direction in left right up down; do
         rsvg-convert -z "$scale" -o "$here/arrow-$direction$suffix.png" \
             "$sources/arrow-$direction.svg"

@@ -171,6 +171,9 @@ bool SamePicture(const QImage& a, const QImage& b) {
 TEST_F(WindowDesignTest, ThePicturesAreSharpAtTheScreensDensity) {
     TForm1& w = designed();
     const qreal density = w.devicePixelRatioF();
+    const QPixmap small = w.img1->pixmap();  // the client tab's
+    EXPECT_EQ(small.devicePixelRatio(), density);
+    EXPECT_EQ(small.size(), (QSizeF(215, 72) * density).toSize());
     w.pgc1->setCurrentWidget(w.ts4);
     const QPixmap banner = w.img1->pixmap();
     EXPECT_EQ(banner.deviceIndependentSize(), QSizeF(577, 193));

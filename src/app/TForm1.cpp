@@ -82,10 +82,6 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     // The pictures in the screen's density: a screen of double density gets the larger ones.
     // The banner is read from the one file that is shown: decoding both takes longer than all
     // the rest of start-up's pictures.
-    const bool doubleDensity = devicePixelRatioF() > 1;
-    banner_ = QPixmap(doubleDensity ? QStringLiteral(":/velmora/banner@2x.jpg")
-                                    : QStringLiteral(":/velmora/banner.jpg"));
-    banner_.setDevicePixelRatio(doubleDensity ? 2 : 1);
     fitBannerToTab(pgc1->currentIndex());
     connect(pgc1, &QTabWidget::currentChanged, this, &TForm1::fitBannerToTab);
     const std::pair<QPushButton*, const char*> arrows[] = {
@@ -134,19 +130,20 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
 TForm1::~TForm1() = default;
 
 // The client tab's list takes the height of the screen that the banner leaves: there the
-// banner shows smaller, in proportion; the other tabs show it whole.
+// banner shows smaller, in proportion; the other tabs show it whole. Each picture is read the
+// first time it shows.
 void TForm1::fitBannerToTab(int tab) {
     const bool small = pgc1->widget(tab) == ts1;
-    const int height = small ? kSmallBannerHeight : kBannerHeight;
-    img1->setFixedHeight(height);
-    if (!small) {
-        img1->setPixmap(banner_);
-        return;
+    QPixmap& banner = small ? smallBanner_ : banner_;
+    if (banner.isNull()) {
+        const bool doubleDensity = devicePixelRatioF() > 1;
+        banner = QPixmap(QStringLiteral(":/velmora/%1%2.jpg")
+                             .arg(small ? QStringLiteral("banner-small") : QStringLiteral("banner"),
+                                  doubleDensity ? QStringLiteral("@2x") : QString()));
+        banner.setDevicePixelRatio(doubleDensity ? 2 : 1);
     }
-    const qreal density = banner_.devicePixelRatio();
-    QPixmap scaled = banner_.scaledToHeight(qRound(height * density), Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(density);
-    img1->setPixmap(scaled);
+    img1->setFixedHeight(small ? kSmallBannerHeight : kBannerHeight);
+    img1->setPixmap(banner);
 }
 
 fs::path TForm1::settingsFile() const { return settings::SettingsFilePath(appFolder_); }

@@ -342,7 +342,8 @@ private:
     std::optional<StartedScript> startedClient_;
     QTimer* scriptWatch_;
     QTextBrowser* helpWindow_ = nullptr;  // made when first asked for
-    QPixmap banner_;                      // the banner picture at the screen's density
+    QPixmap banner_;                      // the banner picture at the screen's density, once shown
+    QPixmap smallBanner_;                 // the client tab's smaller one
     QTimer* placementStore_;              // stores the window's placement once it rests
     bool placementFollowed_ = false;      // the user's changes of the placement are stored
     bool maximizedAtStart_ = false;

@@ -10,7 +10,9 @@
 #include "app/TForm1.h"
 
 #include <algorithm>
+#include <map>
 #include "app/WindowPlacement.h"
+#include "storage/IniFile.h"
 #include "storage/SettingsFile.h"
 
 namespace velmora {
@@ -46,12 +48,24 @@ QList<QRect> AvailableScreens() {
 
 }  // namespace
 
+// Read at once: start-up has many keys to read. Keys are matched as the launcher writes them.
 WindowPlacement TForm1::storedPlacement() const {
-    WindowPlacement placement;
-    const auto number = [this](std::string_view key) -> std::optional<int> {
-        const std::vector<int> numbers = SplitNumbers(settingText(kProgSettings, key));
-        return numbers.size() == 1 ? std::optional<int>(numbers[0]) : std::nullopt;
+    Lines lines;
+    IniReadSectionValues(settingsFile(), kProgSettings, lines);
+    std::map<std::string, std::string, std::less<>> values;
+    for (const std::string& line : lines) {
+        const auto mark = line.find('=');
+        values.emplace(line.substr(0, mark), mark == line.npos ? "" : line.substr(mark + 1));
+    }
+    const auto numbers = [&values](std::string_view key) {
+        const auto found = values.find(key);
+        return found == values.end() ? std::vector<int>() : SplitNumbers(found->second);
     };
+    const auto number = [&numbers](std::string_view key) -> std::optional<int> {
+        const std::vector<int> read = numbers(key);
+        return read.size() == 1 ? std::optional<int>(read[0]) : std::nullopt;
+    };
+    WindowPlacement placement;
     const auto left = number(kLeft);
     const auto top = number(kTop);
     const auto width = number(kWidth);
@@ -59,10 +73,10 @@ WindowPlacement TForm1::storedPlacement() const {
     if (left && top && width && height && *width > 0 && *height > 0) {
         placement.normal = QRect(*left, *top, *width, *height);
     }
-    placement.maximized = settingText(kProgSettings, kMaximized) == "1";
-    placement.clientSplitter = SplitNumbers(settingText(kProgSettings, kClientSplitter));
-    placement.serversSplitter = SplitNumbers(settingText(kProgSettings, kServersSplitter));
-    placement.columns = SplitNumbers(settingText(kProgSettings, kColumns));
+    placement.maximized = number(kMaximized) == 1;
+    placement.clientSplitter = numbers(kClientSplitter);
+    placement.serversSplitter = numbers(kServersSplitter);
+    placement.columns = numbers(kColumns);
     return placement;
 }
 
