@@ -661,6 +661,22 @@ TEST_F(StopAndWineTest, StopEndsWhatTheWindowStartedAfterAQuestion) {
     EXPECT_TRUE(dialogs.questions.back().startsWith("Закрыть игру (подключение к 10.0.0.5:5445)"));
 }
 
+// A server that ends by itself while the question is up is said as having ended, not stopped.
+TEST_F(StopAndWineTest, AServerThatEndsDuringTheQuestionIsNotStopped) {
+    TForm1& w = start();
+    w.edt1->setText("Арена");
+    w.edt4->setText("192.168.0.10");
+    press(w.lst1, 0, w.btn4);
+    w.btn3->click();
+    const std::shared_ptr<FakePlatform::Process> server = platform.lastProcess;
+    dialogs.answers = {true};
+    dialogs.whileAsked = [&server] { server->status = 0; };
+    w.btnStopServer->click();
+    EXPECT_EQ(server->stops, 0);
+    EXPECT_TRUE(w.lblStatus->text().startsWith("Сервер «Арена» завершил работу в "))
+        << w.lblStatus->text().toStdString();
+}
+
 TEST_F(StopAndWineTest, TheWineSettingsAreStoredAndGoToEveryStart) {
     TForm1& w = start();
     EXPECT_EQ(platform.wineSettings.program, fs::path());
@@ -674,15 +690,30 @@ TEST_F(StopAndWineTest, TheWineSettingsAreStoredAndGoToEveryStart) {
     EXPECT_EQ(read("ProgSettings", "WineProgram"), "/opt/wine-staging/bin/wine");
     EXPECT_EQ(read("WineEnvironment", "Line2"), "bad name=1") << "kept as typed, to be mended";
 
-    // A new start brings them back and into force; fewer lines leave no old ones behind.
-    w.txtWineEnvironment->setPlainText("A=1");
-    EXPECT_EQ(read("WineEnvironment", "Line2"), "<absent>");
+    // A new start brings them back and into force, as typed (a line in quotes is no entry, and
+    // stays none); fewer lines leave no old ones behind.
+    w.txtWineEnvironment->setPlainText("\"A=0\"\nA=1");
+    EXPECT_EQ(read("WineEnvironment", "Line3"), "<absent>");
     form.reset();
     FakePlatform fresh;
     form = std::make_unique<TForm1>(fresh, dialogs, network);
     EXPECT_EQ(form->edtWinePrefix->text(), "/home/player/.wine-game");
+    EXPECT_EQ(form->txtWineEnvironment->toPlainText(), "\"A=0\"\nA=1");
     EXPECT_EQ(fresh.wineSettings.prefix, fs::path("/home/player/.wine-game"));
     EXPECT_EQ(fresh.wineSettings.environment, (std::vector<std::string>{"A=1"}));
+    EXPECT_EQ(form->lblWineEnvironmentCheck->text(), "Не используются строки: 1");
+    EXPECT_FALSE(form->lblWineEnvironmentCheck->isHidden()) << "said whichever tab shows";
+    form.reset();
+
+    // Lines a hand put out of order come in the order of their numbers; Cyrillic reaches the
+    // game's environment in the environment's UTF-8.
+    writeSettings(
+        "[WineEnvironment]\r\nLine3=C=3\r\nLine1=\xC8\xCC\xDF=\xE8\r\nLine2=B="
+        "\xEF\xF3\xF2\xFC\r\n");
+    FakePlatform again;
+    form = std::make_unique<TForm1>(again, dialogs, network);
+    EXPECT_EQ(form->txtWineEnvironment->toPlainText(), "ИМЯ=и\nB=путь\nC=3");
+    EXPECT_EQ(again.wineSettings.environment, (std::vector<std::string>{"B=путь", "C=3"}));
     form.reset();
 }
 

@@ -1,14 +1,17 @@
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 #include "FakeNetwork.h"
 #include "WindowFixture.h"
@@ -19,8 +22,13 @@
 namespace velmora::test {
 namespace {
 
-// A screen of 1366 x 768 pixels less its task bar.
+// A screen of 1366 x 768 pixels less its task bar, as the test command gives these tests (in
+// logical pixels, also at scale factor 2).
 const QRect kSmallScreen(0, 0, 1366, 728);
+
+bool OnTheSmallScreen() {
+    return QGuiApplication::primaryScreen()->availableGeometry() == kSmallScreen;
+}
 
 class WindowLayoutTest : public WindowFixture, public ::testing::WithParamInterface<const char*> {
 protected:
@@ -32,8 +40,7 @@ protected:
         folder.write("velmora.ini", "[ProgSettings]\r\nLanguageFile=" + std::string(GetParam()) +
                                         "\r\n[GameSettings]\r\nGameServerPort=5445\r\n");
         TForm1& w = start();
-        w.resize(FirstWindowSize(kSmallScreen, w.minimumSizeHint()));
-        w.show();
+        w.showAsPlaced();  // the first start: as large as the screen lets it be
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         Search(w);
         using namespace std::string_literals;
@@ -54,6 +61,9 @@ protected:
 };
 
 TEST_P(WindowLayoutTest, TheFirstWindowOnASmallScreenShowsFifteenRowsAndThePlayers) {
+    if (!OnTheSmallScreen()) {
+        GTEST_SKIP() << "runs on the test command's small screen";
+    }
     TForm1& w = startOnSmallScreen();
     EXPECT_LE(w.width(), kSmallScreen.width());
     EXPECT_LE(w.height(), kSmallScreen.height() - 30) << "room for the window's title bar";
@@ -83,6 +93,9 @@ TEST_P(WindowLayoutTest, TheFirstWindowOnASmallScreenShowsFifteenRowsAndThePlaye
 
 // Also run with QT_SCALE_FACTOR=2, as a second test run: every control's text fits it.
 TEST_P(WindowLayoutTest, NoTextIsCutOnAnyTab) {
+    if (!OnTheSmallScreen()) {
+        GTEST_SKIP() << "runs on the test command's small screen";
+    }
     TForm1& w = startOnSmallScreen();
     for (int tab = 0; tab < w.pgc1->count(); ++tab) {
         w.pgc1->setCurrentIndex(tab);
@@ -110,7 +123,7 @@ TEST_P(WindowLayoutTest, NoTextIsCutOnAnyTab) {
             }
             const QRect inWindow(widget->mapTo(&w, QPoint(0, 0)), widget->size());
             EXPECT_TRUE(w.rect().contains(inWindow) ||
-                        widget->parentWidget() != nullptr && !widget->parentWidget()->isVisible())
+                        (widget->parentWidget() != nullptr && !widget->parentWidget()->isVisible()))
                 << where << " reaches outside the window";
         }
     }
@@ -133,6 +146,9 @@ double Contrast(const QColor& a, const QColor& b) {
 }
 
 TEST_P(WindowLayoutTest, TheSelectedRowCanBeRead) {
+    if (!OnTheSmallScreen()) {
+        GTEST_SKIP() << "runs on the test command's small screen";
+    }
     TForm1& w = startOnSmallScreen();
     for (QWidget* view :
          std::initializer_list<QWidget*>{w.lv1, w.tblPlayers, w.tblTeams, w.tblRules}) {
@@ -192,20 +208,29 @@ TEST(WindowPlacementFunctionsTest, TheFirstWindowTakesTheScreenLessItsFrame) {
         << "never below what the window needs";
 }
 
+// The window's keys as the settings hold them. Start-up stores other settings of its own; the
+// window's are only read.
+std::string PlacementKeys(const std::function<std::string(const char*)>& read) {
+    std::string keys;
+    for (const char* key :
+         {"WindowLeft", "WindowTop", "WindowWidth", "WindowHeight", "WindowMaximized",
+          "ClientSplitter", "ServersSplitter", "ServerListColumns"}) {
+        keys += read(key) + ";";
+    }
+    return keys;
+}
+
 TEST_F(WindowPlacementTest, TheWindowComesBackAsLeftWithoutAWriteAtStartUp) {
+    if (!OnTheSmallScreen()) {
+        GTEST_SKIP() << "runs on the test command's small screen";
+    }
     writeSettings(
-        "WindowLeft=40\r\nWindowTop=30\r\nWindowWidth=1500\r\nWindowHeight=800\r\n"
+        "WindowLeft=40\r\nWindowTop=30\r\nWindowWidth=1200\r\nWindowHeight=650\r\n"
         "WindowMaximized=0\r\nClientSplitter=700,420\r\nServersSplitter=500,190\r\n"
-        "ServerListColumns=100,90,45,46,70,40,45,40,100\r\n");
-    // Start-up stores other settings of its own; the window's are only read.
+        "ServerListColumns=0,90,45,46,70,40,45,40,0\r\n"
+        "[GameSettings]\r\nGameServerPort=5445\r\n");
     const auto placement = [this] {
-        std::string keys;
-        for (const char* key :
-             {"WindowLeft", "WindowTop", "WindowWidth", "WindowHeight", "WindowMaximized",
-              "ClientSplitter", "ServersSplitter", "ServerListColumns"}) {
-            keys += read("ProgSettings", key) + ";";
-        }
-        return keys;
+        return PlacementKeys([this](const char* key) { return read("ProgSettings", key); });
     };
     const std::string before = placement();
     std::string moved;
@@ -213,19 +238,24 @@ TEST_F(WindowPlacementTest, TheWindowComesBackAsLeftWithoutAWriteAtStartUp) {
         TForm1& w = start();
         w.showAsPlaced();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        EXPECT_EQ(w.size(), QSize(1500, 800));
-        EXPECT_EQ(w.pos(), QPoint(40, 30));
+        EXPECT_EQ(w.geometry(), QRect(40, 30, 1200, 650));
         EXPECT_EQ(w.splClient->sizes()[1], 420);
         EXPECT_EQ(w.lv1->header()->sectionSize(1), 90);
-        QTest::qWait(1500);  // longer than the window waits before it stores a change
+        // Replies widen the columns that fit their contents: not the user's change.
+        Search(w);
+        AddServer(w, "A server with a rather long name, longer than the column was");
+        // Longer than the window system is given to settle and the window waits before it
+        // stores a change.
+        QTest::qWait(3500);
         EXPECT_EQ(placement(), before) << "nothing written at start-up";
 
-        w.resize(1450, 780);
+        w.resize(1150, 640);
         w.lv1->header()->resizeSection(1, 120);
-        QTest::qWait(1500);
-        EXPECT_EQ(read("ProgSettings", "WindowWidth"), "1450");
-        EXPECT_EQ(read("ProgSettings", "WindowHeight"), "780");
-        EXPECT_EQ(SplitNumbers(read("ProgSettings", "ServerListColumns")).at(1), 120);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return read("ProgSettings", "WindowWidth") == "1150"; }, 5000));
+        EXPECT_EQ(read("ProgSettings", "WindowHeight"), "640");
+        EXPECT_EQ(read("ProgSettings", "WindowLeft"), "40") << "the window's own area, as read";
+        EXPECT_EQ(read("ProgSettings", "ServerListColumns"), "0,120,45,46,70,40,45,40,0");
 
         w.splServers->setSizes({400, 300});
         emit w.splServers->splitterMoved(400, 1);
@@ -234,6 +264,41 @@ TEST_F(WindowPlacementTest, TheWindowComesBackAsLeftWithoutAWriteAtStartUp) {
         w.close();  // before the pause: closing stores it
     }
     EXPECT_EQ(read("ProgSettings", "ServersSplitter"), moved);
+}
+
+TEST_F(WindowPlacementTest, AMaximisedWindowKeepsItsNormalPlaceAndTheFirstStartWritesNothing) {
+    if (!OnTheSmallScreen()) {
+        GTEST_SKIP() << "runs on the test command's small screen";
+    }
+    writeSettings(
+        "WindowLeft=60\r\nWindowTop=50\r\nWindowWidth=1100\r\nWindowHeight=600\r\n"
+        "WindowMaximized=1\r\n");
+    {
+        TForm1& w = start();
+        w.showAsPlaced();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_TRUE(w.isMaximized());
+        EXPECT_EQ(w.normalGeometry(), QRect(60, 50, 1100, 600));
+        QTest::qWait(2500);  // the window system's own changes as the window shows are over
+        w.showNormal();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return read("ProgSettings", "WindowMaximized") == "0"; }, 6000));
+        EXPECT_EQ(read("ProgSettings", "WindowLeft"), "60");
+        EXPECT_EQ(read("ProgSettings", "WindowWidth"), "1100");
+    }
+    form.reset();
+
+    // A first start: the window takes its size from the screen and stores nothing of it.
+    writeSettings("");
+    const auto placement = [this] {
+        return PlacementKeys([this](const char* key) { return read("ProgSettings", key); });
+    };
+    TForm1& w = start();
+    w.showAsPlaced();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(3500);
+    EXPECT_EQ(placement(),
+              "<absent>;<absent>;<absent>;<absent>;<absent>;<absent>;<absent>;<absent>;");
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ private:
     void restorePlacement();
     void followPlacement();
     void placementChanged();
+    void columnResized(int column);
     void storePlacement();
     void fitClientColumn();
     void fillControlsFromSettings();
@@ -135,6 +136,7 @@ private:
         QDateTime started;
         std::filesystem::path log;  // what this start writes to; empty: none
         bool stopping = false;      // the user stopped it; it is on its way out
+        QDateTime stopAsked;
     };
     // `command` is the script's command for the log, with its passwords left out.
     bool startScript(const std::filesystem::path& script, bool server, const QString& what,

@@ -23,6 +23,8 @@ namespace {
 // A script whose interpreter ends with a failure within this many seconds did not get the game
 // going: Wine or the game refused to start, and the log says why.
 constexpr qint64 kEarlyEndSeconds = 10;
+// A stopped script that still runs after this long is offered to be stopped again.
+constexpr qint64 kStopWaitSeconds = 10;
 
 QString Clock(const QDateTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
 
@@ -106,6 +108,10 @@ void TForm1::watchStartedScripts() {
             StartedScript ended = std::move(*started);
             started.reset();
             reportEnd(ended, *status, server);
+        } else if (started->stopping &&
+                   started->stopAsked.secsTo(QDateTime::currentDateTime()) > kStopWaitSeconds) {
+            // Something kept it from ending (a process not the user's to end): Stop again.
+            started->stopping = false;
         }
     }
     const auto running = [](const std::optional<StartedScript>& started) {
@@ -140,11 +146,13 @@ void TForm1::stopStarted(bool server) {
     if (!dialogs_.askYesNo(question.arg(started->what, Clock(started->started)))) {
         return;
     }
-    // The question ran the event loop: it may have ended meanwhile.
+    // The question ran the event loop: it may have ended meanwhile, and is said as it ended.
+    watchStartedScripts();
     if (!started || !started->process) {
         return;
     }
     started->stopping = true;
+    started->stopAsked = QDateTime::currentDateTime();
     started->process->stop();
     setStatus(
         (server ? said("StatusServerStopping") : said("StatusGameStopping")).arg(started->what));
@@ -170,7 +178,8 @@ void TForm1::reportEnd(const StartedScript& started, int status, bool server) {
         return;
     }
     QString text = server ? said("StatusServerEndedEarly") : said("StatusGameEndedEarly");
-    text = text.arg(started.what).arg(seconds).arg(status);
+    // In one pass: a server's name may hold a "%2" of its own.
+    text = text.arg(started.what, QString::number(seconds), QString::number(status));
     // Only a log that this start wrote is offered.
     if (started.log.empty() || !platform::FileExists(started.log)) {
         setStatus(text);

@@ -32,6 +32,8 @@ constexpr std::string_view kColumns = "ServerListColumns";
 
 // A drag sends many changes: the settings are written once it has rested this long.
 constexpr int kStoreDelayMs = 1000;
+// How long the window system may take to place, frame and maximise the window as it first shows.
+constexpr int kSettleMs = 2000;
 
 std::vector<int> SplitterSizes(const QSplitter& splitter) {
     const QList<int> sizes = splitter.sizes();
@@ -85,15 +87,19 @@ WindowPlacement TForm1::storedPlacement() const {
 void TForm1::restorePlacement() {
     const WindowPlacement placement = storedPlacement();
     const QScreen* primary = QGuiApplication::primaryScreen();
+    // The window's own area, without the frame that the window system adds, as it is stored.
     if (placement.normal) {
         const QRect placed = PlaceOnScreens(*placement.normal, AvailableScreens());
-        resize(placed.size().expandedTo(minimumSizeHint()));
-        move(placed.topLeft());
+        setGeometry(QRect(placed.topLeft(), placed.size().expandedTo(minimumSizeHint())));
     } else if (primary) {
         const QRect available = primary->availableGeometry();
-        // Never smaller than the window as designed.
-        resize(FirstWindowSize(available, minimumSizeHint().expandedTo(designedSize_)));
-        move(available.center() - QPoint(width() / 2, height() / 2));
+        // Never smaller than the window as designed; its top left corner on the screen even
+        // where the screen is smaller than that.
+        const QSize size = FirstWindowSize(available, minimumSizeHint().expandedTo(designedSize_));
+        const QPoint centred = available.center() - QPoint(size.width() / 2, size.height() / 2);
+        setGeometry(QRect(
+            QPoint(std::max(centred.x(), available.left()), std::max(centred.y(), available.top())),
+            size));
     }
     maximizedAtStart_ = placement.maximized;
     const auto sizesOf = [](const std::vector<int>& sizes, int count) {
@@ -127,23 +133,33 @@ void TForm1::showAsPlaced() {
     } else {
         show();
     }
-    // What the window system does while the window first appears is not the user's change.
-    QTimer::singleShot(0, this, [this] { placementFollowed_ = true; });
+    // What the window system does while the window first appears (placing it, adding its frame,
+    // maximising it) comes in after the window shows, and is not the user's change.
+    QTimer::singleShot(kSettleMs, this, [this] { placementFollowed_ = true; });
 }
 
 void TForm1::placementChanged() {
-    if (placementFollowed_ && !startingUp_) {
+    if (placementFollowed_ && !startingUp_ && !isMinimized()) {
         placementStore_->start();
+    }
+}
+
+// Only the columns the user sizes: the others fit their contents as rows come.
+void TForm1::columnResized(int column) {
+    if (lv1->header()->sectionResizeMode(column) == QHeaderView::Interactive) {
+        placementChanged();
     }
 }
 
 // Writes the keys whose values changed, so that an unchanged window leaves the file alone.
 void TForm1::storePlacement() {
     placementStore_->stop();
-    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : QRect(pos(), size());
-    std::vector<int> columns;
+    const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    std::vector<int> columns;  // 0 for a column that fits its contents
     for (int column = 0; column < lv1->header()->count(); ++column) {
-        columns.push_back(lv1->header()->sectionSize(column));
+        columns.push_back(lv1->header()->sectionResizeMode(column) == QHeaderView::Interactive
+                              ? lv1->header()->sectionSize(column)
+                              : 0);
     }
     const std::pair<std::string_view, std::string> values[] = {
         {kLeft, std::to_string(normal.left())},
@@ -170,7 +186,7 @@ void TForm1::followPlacement() {
     wgtClientSettings->installEventFilter(this);
     connect(splClient, &QSplitter::splitterMoved, this, &TForm1::placementChanged);
     connect(splServers, &QSplitter::splitterMoved, this, &TForm1::placementChanged);
-    connect(lv1->header(), &QHeaderView::sectionResized, this, &TForm1::placementChanged);
+    connect(lv1->header(), &QHeaderView::sectionResized, this, &TForm1::columnResized);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

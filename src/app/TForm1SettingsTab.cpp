@@ -7,6 +7,10 @@
 #include <QSignalBlocker>
 #include <QTextBrowser>
 
+#include <algorithm>
+#include <charconv>
+#include <map>
+
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
 #include "gamefiles/CreatedFiles.h"
@@ -235,6 +239,26 @@ namespace {
 
 std::string WineEnvironmentKey(std::size_t line) { return "Line" + std::to_string(line); }
 
+// The stored lines by their keys' numbers, in order: a file edited by hand may hold them in
+// another. Each is stored between quotes, which reading takes off, so that a line that starts
+// and ends with a quote of its own comes back as it was typed.
+std::map<std::size_t, std::string> StoredWineEnvironment(const fs::path& settings) {
+    Lines values;
+    IniReadSectionValues(settings, settings::kWineEnvironment, values);
+    std::map<std::size_t, std::string> lines;
+    for (const std::string& value : values) {
+        const std::string key = TextBefore("=", value);
+        std::size_t number = 0;
+        const auto [end, error] = std::from_chars(key.data() + std::min<std::size_t>(4, key.size()),
+                                                  key.data() + key.size(), number);
+        if (key.rfind("Line", 0) == 0 && error == std::errc() && end == key.data() + key.size() &&
+            key.size() > 4) {
+            lines.emplace(number, TextAfter("=", value));
+        }
+    }
+    return lines;
+}
+
 }  // namespace
 
 void TForm1::applyWineTexts() {
@@ -258,11 +282,9 @@ void TForm1::loadWineSettings() {
                                        QSignalBlocker(txtWineEnvironment)};
     edtWineProgram->setText(ToUi(settingText(kProgSettings, "WineProgram")));
     edtWinePrefix->setText(ToUi(settingText(kProgSettings, "WinePrefix")));
-    Lines values;
-    IniReadSectionValues(settingsFile(), settings::kWineEnvironment, values);
     QStringList lines;
-    for (const std::string& value : values) {
-        lines << ToUi(TextAfter("=", value));
+    for (const auto& [number, line] : StoredWineEnvironment(settingsFile())) {
+        lines << ToUi(line);
     }
     txtWineEnvironment->setPlainText(lines.join(QLatin1Char('\n')));
     applyWineSettings();
@@ -282,16 +304,28 @@ void TForm1::edtWinePrefixChange() {
 // that the user can mend it.
 void TForm1::txtWineEnvironmentChange() {
     const QStringList lines = txtWineEnvironment->toPlainText().split(QLatin1Char('\n'));
+    const std::map<std::size_t, std::string> before = StoredWineEnvironment(settingsFile());
     std::size_t stored = 0;
     for (const QString& line : lines) {
-        if (!line.trimmed().isEmpty()) {
-            writeSetting(settings::kWineEnvironment, WineEnvironmentKey(++stored), FromUi(line));
+        if (line.trimmed().isEmpty()) {
+            continue;
+        }
+        const std::string text = FromUi(line);
+        const auto was = before.find(++stored);
+        if (was == before.end() || was->second != text) {
+            writeSetting(settings::kWineEnvironment, WineEnvironmentKey(stored), '"' + text + '"');
         }
     }
     Lines keys;
     IniReadSection(settingsFile(), settings::kWineEnvironment, keys);
-    for (std::size_t extra = stored + 1; extra <= keys.size(); ++extra) {
-        IniDeleteKey(settingsFile(), settings::kWineEnvironment, WineEnvironmentKey(extra));
+    for (const std::string& key : keys) {
+        bool kept = false;
+        for (std::size_t line = 1; line <= stored && !kept; ++line) {
+            kept = key == WineEnvironmentKey(line);
+        }
+        if (!kept) {
+            IniDeleteKey(settingsFile(), settings::kWineEnvironment, key);
+        }
     }
     applyWineSettings();
 }
@@ -310,15 +344,16 @@ void TForm1::btnWinePrefixClick() {
 
 // The fields into force for the next start.
 void TForm1::applyWineSettings() {
+    // In UTF-8, as the environment of the programs started here holds text.
     const platform::EnvironmentLines environment =
-        platform::ParseEnvironmentLines(FromUi(txtWineEnvironment->toPlainText()));
+        platform::ParseEnvironmentLines(txtWineEnvironment->toPlainText().toStdString());
     QStringList refused;
     for (const auto& line : environment.refused) {
         refused << QString::number(line.lineNumber);
     }
     lblWineEnvironmentCheck->setText(
         said("WineEnvironmentRefused").arg(refused.join(QStringLiteral(", "))));
-    lblWineEnvironmentCheck->setVisible(!refused.isEmpty() && grpWine->isVisibleTo(this));
+    lblWineEnvironmentCheck->setVisible(!refused.isEmpty() && !grpWine->isHidden());
     platform_.setWineSettings({PathFromUi(edtWineProgram->text().trimmed()),
                                PathFromUi(edtWinePrefix->text().trimmed()), environment.entries});
 }

@@ -59,7 +59,8 @@ QRect PlaceOnScreens(const QRect& stored, const QList<QRect>& availableScreens) 
     for (const QRect& screen : availableScreens) {
         const QRect shared = screen.intersected(topEdge);
         if (!shared.isEmpty() && shared.width() >= std::min(kGrabbableWidth, stored.width())) {
-            return stored;
+            // Where it stands, no larger than that screen.
+            return QRect(stored.topLeft(), stored.size().boundedTo(screen.size()));
         }
     }
     // The screen nearest to the window's centre.

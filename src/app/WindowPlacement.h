@@ -27,9 +27,9 @@ std::string JoinNumbers(const std::vector<int>& numbers);
 // The numbers of such a list; a list with anything else in it, or none, gives nothing.
 std::vector<int> SplitNumbers(std::string_view text);
 
-// The stored window where it can be seen: kept as it is when its top edge (where it is grabbed
-// to move it) lies on one of the screens' available areas, else moved onto the nearest of them,
-// made no larger than that area. No screens: as stored.
+// The stored window where it can be seen: kept where it is when its top edge (where it is grabbed
+// to move it) lies on one of the screens' available areas, else moved onto the nearest of them;
+// in both cases no larger than that area. No screens: as stored.
 QRect PlaceOnScreens(const QRect& stored, const QList<QRect>& availableScreens);
 
 // The first window's size on a screen with this available area: as much of it as the window

@@ -227,6 +227,30 @@ inline constexpr WindowText kWindowTexts[] = {
      "диска, косой черты в начале и части «..».",
      "The name \"%1\" has to name something inside its folder: it may not be a full path, start "
      "with a drive or a slash, or hold a \"..\" part."},
+    {"ErrorCannotListen", "Не удаётся принимать ответы на UDP-порту %1: %2",
+     "Cannot listen on UDP port %1: %2"},
+    {"ErrorCannotSend", "Не удаётся отправить запрос на %1: %2", "Cannot send to %1: %2"},
+    {"ErrorPortRange", "Порт %1 вне диапазона от 0 до 65535.",
+     "The port %1 is outside 0 to 65535."},
+    {"ErrorCommandLineUnwritable",
+     "Командную строку нельзя записать для командного интерпретатора.",
+     "The command line cannot be written for the command interpreter."},
+    {"ErrorCommandLineTooLong",
+     "Командная строка длиной %1 знаков, а интерпретатор принимает не больше %2. Сократите самые "
+     "длинные поля.",
+     "The command line is %1 characters long; the command interpreter takes at most %2. Shorten "
+     "the longest fields."},
+    {"ErrorCopyIsGameConfig",
+     "Копия fsgame.ltx совпала бы с собственным fsgame.ltx игры: дайте ей другое имя.",
+     "The copy of fsgame.ltx would be the game's own fsgame.ltx: give it another name."},
+    {"ErrorCopyIsProgram",
+     "Копия fsgame.ltx заняла бы место существующей программы %1: дайте ей другое имя.",
+     "The copy of fsgame.ltx would be the existing program %1: give it another name."},
+    {"ErrorCopyIsForeignFile",
+     "Копия fsgame.ltx заняла бы место существующего файла %1, который создала не программа: дайте "
+     "копии другое имя.",
+     "The copy of fsgame.ltx would be the existing file %1, which the launcher did not make: give "
+     "the copy another name."},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

@@ -16,7 +16,8 @@ namespace velmora::discovery {
 class PortTakenError : public Error {
 public:
     PortTakenError(int port, const std::string& reason)
-        : Error("Cannot listen on UDP port " + std::to_string(port) + ": " + reason),
+        : Error("ErrorCannotListen", {std::to_string(port), reason},
+                "Cannot listen on UDP port " + std::to_string(port) + ": " + reason),
           port_(port),
           reason_(reason) {}
     int port() const { return port_; }

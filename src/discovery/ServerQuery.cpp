@@ -87,7 +87,8 @@ std::optional<client::HostAndPort> ParseQueryTarget(std::string_view text) {
 std::uint16_t QueryPortNumber(std::string_view port) {
     const std::int32_t number = StrToInt(port);
     if (number < 0 || number > std::numeric_limits<std::uint16_t>::max()) {
-        throw Error("The port " + std::to_string(number) + " is outside 0 to 65535.");
+        throw Error("ErrorPortRange", {std::to_string(number)},
+                    "The port " + std::to_string(number) + " is outside 0 to 65535.");
     }
     return static_cast<std::uint16_t>(number);
 }

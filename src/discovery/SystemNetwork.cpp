@@ -31,8 +31,9 @@ void SystemNetwork::activate() {
         if (taken) {
             throw PortTakenError(kEndpointPort, reason.toStdString());
         }
-        throw Error("Cannot listen on UDP port " + std::to_string(kEndpointPort) + ": " +
-                    reason.toStdString());
+        throw Error("ErrorCannotListen", {std::to_string(kEndpointPort), reason.toStdString()},
+                    "Cannot listen on UDP port " + std::to_string(kEndpointPort) + ": " +
+                        reason.toStdString());
     }
     // Replies that come while a search is still sending wait in the socket: room for as many as
     // the system allows (it caps the size), so that a few hundred servers answering at once are
@@ -53,8 +54,10 @@ bool SystemNetwork::isActive() const { return socket_ != nullptr; }
 void SystemNetwork::send(const QHostAddress& to, quint16 port, const QByteArray& bytes) {
     activate();
     if (socket_->writeDatagram(bytes, to, port) != bytes.size()) {
-        throw Error("Cannot send to " + to.toString().toStdString() + ":" + std::to_string(port) +
-                    ": " + socket_->errorString().toStdString());
+        const std::string target = to.toString().toStdString() + ":" + std::to_string(port);
+        const std::string reason = socket_->errorString().toStdString();
+        throw Error("ErrorCannotSend", {target, reason},
+                    "Cannot send to " + target + ": " + reason);
     }
 }
 

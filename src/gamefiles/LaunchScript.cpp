@@ -145,12 +145,15 @@ std::string ScriptLine(std::string_view commandLine, const std::vector<ScriptFie
     const auto escaped = EscapeForInterpreter(commandLine);
     const auto encoded = escaped ? platform.scriptText(*escaped) : std::nullopt;
     if (!encoded) {
-        throw Error("The command line cannot be written for the command interpreter.");
+        throw Error("ErrorCommandLineUnwritable", {},
+                    "The command line cannot be written for the command interpreter.");
     }
     if (encoded->size() > kInterpreterLineLimit) {
-        throw Error("The command line is " + std::to_string(encoded->size()) +
-                    " characters long; the command interpreter takes at most " +
-                    std::to_string(kInterpreterLineLimit) + ". Shorten the longest fields.");
+        throw Error("ErrorCommandLineTooLong",
+                    {std::to_string(encoded->size()), std::to_string(kInterpreterLineLimit)},
+                    "The command line is " + std::to_string(encoded->size()) +
+                        " characters long; the command interpreter takes at most " +
+                        std::to_string(kInterpreterLineLimit) + ". Shorten the longest fields.");
     }
     return *encoded;
 }

@@ -21,9 +21,9 @@ void PrepareServerFiles(const fs::path& gameFolder, const ServerFileNames& names
                         const fs::path& templateFile, const fs::path& createdFilesLog) {
     CheckServerFileNames(names);
     if (IsGameConfigCopy(gameFolder, names.fsgameCopy)) {
-        throw Error(
-            "The copy of fsgame.ltx would be the game's own fsgame.ltx: give it another "
-            "name.");
+        throw Error("ErrorCopyIsGameConfig", {},
+                    "The copy of fsgame.ltx would be the game's own fsgame.ltx: give it another "
+                    "name.");
     }
     const fs::path copy = FsgameCopyPath(gameFolder, names.fsgameCopy);
     const fs::path userFile = ServerUserFilePath(gameFolder, names.serverFolder, names.userFile);
@@ -32,16 +32,18 @@ void PrepareServerFiles(const fs::path& gameFolder, const ServerFileNames& names
     // An existing copy gets its data-root line rewritten and is deleted with the created files:
     // a program of that name, the game's engine for one, would be broken and then lost.
     if (platform::IsProgramFile(copy)) {
-        throw Error("The copy of fsgame.ltx would be the existing program " +
-                    platform::DisplayPath(copy.lexically_relative(gameFolder)) +
-                    ": give it another name.");
+        const std::string name = platform::DisplayPath(copy.lexically_relative(gameFolder));
+        throw Error("ErrorCopyIsProgram", {name},
+                    "The copy of fsgame.ltx would be the existing program " + name +
+                        ": give it another name.");
     }
     // Any other file of that name is the game's or the user's (a backup of fsgame.ltx, one of
     // the game's configurations): only a copy that the launcher made is rewritten and recorded.
     if (platform::FileExists(copy) && !IsCreatedFile(createdFilesLog, copy)) {
-        throw Error("The copy of fsgame.ltx would be the existing file " +
-                    platform::DisplayPath(copy.lexically_relative(gameFolder)) +
-                    ", which the launcher did not make: give the copy another name.");
+        const std::string name = platform::DisplayPath(copy.lexically_relative(gameFolder));
+        throw Error("ErrorCopyIsForeignFile", {name},
+                    "The copy of fsgame.ltx would be the existing file " + name +
+                        ", which the launcher did not make: give the copy another name.");
     }
     if (!platform::FileExists(copy)) {
         CopyFileKeepDate(GameConfigFile(gameFolder), copy);

@@ -41,19 +41,36 @@ namespace {
 
 using SecretKey = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
+fs::path HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* entry = getpwuid(geteuid());
+        home = entry ? entry->pw_dir : "/";
+    }
+    return home;
+}
+
 fs::path DefaultSecretKeyFile() {
     fs::path base;
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
         base = config;
     } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* entry = getpwuid(geteuid());
-            home = entry ? entry->pw_dir : "/";
-        }
-        base = fs::path(home) / ".config";
+        base = HomeFolder() / ".config";
     }
     return base / "velmora" / "secret.key";
+}
+
+// A path as a shell would take it: "~" and "~/..." in the user's home folder. Typed into the
+// settings, "~/.wine-game" would otherwise name a folder "~" in the launcher's own folder.
+fs::path WithHomeExpanded(const fs::path& path) {
+    const std::string text = path.string();
+    if (text == "~") {
+        return HomeFolder();
+    }
+    if (text.rfind("~/", 0) == 0) {
+        return HomeFolder() / text.substr(2);
+    }
+    return path;
 }
 
 void EnsureSodium() {
@@ -542,7 +559,8 @@ struct WineChoice {
 
 // The user's choice, a file (or a name alone, found on the PATH), or else "wine", then "wine64"
 // on the PATH.
-WineChoice WineProgram(const fs::path& chosen) {
+WineChoice WineProgram(const fs::path& typed) {
+    const fs::path chosen = WithHomeExpanded(typed);
     if (chosen.empty()) {
         auto wine = FindOnPath("wine");
         if (!wine) {
@@ -661,9 +679,10 @@ ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request, const fs::p
         }
     }
     std::error_code ec;
-    const fs::path prefix = wineSettings_.prefix.empty()
-                                ? fs::path()
-                                : fs::absolute(wineSettings_.prefix, ec).lexically_normal();
+    const fs::path prefix =
+        wineSettings_.prefix.empty()
+            ? fs::path()
+            : fs::absolute(WithHomeExpanded(wineSettings_.prefix), ec).lexically_normal();
     if (!prefix.empty()) {
         Override(changes, "WINEPREFIX=" + prefix.string());
     }
