@@ -233,5 +233,18 @@ TEST_F(MarkerWindowTest, EveryTextOfTheWindowComesFromTheLanguageFile) {
     EXPECT_FALSE(dialogs.messages.isEmpty());
 }
 
+// The error box too: an error of the program's own, with a field's caption and the data.
+TEST_F(MarkerWindowTest, AnErrorComesFromTheLanguageFileToo) {
+    writeMarkerLanguage();
+    folder.write("velmora.ini",
+                 "[ProgSettings]\r\nLanguageFile=markers.lang\r\n"
+                 "[GameSettings]\r\nReinforcementTime=1.5\r\n");
+    start();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("[[ErrorNotANumber]]"))
+        << dialogs.errors[0].toStdString();
+    expectMarked("error", dialogs.errors[0]);
+}
+
 }  // namespace
 }  // namespace velmora::test
