@@ -103,6 +103,9 @@ private:
     bool runLanguageSteps();
     void fitBannerToTab(int tab);
 
+    void fillControlsFromSettings();
+    void applyStartupEnabledStates();
+
     // The window's size, place and divisions (TForm1Placement.cpp).
     WindowPlacement storedPlacement() const;
     void restorePlacement();
@@ -111,8 +114,6 @@ private:
     void columnResized(int column);
     void storePlacement();
     void fitClientColumn();
-    void fillControlsFromSettings();
-    void applyStartupEnabledStates();
 
     void connectHandlers();
     template <typename Sender, typename Signal>
@@ -173,7 +174,7 @@ private:
     QString said(TextKey key) const;
     // The same for a key known only while the program runs; nothing for a key the table lacks.
     std::optional<QString> saidByKey(std::string_view key) const;
-    QString Said(const WindowText& text) const;
+    QString textIn(const WindowText& text) const;
 
     // Client tab (TForm1ClientTab.cpp).
     void btn7Click();

@@ -159,18 +159,18 @@ void TForm1::setCaption(std::string_view control, const QString& text) {
     }
 }
 
-QString TForm1::said(TextKey key) const { return Said(key.text()); }
+QString TForm1::said(TextKey key) const { return textIn(key.text()); }
 
 std::optional<QString> TForm1::saidByKey(std::string_view key) const {
     for (const WindowText& text : kWindowTexts) {
         if (!key.empty() && text.key == key) {
-            return Said(text);
+            return textIn(text);
         }
     }
     return std::nullopt;
 }
 
-QString TForm1::Said(const WindowText& text) const {
+QString TForm1::textIn(const WindowText& text) const {
     if (const auto own = languageTexts_.find(text.key)) {
         return ToUi(*own);
     }
