@@ -702,7 +702,11 @@ TEST_F(StopAndWineTest, TheWineSettingsAreStoredAndGoToEveryStart) {
     EXPECT_EQ(fresh.wineSettings.prefix, fs::path("/home/player/.wine-game"));
     EXPECT_EQ(fresh.wineSettings.environment, (std::vector<std::string>{"A=1"}));
     EXPECT_EQ(form->lblWineEnvironmentCheck->text(), "Не используются строки: 1");
+#ifdef _WIN32
+    EXPECT_TRUE(form->grpWine->isHidden()) << "Windows runs the scripts itself";
+#else
     EXPECT_FALSE(form->lblWineEnvironmentCheck->isHidden()) << "said whichever tab shows";
+#endif
     form.reset();
 
     // Lines a hand put out of order come in the order of their numbers; Cyrillic reaches the

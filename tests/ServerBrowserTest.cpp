@@ -337,6 +337,9 @@ TEST_F(ServerBrowserTest, TheRowsMenuCopiesConnectsAndKeepsAFavourite) {
 TEST_F(ServerBrowserTest, ADoubleClickOrReturnJoinsThatServerAlone) {
     TForm1& w = start();
     w.show();
+    // Clicks reach a window once it is on the screen: a window larger than the screen is not
+    // at once (Windows).
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     Tick(w, AddServer(w, TestServer{"Alpha", "0", "5445", "10.0.0.1"}));
     AddServer(w, TestServer{"Bravo", "0", "5446", "10.0.0.2"});
     const QRect bravo = w.lv1->visualRect(w.lv1->model()->index(1, Column::Map));
