@@ -7,10 +7,10 @@
 #include <QTabBar>
 #include <QTimer>
 
-#include "app/TForm1.h"
-
 #include <algorithm>
 #include <map>
+
+#include "app/TForm1.h"
 #include "app/WindowPlacement.h"
 #include "storage/IniFile.h"
 #include "storage/SettingsFile.h"
