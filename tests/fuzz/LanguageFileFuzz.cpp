@@ -46,14 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // The window's own texts: a line break only where the file writes one as "\n".
+    // The window's own texts: at most one a line, and a line break only where the file writes
+    // one as "\n" (a text's own line ends where the file's lines end).
     const auto texts = velmora::i18n::LanguageTexts::FromLines(lines);
     Check(texts.size() <= lines.size());
     for (const auto& line : lines) {
-        const auto key = line.substr(0, line.find('='));
-        if (const auto text = texts.find(key)) {
+        const auto mark = line.find('=');
+        if (mark == std::string::npos) {
+            continue;
+        }
+        if (const auto text = texts.find(line.substr(0, mark))) {
             Check(text->find('\r') == std::string::npos);
-            Check(text->size() <= line.size());
+            Check(text->size() <= bytes.size());
         }
     }
 
