@@ -1,3 +1,4 @@
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/HomeFolder.h"
 #include "platform/UserSession.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +39,15 @@ std::error_code MakePrivate(const fs::path& folder) {
 }
 
 }  // namespace
+
+fs::path HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* entry = getpwuid(geteuid());
+        home = entry ? entry->pw_dir : "/";
+    }
+    return home;
+}
 
 fs::path UserStateFolder() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
