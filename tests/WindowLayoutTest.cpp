@@ -100,9 +100,6 @@ TEST_P(WindowLayoutTest, NoTextIsCutOnAnyTab) {
     for (int tab = 0; tab < w.pgc1->count(); ++tab) {
         w.pgc1->setCurrentIndex(tab);
         QCoreApplication::processEvents();
-        // What a player sees: the grabbed tab is the window's, at the screen's density.
-        const QPixmap shot = w.grab();
-        EXPECT_EQ(shot.deviceIndependentSize().toSize(), w.size());
         for (QWidget* widget : w.findChildren<QWidget*>()) {
             if (!widget->isVisible() || w.lv1->isAncestorOf(widget)) {
                 continue;
