@@ -227,11 +227,17 @@ TEST_F(NetworkTest, AFavouriteIsQueriedAtStartUpAndByEverySearch) {
         "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=127.0.0.5\r\nGameServerPort=5445\r\n"
         "[ServerTabs]\r\nFavourite=127.0.0.7\r\n");
     TForm1& w = startOnTheNetwork();
+    // The favourite's row stands from the start of a round; its reply fills the map cell.
     ASSERT_TRUE(waitForRows(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows()[0][1] == "mp_pool"; }, 5000));
     EXPECT_EQ(rows()[0][0], "Favourite");
+    EXPECT_EQ(servers.queriesTo("127.0.0.7"), 1);
     Search(w);
     ASSERT_TRUE(waitForRows(2));
-    EXPECT_EQ(servers.queriesTo("127.0.0.7"), 2);
+    // The typed server's reply can be read before the test server has counted the favourite's
+    // second query, which left after it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return servers.queriesTo("127.0.0.7") == 2; }, 5000))
+        << servers.queriesTo("127.0.0.7");
     EXPECT_EQ(servers.queriesTo("127.0.0.5"), 1);
 }
 
