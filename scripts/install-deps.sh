@@ -18,8 +18,8 @@ if [ "${1:-}" = test ]; then
     # launch test starts the launcher on an English and on a Russian desktop. The network tests
     # and the benchmark run in network namespaces of their own, qstat being the benchmark's
     # yardstick; the package test makes a Debian package and checks it with the desktop's
-    # validators.
-    packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev wine64 clang
+    # validators. NSIS makes the Windows installer, which is then installed and removed under Wine.
+    packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev wine64 nsis clang
                libclang-rt-14-dev xvfb x11-utils
                iproute2 util-linux libbenchmark-dev qstat file desktop-file-utils appstream)
 fi

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Makes the Windows installer from the zip, so that it installs exactly what the zip holds:
+# unpacks the zip, writes the lists of what to install and remove that velmora-setup.nsi
+# includes, and runs makensis.
+# Arguments: the zip, the shipped program folder, the history of what it shipped, the icon, the
+# contact address, the version, the installer to make.
+#
+# The zip's files that are not in the shipped program folder are the program: always replaced,
+# always removed. Of the shipped files, velmora.ini and log.txt become the user's at the first
+# start (settings, the list of files made in the game folder): installed only where missing and
+# removed only on request. The others (languages, help, the server template) are replaced and
+# removed where they still hold what some version shipped, and kept where the user changed them.
+set -euo pipefail
+zip="$1"
+data="$2"
+history="$3"
+icon="$4"
+contact="$5"
+version="$6"
+setup="$7"
+here="$(cd "$(dirname "$0")" && pwd)"
+users=(velmora.ini log.txt)
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+(cd "$work" && cmake -E tar xf "$zip")
+folder="$(find "$work" -maxdepth 1 -mindepth 1 -type d)"
+[ -f "$folder/velmora.exe" ] || {
+    echo "make-installer: $zip holds no velmora.exe" >&2
+    exit 1
+}
+
+shipped="$work/shipped.txt"
+(cd "$data" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$shipped"
+program="$work/program.txt"
+(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | grep -vxF -f "$shipped" \
+    >"$program"
+while IFS= read -r path; do
+    [ -f "$folder/$path" ] || {
+        echo "make-installer: the zip lacks the shipped $path" >&2
+        exit 1
+    }
+done <"$shipped"
+
+is_users() {
+    local name
+    for name in "${users[@]}"; do [ "$1" = "$name" ] && return 0; done
+    return 1
+}
+windows() { tr '/' '\\' <<<"$1"; }
+dir_of() { local d; d="$(dirname "$1")"; [ "$d" = . ] && echo "" || echo "\\$(windows "$d")"; }
+
+files="$work/files.nsh"
+{
+    echo "; Written by make-installer.sh from $(basename "$zip")."
+    echo '!macro InstallProgramFiles'
+    while IFS= read -r path; do
+        echo "    SetOutPath \"\$INSTDIR$(dir_of "$path")\""
+        echo "    File \"$folder/$path\""
+    done <"$program"
+    echo '!macroend'
+
+    echo '!macro InstallShippedFiles'
+    while IFS= read -r path; do
+        echo "    SetOutPath \"\$INSTDIR$(dir_of "$path")\""
+        if is_users "$path"; then
+            echo '    SetOverwrite off'
+            echo "    File \"$folder/$path\""
+            echo '    SetOverwrite on'
+        else
+            echo "    StrCpy \$R2 \"$(windows "$path")\""
+            echo '    Call ShippedFileUnchanged'
+            echo '    ${If} $R3 = 1'
+            echo "        File \"$folder/$path\""
+            echo '    ${Else}'
+            echo '        StrCpy $R0 $R2'
+            echo '        DetailPrint "$(KeptYours)"'
+            echo '    ${EndIf}'
+        fi
+    done <"$shipped"
+    echo '!macroend'
+
+    echo '!macro RemoveProgramFiles'
+    while IFS= read -r path; do
+        echo "    Delete \"\$INSTDIR\\$(windows "$path")\""
+    done <"$program"
+    # Their folders, deepest first, when nothing else is left in them.
+    while IFS= read -r path; do
+        while [ "$(dirname "$path")" != . ]; do
+            path="$(dirname "$path")"
+            echo "$path"
+        done
+    done <"$program" | LC_ALL=C sort -ru | while IFS= read -r dir; do
+        echo "    RMDir \"\$INSTDIR\\$(windows "$dir")\""
+    done
+    echo '!macroend'
+
+    echo '!macro RemoveUnchangedShippedFiles'
+    while IFS= read -r path; do
+        is_users "$path" && continue
+        echo "    StrCpy \$R2 \"$(windows "$path")\""
+        echo '    Call un.ShippedFileUnchanged'
+        echo '    ${If} $R3 = 1'
+        echo "        Delete \"\$INSTDIR\\$(windows "$path")\""
+        echo '    ${Else}'
+        echo '        StrCpy $R0 $R2'
+        echo '        DetailPrint "$(KeptYours)"'
+        echo '    ${EndIf}'
+    done <"$shipped"
+    echo '!macroend'
+
+    echo '!macro RemoveUserFiles'
+    while IFS= read -r path; do
+        echo "    Delete \"\$INSTDIR\\$(windows "$path")\""
+    done <"$shipped"
+    echo '!macroend'
+
+    # "hash  name" of every version of a shipped file: the history, and what ships now.
+    echo '!macro IsShippedVersion prefix'
+    echo 'Function ${prefix}IsShippedVersion'
+    echo '    StrCpy $R3 1'
+    {
+        cat "$history"
+        while IFS= read -r path; do
+            printf '%s  %s\n' "$(sha256sum <"$data/$path" | cut -d' ' -f1)" "$path"
+        done <"$shipped"
+    } | LC_ALL=C sort -u | while read -r hash path; do
+        echo "    StrCmp \$R1 \"$hash  $(windows "$path")\" shipped"
+    done
+    echo '    StrCpy $R3 0'
+    echo '    shipped:'
+    echo 'FunctionEnd'
+    echo '!macroend'
+    echo '!insertmacro IsShippedVersion ""'
+    echo '!insertmacro IsShippedVersion "un."'
+} >"$files"
+
+vi_version="$version"
+while [ "$(tr -cd . <<<"$vi_version" | wc -c)" -lt 3 ]; do vi_version="$vi_version.0"; done
+mkdir -p "$(dirname "$setup")"
+makensis -V2 -INPUTCHARSET UTF8 -NOCD \
+    "-DVERSION=$version" "-DVI_VERSION=$vi_version" "-DCONTACT=$contact" "-DICON=$icon" \
+    "-DWIZARD_BITMAP=$here/wizard.bmp" "-DFILES=$files" "-DOUTFILE=$setup" \
+    "$here/velmora-setup.nsi"
+echo "made $setup"

@@ -1,0 +1,381 @@
+; The Windows installer: installs Velmora for the current user, without administrator rights,
+; and registers an uninstaller in the user's list of apps. Made by make-installer.sh, which
+; defines VERSION, VI_VERSION, CONTACT, ICON, WIZARD_BITMAP, FILES (the generated list of what to
+; install and remove) and OUTFILE.
+;
+; The launcher keeps its settings, the list of files it made in the game folder and the user's
+; languages in its own folder, so an upgrade replaces only the program and the shipped files the
+; user has not changed, and the uninstaller leaves the user's files unless told to remove them.
+; A shipped file counts as unchanged when its SHA-256 is one that some version shipped; the hash
+; is taken with the system's CryptoAPI through the System plug-in, as NSIS has no hashing of its
+; own and Debian's NSIS ships no plug-in for it.
+
+Unicode true
+Target amd64-unicode
+ManifestDPIAware true
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
+!define PUBLISHER "The Velmora developers"
+
+Name "Velmora"
+BrandingText "Velmora ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Velmora"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VI_VERSION}"
+VIFileVersion "${VI_VERSION}"
+VIAddVersionKey /LANG=0 "ProductName" "Velmora"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "FileDescription" "Velmora ${VERSION} Setup"
+VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+; The program's icon on its dark green, drawn once from packaging/icons/256x256/velmora.png.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
+
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartVelmora
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_COMPONENTSPAGE_TEXT_TOP "$(UninstallComponentsText)"
+!insertmacro MUI_UNPAGE_COMPONENTS
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; The first is the language of a system that speaks neither.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Russian"
+
+LangString ProgramFilesRefused ${LANG_ENGLISH} \
+    "Velmora cannot be installed under Program Files:$\r$\n$INSTDIR$\r$\n$\r$\nIt keeps its settings, the list of files it made and your languages in its own folder, and there Windows lets a program change files only with administrator rights. Choose another folder, such as $LOCALAPPDATA\Programs\Velmora."
+LangString ProgramFilesRefused ${LANG_RUSSIAN} \
+    "Velmora нельзя установить в Program Files:$\r$\n$INSTDIR$\r$\n$\r$\nОна хранит свои настройки, список созданных ею файлов и ваши языки в своей папке, а там Windows даёт программе менять файлы только с правами администратора. Выберите другую папку, например $LOCALAPPDATA\Programs\Velmora."
+LangString ProgramSection ${LANG_ENGLISH} "Velmora and a Start menu shortcut"
+LangString ProgramSection ${LANG_RUSSIAN} "Velmora и ярлык в меню «Пуск»"
+LangString DesktopSection ${LANG_ENGLISH} "A shortcut on the desktop"
+LangString DesktopSection ${LANG_RUSSIAN} "Ярлык на рабочем столе"
+LangString KeptYours ${LANG_ENGLISH} "Kept, as you changed it: $R0"
+LangString KeptYours ${LANG_RUSSIAN} "Оставлен, вы его меняли: $R0"
+LangString KeptSettings ${LANG_ENGLISH} \
+    "Kept: your settings (velmora.ini), the list of files made in the game folder (log.txt) and your own language files"
+LangString KeptSettings ${LANG_RUSSIAN} \
+    "Оставлены: ваши настройки (velmora.ini), список созданных в папке игры файлов (log.txt) и ваши языковые файлы"
+LangString UninstallSection ${LANG_ENGLISH} "Velmora and its shortcuts"
+LangString UninstallSection ${LANG_RUSSIAN} "Velmora и её ярлыки"
+LangString RemoveSettingsSection ${LANG_ENGLISH} "Also remove my settings"
+LangString RemoveSettingsSection ${LANG_RUSSIAN} "Удалить и мои настройки"
+LangString UninstallComponentsText ${LANG_ENGLISH} \
+    "Your settings (velmora.ini), the list of files the launcher made in the game folder, your own and changed language files and the launch logs stay unless you tick the second box. The game folder is never touched."
+LangString UninstallComponentsText ${LANG_RUSSIAN} \
+    "Ваши настройки (velmora.ini), список файлов, созданных лаунчером в папке игры, ваши и изменённые языковые файлы и журналы запусков остаются, если не отметить второй пункт. Папка игры не затрагивается."
+LangString NothingToRemove ${LANG_ENGLISH} \
+    "Velmora is not installed in $INSTDIR: there is nothing to remove."
+LangString NothingToRemove ${LANG_RUSSIAN} \
+    "Velmora не установлена в $INSTDIR: удалять нечего."
+
+; ---- Hashes of the shipped files
+
+; The SHA-256 of the file $R0, in lower-case hex, in $R1; empty when it cannot be read.
+!macro FileSha256 prefix
+Function ${prefix}FileSha256
+    Push $0
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    Push $5
+    Push $6
+    StrCpy $R1 ""
+    StrCpy $1 0
+    StrCpy $2 0
+    ; PROV_RSA_AES, CRYPT_VERIFYCONTEXT; CALG_SHA_256
+    System::Call 'advapi32::CryptAcquireContextW(*p .r1, p 0, p 0, i 24, i 0xF0000000) i .r0'
+    ${If} $0 = 0
+        Goto done
+    ${EndIf}
+    System::Call 'advapi32::CryptCreateHash(p r1, i 0x800C, p 0, i 0, *p .r2) i .r0'
+    ${If} $0 = 0
+        Goto release
+    ${EndIf}
+    ; GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING
+    System::Call 'kernel32::CreateFileW(w R0, i 0x80000000, i 1, p 0, i 3, i 0, p 0) p .r3'
+    ${If} $3 = -1
+        Goto destroy
+    ${EndIf}
+    System::Alloc 65536
+    Pop $4
+    ${Do}
+        System::Call 'kernel32::ReadFile(p r3, p r4, i 65536, *i .r5, p 0) i .r0'
+        ${If} $0 = 0
+            StrCpy $R1 "unreadable"
+            ${Break}
+        ${EndIf}
+        ${If} $5 = 0
+            ${Break}
+        ${EndIf}
+        System::Call 'advapi32::CryptHashData(p r2, p r4, i r5, i 0) i .r0'
+        ${If} $0 = 0
+            StrCpy $R1 "unreadable"
+            ${Break}
+        ${EndIf}
+    ${Loop}
+    System::Call 'kernel32::CloseHandle(p r3)'
+    ${If} $R1 == ""
+        ; HP_HASHVAL
+        System::Call 'advapi32::CryptGetHashParam(p r2, i 2, p r4, *i 32, i 0) i .r0'
+        ${If} $0 <> 0
+            StrCpy $6 0
+            ${Do}
+                System::Call '*$4(&i1 .r5)'
+                IntOp $5 $5 & 0xFF
+                IntFmt $5 "%02x" $5
+                StrCpy $R1 "$R1$5"
+                IntOp $4 $4 + 1
+                IntOp $6 $6 + 1
+            ${LoopUntil} $6 = 32
+            IntOp $4 $4 - 32
+        ${EndIf}
+    ${Else}
+        StrCpy $R1 ""
+    ${EndIf}
+    System::Free $4
+destroy:
+    System::Call 'advapi32::CryptDestroyHash(p r2)'
+release:
+    System::Call 'advapi32::CryptReleaseContext(p r1, i 0)'
+done:
+    Pop $6
+    Pop $5
+    Pop $4
+    Pop $3
+    Pop $2
+    Pop $1
+    Pop $0
+FunctionEnd
+!macroend
+!insertmacro FileSha256 ""
+!insertmacro FileSha256 "un."
+
+!include "${FILES}"
+
+; Whether the shipped file $R2 of the folder (a name relative to it) holds what some version
+; shipped: $R3 is 1 when it does, or when it is missing, else 0.
+!macro ShippedFileUnchanged prefix
+Function ${prefix}ShippedFileUnchanged
+    Push $R0
+    Push $R1
+    StrCpy $R0 "$INSTDIR\$R2"
+    ${If} ${FileExists} $R0
+        Call ${prefix}FileSha256
+        StrCpy $R1 "$R1  $R2"
+        Call ${prefix}IsShippedVersion
+    ${Else}
+        StrCpy $R3 1
+    ${EndIf}
+    Pop $R1
+    Pop $R0
+FunctionEnd
+!macroend
+!insertmacro ShippedFileUnchanged ""
+!insertmacro ShippedFileUnchanged "un."
+
+; ---- Installing
+
+; Whether the full folder name $0 is the folder $3 or lies inside it (StrCmp ignores the letters'
+; case): sets $R1 to 1 when it does.
+Function IsInFolder
+    Push $2
+    Push $R0
+    StrLen $2 $3
+    StrCpy $R0 $0 $2
+    ${If} $R0 == $3
+        StrCpy $R0 $0 1 $2
+        ${If} $R0 == ""
+        ${OrIf} $R0 == "\"
+            StrCpy $R1 1
+        ${EndIf}
+    ${EndIf}
+    Pop $R0
+    Pop $2
+FunctionEnd
+
+; The same for the folder $1, in its long and its short name.
+Function IsInFolderByEitherName
+    Push $2
+    Push $3
+    ${If} $1 != ""
+        StrCpy $3 $1
+        Call IsInFolder
+        System::Call 'kernel32::GetShortPathNameW(w r1, w .r3, i ${NSIS_MAX_STRLEN}) i .r2'
+        ${If} $2 <> 0
+            Call IsInFolder
+        ${EndIf}
+    ${EndIf}
+    Pop $3
+    Pop $2
+FunctionEnd
+
+; Whether $INSTDIR lies under one of the Program Files folders, in any of the names Windows gives
+; them: $R1 is 1 when it does. NSIS's own names are asked and the environment's too, as a 64-bit
+; installer's $PROGRAMFILES32 names the 64-bit folder.
+Function IsUnderProgramFiles
+    Push $0
+    Push $1
+    Push $2
+    Push $R0
+    StrCpy $R1 0
+    ; The folder as Windows resolves it: forward slashes, "." and ".." taken away.
+    System::Call 'kernel32::GetFullPathNameW(w "$INSTDIR", i ${NSIS_MAX_STRLEN}, w .r0, p 0) i .r1'
+    ${If} $1 = 0
+        StrCpy $0 $INSTDIR
+    ${EndIf}
+    ${ForEach} $2 1 5 + 1
+        ${Select} $2
+        ${Case} 1
+            StrCpy $1 $PROGRAMFILES64
+        ${Case} 2
+            StrCpy $1 $PROGRAMFILES32
+        ${Case} 3
+            ReadEnvStr $1 "ProgramFiles"
+        ${Case} 4
+            ReadEnvStr $1 "ProgramFiles(x86)"
+        ${Case} 5
+            ReadEnvStr $1 "ProgramW6432"
+        ${EndSelect}
+        Call IsInFolderByEitherName
+    ${Next}
+    Pop $R0
+    Pop $2
+    Pop $1
+    Pop $0
+FunctionEnd
+
+Function DirectoryLeave
+    Call IsUnderProgramFiles
+    ${If} $R1 = 1
+        MessageBox MB_OK|MB_ICONEXCLAMATION "$(ProgramFilesRefused)"
+        Abort
+    ${EndIf}
+FunctionEnd
+
+Function .onInit
+    ; A silent install gets its folder from /D and passes no page: refused here, with an exit
+    ; code that says so.
+    ${If} ${Silent}
+        Call IsUnderProgramFiles
+        ${If} $R1 = 1
+            MessageBox MB_OK|MB_ICONEXCLAMATION "$(ProgramFilesRefused)" /SD IDOK
+            SetErrorLevel 2
+            Quit
+        ${EndIf}
+    ${EndIf}
+FunctionEnd
+
+Function StartVelmora
+    ; The launcher reads its files from the folder it starts in.
+    SetOutPath $INSTDIR
+    Exec '"$INSTDIR\velmora.exe"'
+FunctionEnd
+
+Section "!$(ProgramSection)" SectionProgram
+    SectionIn RO
+    SetShellVarContext current
+    !insertmacro InstallProgramFiles
+    !insertmacro InstallShippedFiles
+    SetOutPath $INSTDIR
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+    CreateShortcut "$SMPROGRAMS\Velmora.lnk" "$INSTDIR\velmora.exe" "" "$INSTDIR\velmora.exe" 0
+
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Velmora"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\velmora.exe,0"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "mailto:${CONTACT}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section /o "$(DesktopSection)" SectionDesktop
+    SetShellVarContext current
+    SetOutPath $INSTDIR
+    CreateShortcut "$DESKTOP\Velmora.lnk" "$INSTDIR\velmora.exe" "" "$INSTDIR\velmora.exe" 0
+SectionEnd
+
+; ---- Removing
+
+Var RemoveSettings
+
+Function un.onInit
+    ; Run again after it has removed the program (or from a folder that never held it), the
+    ; uninstaller says so and changes nothing.
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${IfNot} ${FileExists} "$INSTDIR\velmora.exe"
+    ${AndIf} $0 != $INSTDIR
+        MessageBox MB_OK|MB_ICONINFORMATION "$(NothingToRemove)" /SD IDOK
+        SetErrorLevel 2
+        Quit
+    ${EndIf}
+    ; Scripts that remove it silently can ask for the user's files to go as well.
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/REMOVESETTINGS" $1
+    ${IfNot} ${Errors}
+        StrCpy $RemoveSettings 1
+    ${EndIf}
+FunctionEnd
+
+Section "!un.$(UninstallSection)" SectionUninstall
+    SectionIn RO
+    SetShellVarContext current
+    Delete "$SMPROGRAMS\Velmora.lnk"
+    Delete "$DESKTOP\Velmora.lnk"
+    !insertmacro RemoveProgramFiles
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
+
+Section /o "un.$(RemoveSettingsSection)" SectionRemoveSettings
+    StrCpy $RemoveSettings 1
+SectionEnd
+
+; Last, so that the choice above is known: the shipped files, the user's own files, and the folder
+; when empty. The launcher keeps its launch logs and its start-up lock in a folder of its own; only
+; these are removed from it, by their names, whatever else may be there.
+Section "-un.Finish"
+    SetShellVarContext current
+    ${If} $RemoveSettings = 1
+        !insertmacro RemoveUserFiles
+        Delete "$INSTDIR\*.lang"
+        Delete "$LOCALAPPDATA\velmora\server-*.log"
+        Delete "$LOCALAPPDATA\velmora\client-*.log"
+        Delete "$LOCALAPPDATA\velmora\*.lock"
+        RMDir "$LOCALAPPDATA\velmora"
+    ${Else}
+        !insertmacro RemoveUnchangedShippedFiles
+        DetailPrint "$(KeptSettings)"
+    ${EndIf}
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+SectionEnd

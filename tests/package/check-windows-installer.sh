@@ -1,0 +1,261 @@
+#!/usr/bin/env bash
+# Checks the Windows installer under Wine, in a prefix of its own, as a player and a script use
+# it: the real installer installs silently into a folder with a blank and Cyrillic letters,
+# with everything the zip holds, a Start menu shortcut and an uninstall entry; the installed
+# program starts there and writes its settings; an install over it keeps them; the uninstaller
+# removes the program and keeps the settings, and says so when run again. Folders under Program
+# Files are refused. Two small installers made from a made-up program then show what an upgrade
+# replaces and keeps, and what removing the user's files too takes away.
+# Arguments: the installer, the zip it was made from, the source folder.
+set -euo pipefail
+setup="$1"
+zip="$2"
+source="$3"
+work="$(mktemp -d)"
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+same() { cmp -s "$1" "$2" || fail "$3"; }
+has() { [ -e "$1" ] || fail "$2"; }
+lacks() { [ ! -e "$1" ] || fail "$2"; }
+
+display=":$((100 + RANDOM % 800))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+# English, in UTF-8 so that Wine reads and writes Cyrillic names; no menu entries for the desktop
+# outside the prefix.
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all DISPLAY="$display" LC_ALL=en_US.UTF-8 \
+    WINEDLLOVERRIDES="mscoree,mshtml=d;winemenubuilder.exe=d"
+unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+wineboot -i >/dev/null 2>&1 || true
+
+drive="$WINEPREFIX/drive_c"
+profile="$(find "$drive/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora'
+# Runs a program (a Unix name) with the rest of the command line as written: an installer's folder
+# and the uninstaller's own are given after "/D=" and "_?=", last and unquoted, which Wine's own
+# quoting of arguments would spoil. So the line goes through cmd, with the program under its
+# short name, which has no blanks to quote.
+run() {
+    local program
+    program="$(winepath -s "$(winepath -w "$1" 2>/dev/null)" 2>/dev/null)"
+    shift
+    wine cmd /c "$program $*"
+}
+entry() {
+    rm -f "$work/entry.reg"
+    wine reg export "$uninstall_key" "$work/entry.reg" /y >/dev/null 2>&1 || return 1
+    iconv -f UTF-16 -t UTF-8 "$work/entry.reg" | tr -d '\r'
+}
+start_menu() { find "$drive/users" -path '*/Start Menu/Programs/Velmora.lnk' 2>/dev/null; }
+# The removal runs from a copy in the temporary folder and deletes the uninstaller last.
+removed() {
+    for _ in $(seq 1 120); do
+        [ -e "$1/uninstall.exe" ] || break
+        sleep 0.5
+    done
+    lacks "$1/uninstall.exe" "the uninstaller did not finish within a minute"
+    timeout 60 wineserver -w || true
+}
+
+# ---- The installer that ships
+
+folder="$drive/Мои игры/Velmora"
+target='C:\Мои игры\Velmora'
+
+# Refused under Program Files, in every name Windows gives it, with nothing made.
+for refused in 'C:\Program Files\Velmora' 'c:\program files (x86)\Velmora' \
+    "$(winepath -s 'C:\Program Files' 2>/dev/null)\Velmora" 'C:\users\..\Program Files\Velmora' \
+    'C:\Program Files'; do
+    code=0
+    run "$setup" "/S /D=$refused" || code=$?
+    [ "$code" -eq 2 ] || fail "installing into $refused ended with $code, not refused (2)"
+done
+lacks "$drive/Program Files/Velmora" "a refused install made its folder"
+lacks "$drive/Program Files (x86)/Velmora" "a refused install made its folder"
+if entry >/dev/null; then fail "a refused install registered an uninstaller"; fi
+
+run "$setup" "/S /D=$target" || fail "the silent install failed"
+# Everything the zip holds, byte for byte, and the uninstaller.
+mkdir "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$zip")
+unpacked="$(find "$work/zip" -maxdepth 1 -mindepth 1 -type d)"
+count=0
+while IFS= read -r path; do
+    same "$unpacked/$path" "$folder/$path" "the install lacks or changed $path"
+    count=$((count + 1))
+done < <(cd "$unpacked" && find . -type f | sed 's|^\./||')
+[ "$count" -gt 10 ] || fail "the zip held only $count files"
+has "$folder/uninstall.exe" "no uninstaller"
+
+link="$(start_menu)"
+[ -n "$link" ] || fail "no Start menu shortcut"
+# Its target, in the UTF-16 that a shortcut keeps its names in: the ASCII part suffices here.
+tr -d '\000' <"$link" | grep -aq 'Velmora\\velmora\.exe' || fail "the shortcut does not start velmora.exe"
+lacks "$profile/Desktop/Velmora.lnk" "a desktop shortcut that was not asked for"
+
+registered="$(entry)" || fail "no uninstall entry for the current user"
+for line in '"DisplayName"="Velmora"' '"DisplayVersion"="1.0"' \
+    '"Publisher"="The Velmora developers"' '"HelpLink"="mailto:velmora@example.org"' \
+    '"InstallLocation"="C:\\Мои игры\\Velmora"' \
+    '"DisplayIcon"="C:\\Мои игры\\Velmora\\velmora.exe,0"' \
+    '"UninstallString"="\"C:\\Мои игры\\Velmora\\uninstall.exe\""'; do
+    grep -qxF "$line" <<<"$registered" || fail "the uninstall entry lacks $line: $registered"
+done
+size="$(sed -n 's/^"EstimatedSize"=dword:\([0-9a-f]*\)$/\1/p' <<<"$registered")"
+[ -n "$size" ] && [ $((16#$size)) -gt 10000 ] ||
+    fail "the uninstall entry gives no size in kilobytes: ${size:-none}"
+
+# Started as the shortcut starts it, in its folder: its window shows and its settings are written.
+(cd "$folder" && wine velmora.exe >"$work/velmora.log" 2>&1) &
+velmora=$!
+for _ in $(seq 1 120); do
+    grep -aq '^ServerName=' "$folder/velmora.ini" &&
+        xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Velmora v\.1\.0"' && break
+    sleep 1
+done
+xwininfo -display "$display" -root -tree | grep -q '"Velmora v\.1\.0"' || {
+    cat "$work/velmora.log" >&2
+    fail "the installed velmora.exe showed no window within two minutes"
+}
+grep -aq '^ServerName=' "$folder/velmora.ini" || fail "the installed velmora.exe wrote no settings"
+wine taskkill /im velmora.exe >/dev/null 2>&1 || true
+for _ in $(seq 1 30); do
+    kill -0 "$velmora" 2>/dev/null || break
+    sleep 1
+done
+kill -0 "$velmora" 2>/dev/null && fail "the installed velmora.exe did not close when asked"
+cmp -s "$folder/velmora.ini" "$unpacked/velmora.ini" && fail "velmora.ini is as shipped"
+cp "$folder/velmora.ini" "$work/velmora.ini.mine"
+
+# Installed over itself: the user's settings stay.
+run "$setup" "/S /D=$target" || fail "the second silent install failed"
+same "$work/velmora.ini.mine" "$folder/velmora.ini" "the second install changed velmora.ini"
+same "$unpacked/velmora.exe" "$folder/velmora.exe" "the second install lost velmora.exe"
+
+# Removed silently: the program, its shortcut and its entry go; the settings stay.
+cp "$folder/uninstall.exe" "$work/uninstall.exe"
+run "$folder/uninstall.exe" "/S" || fail "the silent uninstall failed"
+removed "$folder"
+for path in velmora.exe Qt6Core.dll platforms/qwindows.dll platforms english.lang help.chm; do
+    lacks "$folder/$path" "the uninstall left $path"
+done
+[ -z "$(start_menu)" ] || fail "the uninstall left the Start menu shortcut"
+if entry >/dev/null; then fail "the uninstall left its entry"; fi
+same "$work/velmora.ini.mine" "$folder/velmora.ini" "the uninstall did not keep velmora.ini"
+has "$folder/log.txt" "the uninstall did not keep the list of created files"
+
+# Run again, the uninstaller says that there is nothing to remove, and changes nothing.
+cp "$work/uninstall.exe" "$folder/uninstall.exe"
+code=0
+run "$folder/uninstall.exe" "/S _?=$target" || code=$?
+[ "$code" -eq 2 ] || fail "a second silent uninstall ended with $code, not 2 (nothing to remove)"
+same "$work/velmora.ini.mine" "$folder/velmora.ini" "a second uninstall changed velmora.ini"
+(WINEDEBUG=-all,+msgbox run "$folder/uninstall.exe" "_?=$target" >"$work/again.log" 2>&1 &)
+said=no
+for _ in $(seq 1 60); do
+    if grep -aq 'msgbox.*"Velmora is not installed in C:.*: there is nothing to remove\."' \
+        "$work/again.log" 2>/dev/null; then
+        said=yes
+        break
+    fi
+    sleep 0.5
+done
+[ "$said" = yes ] || {
+    cat "$work/again.log" >&2
+    fail "a second uninstall did not say that there is nothing to remove"
+}
+wineserver -k >/dev/null 2>&1 || true
+rm -f "$folder/uninstall.exe"
+
+# ---- Upgrades and removal, with a made-up program
+
+# A version of the program: its zip, its shipped program folder and the history of what every
+# version up to it shipped.
+version() {
+    local n="$1" stage="$work/v$1/zip/velmora-1.0-windows-x64"
+    mkdir -p "$stage/platforms" "$work/v$n/data"
+    echo "program, version $n" >"$stage/velmora.exe"
+    echo "plugin, version $n" >"$stage/platforms/qwindows.dll"
+    for name in velmora.ini english.lang help.html sv_user.ltx; do
+        echo "$name, version $n" >"$work/v$n/data/$name"
+    done
+    : >"$work/v$n/data/log.txt"
+    [ "$n" -eq 1 ] || echo "new in version $n" >"$work/v$n/data/new.txt"
+    cp "$work/v$n/data/"* "$stage/"
+    (cd "$work/v$n/zip" && cmake -E tar cf ../velmora.zip --format=zip velmora-1.0-windows-x64)
+    (cd "$work/v$n/data" && for name in *; do
+        printf '%s  %s\n' "$(sha256sum <"$name" | cut -d' ' -f1)" "$name"
+    done) >>"$work/history"
+    bash "$source/packaging/windows/make-installer.sh" "$work/v$n/velmora.zip" "$work/v$n/data" \
+        "$work/history" "$source/packaging/velmora.ico" velmora@example.org 1.0 \
+        "$work/v$n/setup.exe" >/dev/null
+}
+: >"$work/history"
+version 1
+version 2
+mine="$drive/Мои игры/Мой лаунчер"
+mine_target='C:\Мои игры\Мой лаунчер'
+
+run "$work/v1/setup.exe" "/S /D=$mine_target" || fail "installing version 1 failed"
+same "$work/v1/data/english.lang" "$mine/english.lang" "version 1 did not install english.lang"
+# The user and the launcher change and add files.
+echo "ServerName=mine" >>"$mine/velmora.ini"
+echo "a line of my own" >>"$mine/english.lang"
+echo "a language of my own" >"$mine/mine.lang"
+echo "not the launcher's" >"$mine/notes.txt"
+rm "$mine/sv_user.ltx"
+for name in velmora.ini english.lang mine.lang notes.txt; do cp "$mine/$name" "$work/$name.mine"; done
+
+run "$work/v2/setup.exe" "/S /D=$mine_target" || fail "installing version 2 failed"
+same "$work/v2/zip/velmora-1.0-windows-x64/velmora.exe" "$mine/velmora.exe" \
+    "the upgrade did not replace the program"
+same "$work/v2/zip/velmora-1.0-windows-x64/platforms/qwindows.dll" "$mine/platforms/qwindows.dll" \
+    "the upgrade did not replace a plugin"
+same "$work/v2/data/help.html" "$mine/help.html" "the upgrade kept an unchanged shipped file"
+same "$work/v2/data/new.txt" "$mine/new.txt" "the upgrade did not add a newly shipped file"
+same "$work/v2/data/sv_user.ltx" "$mine/sv_user.ltx" "the upgrade did not bring back a missing file"
+for name in velmora.ini english.lang mine.lang notes.txt; do
+    same "$work/$name.mine" "$mine/$name" "the upgrade did not keep the user's $name"
+done
+
+# Removed: what was shipped and is unchanged goes, what the user made or changed stays.
+run "$mine/uninstall.exe" "/S" || fail "uninstalling version 2 failed"
+removed "$mine"
+for path in velmora.exe platforms help.html new.txt sv_user.ltx; do
+    lacks "$mine/$path" "the uninstall left the shipped $path"
+done
+for name in velmora.ini english.lang mine.lang notes.txt; do
+    same "$work/$name.mine" "$mine/$name" "the uninstall did not keep the user's $name"
+done
+has "$mine/log.txt" "the uninstall did not keep the list of created files"
+
+# Removed with the user's files: the launcher's go, with its launch logs; another's file and the
+# folder holding it stay, and so do the files the launcher made in the game folder.
+run "$work/v2/setup.exe" "/S /D=$mine_target" || fail "reinstalling failed"
+mkdir -p "$drive/Игра/bin"
+echo "xrEngine.exe -i" >"$drive/Игра/bin/velmora_server.bat"
+printf 'C:\\Игра\\bin\\velmora_server.bat\r\n' | iconv -f UTF-8 -t CP1251 >>"$mine/log.txt"
+logs="$profile/AppData/Local/velmora"
+mkdir -p "$logs"
+echo "a launch" >"$logs/server-2026-12-17_14-05-09-123.log"
+echo "a launch" >"$logs/client-2026-12-17_14-05-10-456.log"
+run "$mine/uninstall.exe" "/S /REMOVESETTINGS" ||
+    fail "uninstalling with the settings failed"
+removed "$mine"
+for path in velmora.ini log.txt english.lang mine.lang velmora.exe help.html; do
+    lacks "$mine/$path" "removing the settings too left $path"
+done
+lacks "$logs" "removing the settings too left the launch logs"
+same "$work/notes.txt.mine" "$mine/notes.txt" "removing the settings took a file not the launcher's"
+has "$drive/Мои игры/Velmora/velmora.ini" "removing one install touched another folder"
+has "$drive/Игра/bin/velmora_server.bat" "removing the settings too touched the game folder"
+
+echo "$(basename "$setup") checked: installs, upgrades and removes as asked under Wine"
