@@ -1,8 +1,13 @@
 # The installer beside the zip: it installs what the zip holds for the current user, with
-# shortcuts and an uninstaller. Made with NSIS's makensis, which runs on Linux; without it the
-# build makes the zip alone.
-find_program(VELMORA_MAKENSIS makensis)
-if(VELMORA_MAKENSIS)
+# shortcuts and an uninstaller. Made with NSIS's makensis, which runs on Linux.
+option(VELMORA_WINDOWS_INSTALLER "Make the Windows installer beside the zip (needs NSIS)" ON)
+if(VELMORA_WINDOWS_INSTALLER)
+    find_program(VELMORA_MAKENSIS makensis)
+    if(NOT VELMORA_MAKENSIS)
+        message(FATAL_ERROR "makensis not found: install NSIS (Debian's nsis package, which "
+                            "scripts/install-deps.sh test installs), or configure with "
+                            "-DVELMORA_WINDOWS_INSTALLER=OFF to make the zip alone")
+    endif()
     set(VELMORA_WINDOWS_SETUP ${CMAKE_BINARY_DIR}/velmora-${PROJECT_VERSION}-setup.exe)
     add_custom_command(OUTPUT ${VELMORA_WINDOWS_SETUP}
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/make-installer.sh
@@ -14,6 +19,4 @@ if(VELMORA_MAKENSIS)
                 packaging/shipped.sha256 ${VELMORA_ICON}
         COMMENT "Making ${VELMORA_WINDOWS_SETUP}")
     add_custom_target(velmora_windows_setup ALL DEPENDS ${VELMORA_WINDOWS_SETUP})
-else()
-    message(STATUS "No makensis: the Windows installer is left out")
 endif()

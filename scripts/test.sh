@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test through CTest:
 #   1. Qt for Windows (built once into a cache outside the checkout), the whole program built for
-#      Windows with its zip, and its tests under Wine: the behaviour library's, the window's,
-#      the launch's end to end, and the zip's, started on a virtual screen;
+#      Windows with its zip and its installer, and its tests under Wine: the behaviour library's,
+#      the window's, the launch's end to end, the zip's, started on a virtual screen, and the
+#      installer's, installed, started, installed over and removed;
 #   2. all tests of the native build, the window tests offscreen;
 #   3. all tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   4. each fuzz target for a bounded time (VELMORA_FUZZ_SECONDS, 30 by default).

@@ -11,13 +11,13 @@
 # removed only on request. The others (languages, help, the server template) are replaced and
 # removed where they still hold what some version shipped, and kept where the user changed them.
 set -euo pipefail
-zip="$1"
-data="$2"
-history="$3"
-icon="$4"
+zip="$(realpath "$1")"
+data="$(realpath "$2")"
+history="$(realpath "$3")"
+icon="$(realpath "$4")"
 contact="$5"
 version="$6"
-setup="$7"
+setup="$(realpath -m "$7")"
 here="$(cd "$(dirname "$0")" && pwd)"
 users=(velmora.ini log.txt)
 
@@ -35,9 +35,10 @@ shipped="$work/shipped.txt"
 program="$work/program.txt"
 (cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | grep -vxF -f "$shipped" \
     >"$program"
+# The shipped files are told by what the shipped folder holds: the zip must hold the same.
 while IFS= read -r path; do
-    [ -f "$folder/$path" ] || {
-        echo "make-installer: the zip lacks the shipped $path" >&2
+    cmp -s "$data/$path" "$folder/$path" || {
+        echo "make-installer: the zip's $path is not the shipped one" >&2
         exit 1
     }
 done <"$shipped"

@@ -15,10 +15,14 @@ Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
+; A file that cannot be written stops the install instead of being skipped, which a silent
+; install would otherwise do without a word.
+AllowSkipFiles off
 
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include Sections.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
 !define PUBLISHER "The Velmora developers"
@@ -68,6 +72,14 @@ LangString ProgramFilesRefused ${LANG_ENGLISH} \
     "Velmora cannot be installed under Program Files:$\r$\n$INSTDIR$\r$\n$\r$\nIt keeps its settings, the list of files it made and your languages in its own folder, and there Windows lets a program change files only with administrator rights. Choose another folder, such as $LOCALAPPDATA\Programs\Velmora."
 LangString ProgramFilesRefused ${LANG_RUSSIAN} \
     "Velmora нельзя установить в Program Files:$\r$\n$INSTDIR$\r$\n$\r$\nОна хранит свои настройки, список созданных ею файлов и ваши языки в своей папке, а там Windows даёт программе менять файлы только с правами администратора. Выберите другую папку, например $LOCALAPPDATA\Programs\Velmora."
+LangString FolderNotEmpty ${LANG_ENGLISH} \
+    "Velmora cannot be installed into this folder, which holds files of its own:$\r$\n$INSTDIR$\r$\n$\r$\nIts uninstaller would remove files there that share a name with Velmora's. Choose an empty or a new folder, or the folder of an earlier Velmora."
+LangString FolderNotEmpty ${LANG_RUSSIAN} \
+    "Velmora нельзя установить в эту папку, в ней уже есть чужие файлы:$\r$\n$INSTDIR$\r$\n$\r$\nПри удалении Velmora удалила бы оттуда файлы с теми же именами, что у её файлов. Выберите пустую или новую папку либо папку прежней Velmora."
+LangString VelmoraRunning ${LANG_ENGLISH} \
+    "Velmora is running from $INSTDIR. Close it, then choose Retry."
+LangString VelmoraRunning ${LANG_RUSSIAN} \
+    "Velmora запущена из $INSTDIR. Закройте её и нажмите «Повтор»."
 LangString ProgramSection ${LANG_ENGLISH} "Velmora and a Start menu shortcut"
 LangString ProgramSection ${LANG_RUSSIAN} "Velmora и ярлык в меню «Пуск»"
 LangString DesktopSection ${LANG_ENGLISH} "A shortcut on the desktop"
@@ -117,7 +129,7 @@ Function ${prefix}FileSha256
     ${EndIf}
     ; GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING
     System::Call 'kernel32::CreateFileW(w R0, i 0x80000000, i 1, p 0, i 3, i 0, p 0) p .r3'
-    ${If} $3 = -1
+    ${If} $3 P= -1
         Goto destroy
     ${EndIf}
     System::Alloc 65536
@@ -144,14 +156,15 @@ Function ${prefix}FileSha256
         ${If} $0 <> 0
             StrCpy $6 0
             ${Do}
-                System::Call '*$4(&i1 .r5)'
+                ; The byte at the buffer's address plus $6: addresses take IntPtrOp, as IntOp
+                ; counts in 32 bits.
+                IntPtrOp $3 $4 + $6
+                System::Call '*$3(&i1 .r5)'
                 IntOp $5 $5 & 0xFF
                 IntFmt $5 "%02x" $5
                 StrCpy $R1 "$R1$5"
-                IntOp $4 $4 + 1
                 IntOp $6 $6 + 1
             ${LoopUntil} $6 = 32
-            IntOp $4 $4 - 32
         ${EndIf}
     ${Else}
         StrCpy $R1 ""
@@ -268,10 +281,33 @@ Function IsUnderProgramFiles
     Pop $0
 FunctionEnd
 
-Function DirectoryLeave
+; Whether the folder is one that Velmora may be installed into: $R1 is empty when it is, else the
+; reason it is not. Not under Program Files; and empty, new, or the folder of an earlier Velmora
+; (installed, unpacked from the zip, or removed with the user's settings kept), since the
+; uninstaller removes its files by their names.
+Function CheckFolder
+    Push $R0
+    StrCpy $R1 ""
     Call IsUnderProgramFiles
     ${If} $R1 = 1
-        MessageBox MB_OK|MB_ICONEXCLAMATION "$(ProgramFilesRefused)"
+        StrCpy $R1 "$(ProgramFilesRefused)"
+    ${Else}
+        StrCpy $R1 ""
+        ${DirState} "$INSTDIR" $R0
+        ${If} $R0 = 1
+        ${AndIfNot} ${FileExists} "$INSTDIR\velmora.exe"
+        ${AndIfNot} ${FileExists} "$INSTDIR\uninstall.exe"
+        ${AndIfNot} ${FileExists} "$INSTDIR\velmora.ini"
+            StrCpy $R1 "$(FolderNotEmpty)"
+        ${EndIf}
+    ${EndIf}
+    Pop $R0
+FunctionEnd
+
+Function DirectoryLeave
+    Call CheckFolder
+    ${If} $R1 != ""
+        MessageBox MB_OK|MB_ICONEXCLAMATION $R1
         Abort
     ${EndIf}
 FunctionEnd
@@ -280,14 +316,45 @@ Function .onInit
     ; A silent install gets its folder from /D and passes no page: refused here, with an exit
     ; code that says so.
     ${If} ${Silent}
-        Call IsUnderProgramFiles
-        ${If} $R1 = 1
-            MessageBox MB_OK|MB_ICONEXCLAMATION "$(ProgramFilesRefused)" /SD IDOK
+        Call CheckFolder
+        ${If} $R1 != ""
+            MessageBox MB_OK|MB_ICONEXCLAMATION $R1 /SD IDOK
             SetErrorLevel 2
             Quit
         ${EndIf}
     ${EndIf}
 FunctionEnd
+
+; Waits until the Velmora in $INSTDIR no longer runs, which Windows tells by refusing to open its
+; program for writing while it runs; ends the (un)installer with exit code 3 when the user (or a
+; silent run) gives up instead.
+!macro WaitUntilClosed prefix
+Function ${prefix}WaitUntilClosed
+    Push $0
+    Push $1
+    ${Do}
+        ; GENERIC_WRITE, no sharing, OPEN_EXISTING
+        System::Call 'kernel32::CreateFileW(w "$INSTDIR\velmora.exe", i 0x40000000, i 0, p 0, i 3, i 0, p 0) p .r0 ?e'
+        Pop $1
+        ${If} $0 P<> -1
+            System::Call 'kernel32::CloseHandle(p r0)'
+            ${Break}
+        ${EndIf}
+        ; ERROR_SHARING_VIOLATION; any other error (no such file) is not a running Velmora
+        ${If} $1 <> 32
+            ${Break}
+        ${EndIf}
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(VelmoraRunning)" /SD IDCANCEL IDRETRY again
+        SetErrorLevel 3
+        Quit
+        again:
+    ${Loop}
+    Pop $1
+    Pop $0
+FunctionEnd
+!macroend
+!insertmacro WaitUntilClosed ""
+!insertmacro WaitUntilClosed "un."
 
 Function StartVelmora
     ; The launcher reads its files from the folder it starts in.
@@ -298,6 +365,7 @@ FunctionEnd
 Section "!$(ProgramSection)" SectionProgram
     SectionIn RO
     SetShellVarContext current
+    Call WaitUntilClosed
     !insertmacro InstallProgramFiles
     !insertmacro InstallShippedFiles
     SetOutPath $INSTDIR
@@ -326,38 +394,21 @@ SectionEnd
 
 ; ---- Removing
 
-Var RemoveSettings
-
-Function un.onInit
-    ; Run again after it has removed the program (or from a folder that never held it), the
-    ; uninstaller says so and changes nothing.
-    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
-    ${IfNot} ${FileExists} "$INSTDIR\velmora.exe"
-    ${AndIf} $0 != $INSTDIR
-        MessageBox MB_OK|MB_ICONINFORMATION "$(NothingToRemove)" /SD IDOK
-        SetErrorLevel 2
-        Quit
-    ${EndIf}
-    ; Scripts that remove it silently can ask for the user's files to go as well.
-    ${GetParameters} $0
-    ClearErrors
-    ${GetOptions} $0 "/REMOVESETTINGS" $1
-    ${IfNot} ${Errors}
-        StrCpy $RemoveSettings 1
-    ${EndIf}
-FunctionEnd
-
 Section "!un.$(UninstallSection)" SectionUninstall
     SectionIn RO
     SetShellVarContext current
-    Delete "$SMPROGRAMS\Velmora.lnk"
-    Delete "$DESKTOP\Velmora.lnk"
     !insertmacro RemoveProgramFiles
-    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ; The entry and the shortcuts are this folder's, unless Velmora was installed elsewhere since.
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 == $INSTDIR
+    ${OrIf} $0 == ""
+        Delete "$SMPROGRAMS\Velmora.lnk"
+        Delete "$DESKTOP\Velmora.lnk"
+        DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    ${EndIf}
 SectionEnd
 
 Section /o "un.$(RemoveSettingsSection)" SectionRemoveSettings
-    StrCpy $RemoveSettings 1
 SectionEnd
 
 ; Last, so that the choice above is known: the shipped files, the user's own files, and the folder
@@ -365,7 +416,7 @@ SectionEnd
 ; these are removed from it, by their names, whatever else may be there.
 Section "-un.Finish"
     SetShellVarContext current
-    ${If} $RemoveSettings = 1
+    ${If} ${SectionIsSelected} ${SectionRemoveSettings}
         !insertmacro RemoveUserFiles
         Delete "$INSTDIR\*.lang"
         Delete "$LOCALAPPDATA\velmora\server-*.log"
@@ -379,3 +430,24 @@ Section "-un.Finish"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
 SectionEnd
+
+Function un.onInit
+    ; Run again after it has removed the program (or from a folder that never held it), the
+    ; uninstaller says so and changes nothing.
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${IfNot} ${FileExists} "$INSTDIR\velmora.exe"
+    ${AndIf} $0 != $INSTDIR
+        MessageBox MB_OK|MB_ICONINFORMATION "$(NothingToRemove)" /SD IDOK
+        SetErrorLevel 2
+        Quit
+    ${EndIf}
+    Call un.WaitUntilClosed
+    ; Scripts that remove it silently can ask for the user's files to go as well; the box shows
+    ; ticked then.
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/REMOVESETTINGS" $1
+    ${IfNot} ${Errors}
+        !insertmacro SelectSection ${SectionRemoveSettings}
+    ${EndIf}
+FunctionEnd

@@ -2,10 +2,12 @@
 # Checks the Windows installer under Wine, in a prefix of its own, as a player and a script use
 # it: the real installer installs silently into a folder with a blank and Cyrillic letters,
 # with everything the zip holds, a Start menu shortcut and an uninstall entry; the installed
-# program starts there and writes its settings; an install over it keeps them; the uninstaller
-# removes the program and keeps the settings, and says so when run again. Folders under Program
-# Files are refused. Two small installers made from a made-up program then show what an upgrade
-# replaces and keeps, and what removing the user's files too takes away.
+# program starts there and writes its settings; an install over it keeps them, and waits while
+# the program runs; the uninstaller removes the program and keeps the settings, and says in the
+# system's language that there is nothing to remove when run again. Folders under Program Files
+# and folders holding files of their own are refused. Two small installers made from a made-up
+# program then show what an upgrade replaces and keeps, and what removing the user's files too
+# takes away.
 # Arguments: the installer, the zip it was made from, the source folder.
 set -euo pipefail
 setup="$1"
@@ -25,8 +27,10 @@ Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 # English, in UTF-8 so that Wine reads and writes Cyrillic names; no menu entries for the desktop
 # outside the prefix.
+# Outside the prefix only a home of its own, where Wine finds no desktop of the user's.
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all DISPLAY="$display" LC_ALL=en_US.UTF-8 \
-    WINEDLLOVERRIDES="mscoree,mshtml=d;winemenubuilder.exe=d"
+    WINEDLLOVERRIDES="mscoree,mshtml=d;winemenubuilder.exe=d" HOME="$work/home"
+mkdir -p "$HOME"
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
@@ -55,6 +59,31 @@ entry() {
     iconv -f UTF-16 -t UTF-8 "$work/entry.reg" | tr -d '\r'
 }
 start_menu() { find "$drive/users" -path '*/Start Menu/Programs/Velmora.lnk' 2>/dev/null; }
+hex() { od -An -tx1 -v | tr -d ' \n'; }
+# A text of a shortcut, such as its folder, as the shortcut keeps it: its length in UTF-16 code
+# units, then the UTF-16 (Wine also ends it with a NUL, which it counts).
+counted_utf16() {
+    local units text
+    text="$(printf %s "$1" | iconv -f UTF-8 -t UTF-16LE | hex)"
+    units=$((${#text} / 4 + ${2:-0}))
+    printf '%02x%02x%s' $((units & 255)) $((units >> 8)) "$text"
+}
+# A text as Wine's traces show it: printable ASCII as it is, a backslash doubled, every other
+# UTF-16 code unit as a backslash and four hex digits.
+traced() {
+    local unit out=""
+    for unit in $(printf %s "$1" | iconv -f UTF-8 -t UTF-16BE | hex | fold -w 4); do
+        if [ "$unit" = 005c ]; then
+            out+='\\'
+        elif [ $((16#$unit)) -ge 32 ] && [ $((16#$unit)) -lt 127 ]; then
+            out+="$(printf "\\x${unit:2:2}")"
+        else
+            out+="\\$unit"
+        fi
+    done
+    printf %s "$out"
+}
+shown() { [ "$(xwininfo -display "$display" -root -tree 2>/dev/null | grep -c "$1")" -gt 0 ]; }
 # The removal runs from a copy in the temporary folder and deletes the uninstaller last.
 removed() {
     for _ in $(seq 1 120); do
@@ -80,6 +109,14 @@ for refused in 'C:\Program Files\Velmora' 'c:\program files (x86)\Velmora' \
 done
 lacks "$drive/Program Files/Velmora" "a refused install made its folder"
 lacks "$drive/Program Files (x86)/Velmora" "a refused install made its folder"
+# Refused in a folder that holds files of its own, such as the game's, which the uninstaller
+# would take files from.
+mkdir -p "$drive/Игра/bin"
+echo "the engine" >"$drive/Игра/bin/xrEngine.exe"
+code=0
+run "$setup" '/S /D=C:\Игра' || code=$?
+[ "$code" -eq 2 ] || fail "installing into the game's folder ended with $code, not refused (2)"
+[ "$(ls -A "$drive/Игра")" = bin ] || fail "a refused install wrote into the game's folder"
 if entry >/dev/null; then fail "a refused install registered an uninstaller"; fi
 
 run "$setup" "/S /D=$target" || fail "the silent install failed"
@@ -97,8 +134,15 @@ has "$folder/uninstall.exe" "no uninstaller"
 
 link="$(start_menu)"
 [ -n "$link" ] || fail "no Start menu shortcut"
-# Its target, in the UTF-16 that a shortcut keeps its names in: the ASCII part suffices here.
-tr -d '\000' <"$link" | grep -aq 'Velmora\\velmora\.exe' || fail "the shortcut does not start velmora.exe"
+# It starts velmora.exe (its target, NUL-ended in the system's code page, whose Cyrillic Wine
+# keeps only as far as this English system can) in the program's folder, which the launcher
+# takes its files from.
+shortcut="$(hex <"$link")"
+[[ "$shortcut" == *"$(printf '%s' '\Velmora\velmora.exe' | hex)00"* ]] ||
+    fail "the shortcut does not start velmora.exe"
+[[ "$shortcut" == *"$(counted_utf16 "$target")"* ||
+    "$shortcut" == *"$(counted_utf16 "$target" 1)0000"* ]] ||
+    fail "the shortcut does not start velmora.exe in $target"
 lacks "$profile/Desktop/Velmora.lnk" "a desktop shortcut that was not asked for"
 
 registered="$(entry)" || fail "no uninstall entry for the current user"
@@ -117,15 +161,25 @@ size="$(sed -n 's/^"EstimatedSize"=dword:\([0-9a-f]*\)$/\1/p' <<<"$registered")"
 (cd "$folder" && wine velmora.exe >"$work/velmora.log" 2>&1) &
 velmora=$!
 for _ in $(seq 1 120); do
-    grep -aq '^ServerName=' "$folder/velmora.ini" &&
-        xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Velmora v\.1\.0"' && break
+    grep -aq '^ServerName=' "$folder/velmora.ini" && shown '"Velmora v\.1\.0"' && break
     sleep 1
 done
-xwininfo -display "$display" -root -tree | grep -q '"Velmora v\.1\.0"' || {
+shown '"Velmora v\.1\.0"' || {
     cat "$work/velmora.log" >&2
     fail "the installed velmora.exe showed no window within two minutes"
 }
 grep -aq '^ServerName=' "$folder/velmora.ini" || fail "the installed velmora.exe wrote no settings"
+# While it runs, neither an install over it nor its removal goes on: both end with 3.
+cp "$folder/velmora.ini" "$work/velmora.ini.running"
+code=0
+run "$setup" "/S /D=$target" || code=$?
+[ "$code" -eq 3 ] || fail "an install over the running program ended with $code, not 3"
+code=0
+run "$folder/uninstall.exe" "/S _?=$target" || code=$?
+[ "$code" -eq 3 ] || fail "removing the running program ended with $code, not 3"
+has "$folder/Qt6Core.dll" "removing the running program took its files"
+entry >/dev/null || fail "removing the running program took its entry"
+same "$work/velmora.ini.running" "$folder/velmora.ini" "a refused install changed velmora.ini"
 wine taskkill /im velmora.exe >/dev/null 2>&1 || true
 for _ in $(seq 1 30); do
     kill -0 "$velmora" 2>/dev/null || break
@@ -144,9 +198,8 @@ same "$unpacked/velmora.exe" "$folder/velmora.exe" "the second install lost velm
 cp "$folder/uninstall.exe" "$work/uninstall.exe"
 run "$folder/uninstall.exe" "/S" || fail "the silent uninstall failed"
 removed "$folder"
-for path in velmora.exe Qt6Core.dll platforms/qwindows.dll platforms english.lang help.chm; do
-    lacks "$folder/$path" "the uninstall left $path"
-done
+left="$(cd "$folder" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')"
+[ "$left" = "log.txt velmora.ini " ] || fail "the uninstall left $left, not the settings alone"
 [ -z "$(start_menu)" ] || fail "the uninstall left the Start menu shortcut"
 if entry >/dev/null; then fail "the uninstall left its entry"; fi
 same "$work/velmora.ini.mine" "$folder/velmora.ini" "the uninstall did not keep velmora.ini"
@@ -158,21 +211,25 @@ code=0
 run "$folder/uninstall.exe" "/S _?=$target" || code=$?
 [ "$code" -eq 2 ] || fail "a second silent uninstall ended with $code, not 2 (nothing to remove)"
 same "$work/velmora.ini.mine" "$folder/velmora.ini" "a second uninstall changed velmora.ini"
-(WINEDEBUG=-all,+msgbox run "$folder/uninstall.exe" "_?=$target" >"$work/again.log" 2>&1 &)
-said=no
-for _ in $(seq 1 60); do
-    if grep -aq 'msgbox.*"Velmora is not installed in C:.*: there is nothing to remove\."' \
-        "$work/again.log" 2>/dev/null; then
-        said=yes
-        break
-    fi
-    sleep 0.5
+# Shown, it says so in the system's language: the text of the box it opens, from Wine's trace.
+for said in "en_US.UTF-8|Velmora is not installed in $target: there is nothing to remove." \
+    "ru_RU.UTF-8|Velmora не установлена в $target: удалять нечего."; do
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w || true
+    (LC_ALL="${said%%|*}" WINEDEBUG=-all,+msgbox run "$folder/uninstall.exe" "_?=$target" \
+        >"$work/again.log" 2>&1 &)
+    expected="L\"$(traced "${said#*|}")\""
+    for _ in $(seq 1 60); do
+        grep -aqF "$expected" "$work/again.log" && break
+        sleep 0.5
+    done
+    grep -aqF "$expected" "$work/again.log" || {
+        cat "$work/again.log" >&2
+        fail "a second uninstall did not say: ${said#*|}"
+    }
 done
-[ "$said" = yes ] || {
-    cat "$work/again.log" >&2
-    fail "a second uninstall did not say that there is nothing to remove"
-}
 wineserver -k >/dev/null 2>&1 || true
+wineserver -w || true
 rm -f "$folder/uninstall.exe"
 
 # ---- Upgrades and removal, with a made-up program
@@ -240,7 +297,6 @@ has "$mine/log.txt" "the uninstall did not keep the list of created files"
 # Removed with the user's files: the launcher's go, with its launch logs; another's file and the
 # folder holding it stay, and so do the files the launcher made in the game folder.
 run "$work/v2/setup.exe" "/S /D=$mine_target" || fail "reinstalling failed"
-mkdir -p "$drive/Игра/bin"
 echo "xrEngine.exe -i" >"$drive/Игра/bin/velmora_server.bat"
 printf 'C:\\Игра\\bin\\velmora_server.bat\r\n' | iconv -f UTF-8 -t CP1251 >>"$mine/log.txt"
 logs="$profile/AppData/Local/velmora"
