@@ -50,6 +50,19 @@ is_users() {
 }
 windows() { tr '/' '\\' <<<"$1"; }
 dir_of() { local d; d="$(dirname "$1")"; [ "$d" = . ] && echo "" || echo "\\$(windows "$d")"; }
+# The lines that do something to a shipped file only while it holds what some version shipped,
+# and otherwise say that it is kept. Arguments: its path, the prefix of the functions to call
+# ("" or "un."), the line to do it.
+while_unchanged() {
+    echo "    StrCpy \$R2 \"$(windows "$1")\""
+    echo "    Call ${2}ShippedFileUnchanged"
+    echo '    ${If} $R3 = 1'
+    echo "        $3"
+    echo '    ${Else}'
+    echo '        StrCpy $R0 $R2'
+    echo '        DetailPrint "$(KeptYours)"'
+    echo '    ${EndIf}'
+}
 
 files="$work/files.nsh"
 {
@@ -69,14 +82,7 @@ files="$work/files.nsh"
             echo "    File \"$folder/$path\""
             echo '    SetOverwrite on'
         else
-            echo "    StrCpy \$R2 \"$(windows "$path")\""
-            echo '    Call ShippedFileUnchanged'
-            echo '    ${If} $R3 = 1'
-            echo "        File \"$folder/$path\""
-            echo '    ${Else}'
-            echo '        StrCpy $R0 $R2'
-            echo '        DetailPrint "$(KeptYours)"'
-            echo '    ${EndIf}'
+            while_unchanged "$path" "" "File \"$folder/$path\""
         fi
     done <"$shipped"
     echo '!macroend'
@@ -99,14 +105,7 @@ files="$work/files.nsh"
     echo '!macro RemoveUnchangedShippedFiles'
     while IFS= read -r path; do
         is_users "$path" && continue
-        echo "    StrCpy \$R2 \"$(windows "$path")\""
-        echo '    Call un.ShippedFileUnchanged'
-        echo '    ${If} $R3 = 1'
-        echo "        Delete \"\$INSTDIR\\$(windows "$path")\""
-        echo '    ${Else}'
-        echo '        StrCpy $R0 $R2'
-        echo '        DetailPrint "$(KeptYours)"'
-        echo '    ${EndIf}'
+        while_unchanged "$path" un. "Delete \"\$INSTDIR\\$(windows "$path")\""
     done <"$shipped"
     echo '!macroend'
 

@@ -22,23 +22,10 @@ same() { cmp -s "$1" "$2" || fail "$3"; }
 has() { [ -e "$1" ] || fail "$2"; }
 lacks() { [ ! -e "$1" ] || fail "$2"; }
 
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-# English, in UTF-8 so that Wine reads and writes Cyrillic names; no menu entries for the desktop
-# outside the prefix.
-# Outside the prefix only a home of its own, where Wine finds no desktop of the user's.
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all DISPLAY="$display" LC_ALL=en_US.UTF-8 \
-    WINEDLLOVERRIDES="mscoree,mshtml=d;winemenubuilder.exe=d" HOME="$work/home"
-mkdir -p "$HOME"
-unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
-cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wineboot -i >/dev/null 2>&1 || true
+# English, in UTF-8 so that Wine reads and writes Cyrillic names.
+export LC_ALL=en_US.UTF-8
+# shellcheck source=tests/package/wine-desktop.sh
+. "$(dirname "$0")/wine-desktop.sh"
 
 drive="$WINEPREFIX/drive_c"
 profile="$(find "$drive/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)"
@@ -83,7 +70,6 @@ traced() {
     done
     printf %s "$out"
 }
-shown() { [ "$(xwininfo -display "$display" -root -tree 2>/dev/null | grep -c "$1")" -gt 0 ]; }
 # The removal runs from a copy in the temporary folder and deletes the uninstaller last.
 removed() {
     for _ in $(seq 1 120); do

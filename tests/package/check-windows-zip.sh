@@ -33,34 +33,20 @@ done < <(find "$folder" -iname '*.exe' -o -iname '*.dll')
 
 # Started as a double-click starts it: in its own folder, on a screen of its own, in a Wine
 # prefix of its own, with nothing else on the library path.
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d" DISPLAY="$display"
-unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
-cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    kill "$xvfb" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wineboot -i >/dev/null 2>&1 || true
+# shellcheck source=tests/package/wine-desktop.sh
+. "$(dirname "$0")/wine-desktop.sh"
 (cd "$folder" && wine velmora.exe >"$work/velmora.log" 2>&1) &
-shown=no
 for _ in $(seq 1 120); do
-    if xwininfo -display "$display" -root -tree 2>/dev/null | grep -q '"Velmora v\.1\.0"'; then
-        shown=yes
-        break
-    fi
+    shown '"Velmora v\.1\.0"' && break
     sleep 1
 done
-[ "$shown" = yes ] || {
+shown '"Velmora v\.1\.0"' || {
     cat "$work/velmora.log" >&2
     fail "velmora.exe showed no main window within two minutes"
 }
 # Its message and error boxes have the program's name alone as their title.
 sleep 2
-if xwininfo -display "$display" -root -tree | grep -q '"Velmora"'; then
+if shown '"Velmora"'; then
     fail "velmora.exe started with a message box"
 fi
 echo "$(basename "$zip") checked: complete, and its window shows under Wine"
