@@ -86,10 +86,9 @@ LangString DesktopSection ${LANG_ENGLISH} "A shortcut on the desktop"
 LangString DesktopSection ${LANG_RUSSIAN} "Ярлык на рабочем столе"
 LangString KeptYours ${LANG_ENGLISH} "Kept, as you changed it: $R0"
 LangString KeptYours ${LANG_RUSSIAN} "Оставлен, вы его меняли: $R0"
-LangString KeptSettings ${LANG_ENGLISH} \
-    "Kept: your settings (velmora.ini), the list of files made in the game folder (log.txt) and your own language files"
-LangString KeptSettings ${LANG_RUSSIAN} \
-    "Оставлены: ваши настройки (velmora.ini), список созданных в папке игры файлов (log.txt) и ваши языковые файлы"
+; Short enough for a line of the details list.
+LangString KeptSettings ${LANG_ENGLISH} "Kept: velmora.ini, log.txt and your language files"
+LangString KeptSettings ${LANG_RUSSIAN} "Оставлены: velmora.ini, log.txt и ваши языковые файлы"
 LangString UninstallSection ${LANG_ENGLISH} "Velmora and its shortcuts"
 LangString UninstallSection ${LANG_RUSSIAN} "Velmora и её ярлыки"
 LangString RemoveSettingsSection ${LANG_ENGLISH} "Also remove my settings"
