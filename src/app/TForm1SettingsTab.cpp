@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
@@ -239,6 +241,21 @@ namespace {
 
 std::string WineEnvironmentKey(std::size_t line) { return "Line" + std::to_string(line); }
 
+// The number of a key "Line<n>"; nothing for any other key of the section.
+std::optional<std::size_t> WineEnvironmentLine(std::string_view key) {
+    constexpr std::string_view kPrefix = "Line";
+    if (key.size() <= kPrefix.size() || key.substr(0, kPrefix.size()) != kPrefix) {
+        return std::nullopt;
+    }
+    std::size_t number = 0;
+    const char* end = key.data() + key.size();
+    const auto [last, error] = std::from_chars(key.data() + kPrefix.size(), end, number);
+    if (error != std::errc() || last != end) {
+        return std::nullopt;
+    }
+    return number;
+}
+
 // The stored lines by their keys' numbers, in order: a file edited by hand may hold them in
 // another. Each is stored between quotes, which reading takes off, so that a line that starts
 // and ends with a quote of its own comes back as it was typed.
@@ -247,13 +264,8 @@ std::map<std::size_t, std::string> StoredWineEnvironment(const fs::path& setting
     IniReadSectionValues(settings, settings::kWineEnvironment, values);
     std::map<std::size_t, std::string> lines;
     for (const std::string& value : values) {
-        const std::string key = TextBefore("=", value);
-        std::size_t number = 0;
-        const auto [end, error] = std::from_chars(key.data() + std::min<std::size_t>(4, key.size()),
-                                                  key.data() + key.size(), number);
-        if (key.rfind("Line", 0) == 0 && error == std::errc() && end == key.data() + key.size() &&
-            key.size() > 4) {
-            lines.emplace(number, TextAfter("=", value));
+        if (const auto number = WineEnvironmentLine(TextBefore("=", value))) {
+            lines.emplace(*number, TextAfter("=", value));
         }
     }
     return lines;
@@ -316,14 +328,12 @@ void TForm1::txtWineEnvironmentChange() {
             writeSetting(settings::kWineEnvironment, WineEnvironmentKey(stored), '"' + text + '"');
         }
     }
+    // Every other key goes: the lines past the last, and keys written otherwise by hand.
     Lines keys;
     IniReadSection(settingsFile(), settings::kWineEnvironment, keys);
     for (const std::string& key : keys) {
-        bool kept = false;
-        for (std::size_t line = 1; line <= stored && !kept; ++line) {
-            kept = key == WineEnvironmentKey(line);
-        }
-        if (!kept) {
+        const auto number = WineEnvironmentLine(key);
+        if (!number || *number > stored || key != WineEnvironmentKey(*number)) {
             IniDeleteKey(settingsFile(), settings::kWineEnvironment, key);
         }
     }
