@@ -159,7 +159,8 @@ TEST_F(BrowserRoundsTest, TheStatusLineFollowsASearchAndTheButtonStopsIt) {
         "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=10.0.0.5\r\nGameServerPort=5445\r\n"
         "[ServerTabs]\r\nA=10.0.0.1\r\nB=10.0.0.2\r\nC=10.0.0.3\r\n");
     TForm1& w = start();
-    const QString search = w.btn9->text();
+    const QString search = "Поиск";
+    EXPECT_EQ(w.btn9->text(), "Стоп") << "the favourites are asked at start-up";
     Search(w);
     EXPECT_EQ(w.btn9->text(), "Стоп");
     ASSERT_TRUE(QTest::qWaitFor(
@@ -274,6 +275,8 @@ TEST_F(BrowserRoundsTest, AWatchedFullServerTellsWhenAPlaceFreesAndJoinsWhenAske
     network.receive(reply(32), "10.0.0.1");
     PickFromMenu(w, 0, "Подключиться, когда освободится место");
     network.receive(reply(30), "10.0.0.1");
+    EXPECT_FALSE(fs::exists(game / "bin" / "client.bat")) << "not from within the reply's handling";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(game / "bin" / "client.bat"); }, 1000));
     EXPECT_NE(ReadBytes(game / "bin" / "client.bat").find("client(10.0.0.1/name=Ivan/port=5445)"),
               std::string::npos);
 

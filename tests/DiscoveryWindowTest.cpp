@@ -107,7 +107,7 @@ TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
     w.btn9->setEnabled(false);  // as in parameters mode
     network.receive(
         ServerReplyBytes({"Zulu", "mp_pool", "1.0", "3", "32", "ah", "ah", "1", "1", "5445"}),
-        "10.0.0.1");
+        "10.0.0.1", 5445);
     ASSERT_EQ(Rows(w), 1);
     EXPECT_EQ(Row(w, 0),
               (QStringList{"Zulu", "mp_pool", "1.0", "3/32", "ah", "1", "5445", "", "10.0.0.1"}))
@@ -119,9 +119,9 @@ TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
     EXPECT_TRUE(w.btn9->isEnabled());
     EXPECT_EQ(network.echoedTo, std::vector<QString>{"10.0.0.1"});
 
-    // A second reply from the same address updates the row; a short reply leaves empty what it
+    // A second reply of the same server updates the row; a short reply leaves empty what it
     // does not reach.
-    network.receive(ServerReplyBytes({"Zulu", "mp_bath", "1.1", "4", "16"}), "10.0.0.1");
+    network.receive(ServerReplyBytes({"Zulu", "mp_bath", "1.1", "4", "16"}), "10.0.0.1", 5445);
     EXPECT_EQ(Rows(w), 1);
     EXPECT_EQ(Row(w, 0),
               (QStringList{"Zulu", "mp_bath", "1.1", "4/16", "", "", "", "", "10.0.0.1"}));
@@ -141,7 +141,7 @@ TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
 
     network.answerEchoes(3000);  // no echo came back in time
     for (int i = 0; i < Rows(w); ++i) {
-        EXPECT_EQ(Row(w, i)[ServerListModel::Ping], hosts[i] == "Zulu" ? "7" : "3000")
+        EXPECT_EQ(Row(w, i)[ServerListModel::Ping], hosts[i] == "Zulu" ? "7" : "~0")
             << hosts[i].toStdString();
     }
 }
@@ -160,16 +160,25 @@ TEST_F(DiscoveryWindowTest, WhatIsNotAReplyToOurQueryListsNothing) {
     EXPECT_FALSE(w.btn9->isEnabled());
 }
 
+// Where no echo can be sent the cell shows the query's round trip, marked, and where that is not
+// known either (a reply to a send that has not left) it says so.
 TEST_F(DiscoveryWindowTest, WhereNoEchoCanBeSentThePingCellSaysSo) {
     writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
     network.canEcho = false;
     TForm1& w = start();
     Search(w);
-    network.receive(ServerReplyBytes({"Alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
-                    "10.0.0.1");
+    QByteArray untimed =
+        ServerReplyBytes({"Alpha", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"});
+    untimed[4] = 3;  // the third send's answer: it has not left yet
+    network.receive(untimed, "10.0.0.1");
     ASSERT_EQ(Rows(w), 1);
     EXPECT_EQ(Row(w, 0)[ServerListModel::Ping], "н/д") << "in the window's language";
     EXPECT_EQ(Row(w, 0)[ServerListModel::Address], "10.0.0.1") << "every cell is there";
+    network.receive(ServerReplyBytes({"Bravo", "m", "v", "1", "2", "dm", "dm", "0", "1", "5447"}),
+                    "10.0.0.2");
+    ASSERT_EQ(Rows(w), 2);
+    EXPECT_TRUE(Row(w, 1)[ServerListModel::Ping].startsWith("~"))
+        << "timed from the broadcast it answers";
 }
 
 // A reply is listed, and its sender pinged, only while a search or a refresh of ours waits for
@@ -202,7 +211,8 @@ TEST(QueryRoundTest, NamesWaitForNobodyAndRepliesAreAwaitedWhileTheRoundRunsAndA
     ASSERT_EQ(network.sent.size(), 3u);
     EXPECT_EQ(network.sent[2].to, QStringLiteral("10.0.0.2"));
     now += std::chrono::milliseconds(42);
-    const auto answer = round.claim(QHostAddress(QStringLiteral("10.0.0.2")), 5445, 0);
+    const auto answer =
+        round.claim(QHostAddress(QStringLiteral("10.0.0.2")).toIPv4Address(), 5445, 0);
     EXPECT_EQ(answer.targets, std::vector<std::size_t>{1});
     EXPECT_EQ(answer.roundTrip, std::chrono::milliseconds(42));
     now += std::chrono::seconds(60);

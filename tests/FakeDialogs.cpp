@@ -2,21 +2,21 @@
 
 namespace velmora::test {
 
-void FakeDialogs::showError(const QString& text) {
+void FakeDialogs::doShowError(const QString& text) {
     errors << text;
     if (whileErrorShows) {
         whileErrorShows();
     }
 }
 
-void FakeDialogs::showMessage(const QString& text) {
+void FakeDialogs::doShowMessage(const QString& text) {
     messages << text;
     if (whileMessageShows) {
         whileMessageShows();
     }
 }
 
-bool FakeDialogs::askYesNo(const QString& text) {
+bool FakeDialogs::doAskYesNo(const QString& text) {
     questions << text;
     if (whileAsked) {
         whileAsked();
@@ -29,7 +29,7 @@ bool FakeDialogs::askYesNo(const QString& text) {
     return answer;
 }
 
-std::optional<QString> FakeDialogs::browseFolder(const QString& title) {
+std::optional<QString> FakeDialogs::doBrowseFolder(const QString& title) {
     browseTitles << title;
     const QString folder = folders.isEmpty() ? QString() : folders.takeFirst();
     if (folder.isEmpty()) {
@@ -38,7 +38,7 @@ std::optional<QString> FakeDialogs::browseFolder(const QString& title) {
     return folder;
 }
 
-std::optional<QString> FakeDialogs::browseFile(const QString& title) {
+std::optional<QString> FakeDialogs::doBrowseFile(const QString& title) {
     browseTitles << title;
     const QString file = files.isEmpty() ? QString() : files.takeFirst();
     if (file.isEmpty()) {
@@ -47,7 +47,7 @@ std::optional<QString> FakeDialogs::browseFile(const QString& title) {
     return file;
 }
 
-std::optional<QString> FakeDialogs::askPassword(const QString& text) {
+std::optional<QString> FakeDialogs::doAskPassword(const QString& text) {
     passwordQuestions << text;
     if (whileAsked) {
         whileAsked();

@@ -14,12 +14,6 @@ namespace velmora::test {
 // Answers every dialog without a person and remembers what was shown.
 class FakeDialogs : public Dialogs {
 public:
-    void showMessage(const QString& text) override;
-    bool askYesNo(const QString& text) override;
-    void showError(const QString& text) override;
-    std::optional<QString> browseFolder(const QString& title) override;
-    std::optional<QString> browseFile(const QString& title) override;
-    std::optional<QString> askPassword(const QString& text) override;
     void notify(const QString& /*title*/, const QString& text) override { notifications << text; }
 
     QStringList messages;
@@ -35,6 +29,14 @@ public:
     QStringList files;         // the same for the file browser
     QStringList passwordQuestions;
     std::deque<std::optional<QString>> passwords;  // empty, or nothing: cancelled
+
+protected:
+    void doShowMessage(const QString& text) override;
+    bool doAskYesNo(const QString& text) override;
+    void doShowError(const QString& text) override;
+    std::optional<QString> doBrowseFolder(const QString& title) override;
+    std::optional<QString> doBrowseFile(const QString& title) override;
+    std::optional<QString> doAskPassword(const QString& text) override;
 };
 
 }  // namespace velmora::test

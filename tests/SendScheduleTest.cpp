@@ -77,15 +77,15 @@ TEST(SendScheduleTest, AnAnswerOnEitherPortEndsTheSendsAndTimesTheSendItAnswers)
     ASSERT_EQ(run.to("10.0.0.1").size(), 4u);
 
     // The first send's answer, late: it is timed from the first send, not from the retry.
-    const auto late = schedule.answered(Address("10.0.0.1"), 5445, 0, t0 + 700ms);
+    const auto late = schedule.claim(Address("10.0.0.1"), 5445, 0, t0 + 700ms);
     EXPECT_EQ(late.targets, std::vector<std::size_t>{0});
     EXPECT_EQ(late.roundTrip, 700ms);
     // The retry's answer to the other, on its second port.
-    const auto retried = schedule.answered(Address("10.0.0.2"), 5445, 1, t0 + 580ms);
+    const auto retried = schedule.claim(Address("10.0.0.2"), 5445, 1, t0 + 580ms);
     EXPECT_EQ(retried.roundTrip, 80ms);
     // An answer to a send that never left (forged): listed, but not timed.
-    EXPECT_FALSE(schedule.answered(Address("10.0.0.2"), 5445, 2, t0 + 590ms).roundTrip);
-    EXPECT_TRUE(schedule.answered(Address("10.9.9.9"), 5445, 0, t0 + 590ms).targets.empty());
+    EXPECT_FALSE(schedule.claim(Address("10.0.0.2"), 5445, 2, t0 + 590ms).roundTrip);
+    EXPECT_TRUE(schedule.claim(Address("10.9.9.9"), 5445, 0, t0 + 590ms).targets.empty());
 
     run.until(schedule, t0 + 1h, t0 + 700ms);
     EXPECT_EQ(run.to("10.0.0.1").size(), 4u) << "asked no more on either port";
@@ -96,21 +96,105 @@ TEST(SendScheduleTest, AnAnswerOnEitherPortEndsTheSendsAndTimesTheSendItAnswers)
 }
 
 // Two servers of one host are two targets on two ports: a reply answers the one asked on the
-// port it comes from; from a port nobody was asked on, or one the network does not tell, it
-// answers both.
+// port it comes from, or both where the network does not tell the port; from a port nobody was
+// asked on it answers nobody.
 TEST(SendScheduleTest, AReplyAnswersTheTargetAskedOnItsPort) {
     SendPacer pacer;
-    for (const std::uint16_t from : {std::uint16_t{5447}, std::uint16_t{0}, std::uint16_t{6000}}) {
+    const struct {
+        std::uint16_t from;
+        std::vector<std::size_t> answered;
+    } cases[] = {{5447, {1}}, {0, {0, 1}}, {6000, {}}};
+    for (const auto& c : cases) {
         SendSchedule schedule({{"10.0.0.1", {5445}}, {"10.0.0.1", {5447}}}, pacer);
         ASSERT_EQ(schedule.due(t0).size(), 2u);
-        const auto answer = schedule.answered(Address("10.0.0.1"), from, 0, t0 + 5ms);
-        if (from == 5447) {
-            EXPECT_EQ(answer.targets, std::vector<std::size_t>{1});
-            EXPECT_EQ(schedule.state(0), State::Waiting) << "still asked again";
-        } else {
-            EXPECT_EQ(answer.targets, (std::vector<std::size_t>{0, 1})) << from;
-        }
+        const auto answer = schedule.claim(Address("10.0.0.1"), c.from, 0, t0 + 5ms);
+        EXPECT_EQ(answer.targets, c.answered) << c.from;
+        EXPECT_EQ(answer.claimed(), !c.answered.empty()) << c.from;
+        EXPECT_EQ(schedule.state(0), c.from == 0 ? State::Answered : State::Waiting) << c.from;
     }
+}
+
+// A reply is taken only from whom the round asked, once it was asked, and only while the round
+// waits for replies: anyone can send a datagram to the launcher's port, and each reply taken
+// puts a row in the list and sends its sender an echo.
+TEST(SendScheduleTest, OnlyTheAddressesAndPortsAskedMayAnswer) {
+    SendPacer pacer(100);  // a slow pace: the public target is still to be asked at first
+    auto targets = QueryTargets({"255.255.255.255"}, "5447", false);
+    targets.push_back({"192.168.1.5", {5445}, true});
+    targets.push_back({"198.51.100.7", {5445}, true});
+    for (int i = 0; i < 3; ++i) {
+        targets.push_back({"198.51.100." + std::to_string(10 + i), {5445}, true});
+    }
+    SendSchedule schedule(std::move(targets), pacer);
+    ASSERT_EQ(schedule.due(t0).size(), 4u) << "the broadcast's two ports, the LAN host, one paced";
+    const struct {
+        const char* from;
+        std::uint16_t port;
+        std::chrono::milliseconds at;
+        bool claimed;
+        bool swept;
+        const char* why;
+    } cases[] = {
+        {"192.168.1.5", 5445, 5ms, true, true, "asked, and on the network the broadcast swept"},
+        {"192.168.1.5", 5447, 5ms, true, true, "the broadcast asked that port"},
+        {"192.168.1.6", 5445, 5ms, true, true, "any server answers a broadcast"},
+        {"192.168.1.6", 6000, 5ms, false, false, "no one was asked on that port"},
+        {"198.51.100.7", 6000, 5ms, false, false, "asked, but not on that port"},
+        {"198.51.100.8", 5445, 5ms, true, true, "taken by the broadcast's port alone"},
+        {"198.51.100.12", 6000, 5ms, false, false, "not yet asked, and not on that port"},
+    };
+    for (const auto& c : cases) {
+        const auto answer = schedule.claim(Address(c.from), c.port, 0, t0 + c.at);
+        EXPECT_EQ(answer.claimed(), c.claimed) << c.from << ":" << c.port << ", " << c.why;
+        EXPECT_EQ(answer.swept, c.swept) << c.from << ":" << c.port << ", " << c.why;
+    }
+
+    // Without a broadcast, a target not yet asked cannot have answered.
+    SendPacer slow(1);
+    SendSchedule unicast({{"198.51.100.7", {5445}}, {"198.51.100.9", {5445}}}, slow);
+    ASSERT_EQ(unicast.due(t0).size(), 1u);
+    EXPECT_FALSE(unicast.claim(Address("198.51.100.9"), 5445, 0, t0 + 1ms).claimed());
+    EXPECT_EQ(unicast.state(1), State::Waiting);
+    EXPECT_TRUE(unicast.claim(Address("198.51.100.7"), 5445, 0, t0 + 1ms).claimed());
+}
+
+TEST(SendScheduleTest, RepliesAreTakenWhileTheRoundRunsAndForAWhileAfterItsLastSend) {
+    SendPacer pacer;
+    SendSchedule schedule({{"10.0.0.1", {5445}}, {"10.0.0.2", {5445}}}, pacer);
+    EXPECT_TRUE(schedule.acceptsReplies(t0)) << "it runs, though nothing has left yet";
+    Sends run;
+    const Clock::time_point over = run.until(schedule, t0 + 1h);
+    ASSERT_TRUE(schedule.finished());
+    const Clock::time_point lastSend = run.sent.back().at;
+    EXPECT_EQ(over, lastSend + SendSchedule::kLastWait) << "given up at the end of the last wait";
+    EXPECT_TRUE(schedule.acceptsReplies(lastSend + SendSchedule::kReplyWait - 1ms));
+    EXPECT_TRUE(schedule.claim(Address("10.0.0.1"), 5445, 2, lastSend + 4s).claimed())
+        << "a late answer still counts";
+    EXPECT_FALSE(schedule.acceptsReplies(lastSend + SendSchedule::kReplyWait));
+    EXPECT_FALSE(schedule.claim(Address("10.0.0.2"), 5445, 2, lastSend + 6s).claimed());
+    EXPECT_EQ(schedule.state(1), State::Silent);
+}
+
+// While replies that have come wait to be read, a target may have answered already: its retry
+// and its giving up wait, while first sends go on.
+TEST(SendScheduleTest, HeldRetriesWaitForTheRepliesThatAreThere) {
+    SendPacer pacer;
+    SendSchedule schedule({{"10.0.0.1", {5445}}}, pacer);
+    ASSERT_EQ(schedule.due(t0).size(), 1u);
+    EXPECT_TRUE(schedule.due(t0 + 600ms, SIZE_MAX, true).empty()) << "the retry is held";
+    EXPECT_EQ(schedule.nextEvent(t0 + 600ms), t0 + 600ms) << "and still due";
+    schedule.claim(Address("10.0.0.1"), 5445, 0, t0 + 610ms);  // it was among them
+    EXPECT_TRUE(schedule.due(t0 + 620ms).empty()) << "answered: not asked again";
+    EXPECT_TRUE(schedule.finished());
+
+    SendSchedule silent({{"10.0.0.2", {5445}}}, pacer);
+    Sends run;
+    run.until(silent, t0 + 1600ms);
+    ASSERT_EQ(run.sent.size(), 3u);
+    EXPECT_TRUE(silent.due(t0 + 10s, SIZE_MAX, true).empty());
+    EXPECT_EQ(silent.state(0), State::Waiting) << "not given up while replies wait";
+    silent.due(t0 + 10s);
+    EXPECT_EQ(silent.state(0), State::Silent);
 }
 
 TEST(SendScheduleTest, AnAnswerAfterTheTargetWasGivenUpStillCounts) {
@@ -120,7 +204,7 @@ TEST(SendScheduleTest, AnAnswerAfterTheTargetWasGivenUpStillCounts) {
     run.until(schedule, t0 + 1h);
     ASSERT_EQ(schedule.state(0), State::Silent);
     EXPECT_EQ(schedule.takeChanged(), (std::vector<std::size_t>{0, 1}));
-    const auto answer = schedule.answered(Address("10.0.0.1"), 5445, 2, t0 + 3100ms);
+    const auto answer = schedule.claim(Address("10.0.0.1"), 5445, 2, t0 + 3100ms);
     EXPECT_EQ(answer.roundTrip, 1600ms);
     EXPECT_EQ(schedule.state(0), State::Answered);
     EXPECT_EQ(schedule.takeChanged(), std::vector<std::size_t>{0});

@@ -390,9 +390,9 @@ TEST_F(ServerBrowserTest, ALockedServerAsksForThePasswordAndAFullOneWhetherToJoi
     EXPECT_NE(clientLine().find("client(10.0.0.2/"), std::string::npos) << clientLine();
 
     // A server that needs neither asks nothing.
-    w.serverList().setData(
-        w.serverList().index(w.serverList().rowOf("Full", "10.0.0.2"), Column::Host), Qt::Unchecked,
-        Qt::CheckStateRole);
+    const int full = AddServer(w, TestServer{"Full", "0", "5446", "10.0.0.2", "16", "16"});
+    w.serverList().setData(w.serverList().index(full, Column::Host), Qt::Unchecked,
+                           Qt::CheckStateRole);
     Tick(w, AddServer(w, TestServer{"Open", "0", "5447", "10.0.0.3"}));
     w.btn7->click();
     EXPECT_EQ(dialogs.questions.size(), 2);
@@ -499,15 +499,16 @@ TEST_F(ServerBrowserTest, FavouritesTakeTheSelectedRowATypedAddressAndRefreshThe
 
 TEST_F(ServerBrowserTest, AFullListSaysSoOnceAndKeepsUpdatingItsRows) {
     TForm1& w = startSearching();
+    const auto address = [](int i) { return QString("10.1.%1.%2").arg(i / 256).arg(i % 256); };
     for (int i = 0; i < ServerListModel::kRowLimit + 3; ++i) {
         network.receive(ServerReplyBytes({QString("Server %1").arg(i), "m", "v", "1", "2"}),
-                        "10.0.0.1");
+                        address(i));
     }
     EXPECT_EQ(w.serverList().rowCount(), ServerListModel::kRowLimit);
     EXPECT_FALSE(w.lblServerListNote->isHidden());
     EXPECT_TRUE(w.lblServerListNote->text().contains(QString::number(ServerListModel::kRowLimit)))
         << w.lblServerListNote->text().toStdString();
-    network.receive(ServerReplyBytes({"Server 5", "m", "v", "9", "2"}), "10.0.0.1");
+    network.receive(ServerReplyBytes({"Server 5", "m", "v", "9", "2"}), address(5));
     EXPECT_EQ(w.serverList().server(5).text(Column::Players), "9/2");
     Search(w);
     EXPECT_TRUE(w.lblServerListNote->isHidden()) << "a new search starts afresh";

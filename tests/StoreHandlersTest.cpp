@@ -277,8 +277,9 @@ TEST_F(StoreHandlersTest, TheLinksOpenHelpAndMail) {
 
 TEST_F(StoreHandlersTest, TheServerListStaysSortedByHost) {
     TForm1& w = started();
+    int address = 0;
     for (const char* host : {"mike", "Alpha", "zulu", "bravo"}) {
-        AddServer(w, host);
+        AddServer(w, TestServer{host, "0", "5445", QString("10.0.0.%1").arg(++address)});
     }
     EXPECT_EQ(ShownColumn(w, ServerListModel::Host),
               (QStringList{"Alpha", "bravo", "mike", "zulu"}));

@@ -8,6 +8,7 @@
 
 #include "app/UiText.h"
 #include "app/browser/ServerListModel.h"
+#include "discovery/ServerQuery.h"
 #include "storage/IniFile.h"
 
 namespace velmora::test {
@@ -36,7 +37,9 @@ int AddServer(TForm1& window, const TestServer& server) {
     reply.type = "dm";
     reply.password = FromUi(server.pwd);
     reply.port = FromUi(server.port);
-    return window.serverList().merge(std::move(reply), {}, server.ip);
+    const auto sender = ServerListModel::SenderOf(*discovery::ParseIPv4(FromUi(server.ip)),
+                                                  server.queryPort, reply);
+    return window.serverList().merge(std::move(reply), {}, sender);
 }
 
 void PickFromMenu(TForm1& window, int viewRow, const QString& entry) {

@@ -32,6 +32,7 @@ struct TestServer {
     QString players = "1";
     QString maxPlayers = "32";
     QString map = "map";
+    quint16 queryPort = 0;  // the port its reply came from; 0: one the network did not tell
 };
 int AddServer(TForm1& window, const TestServer& server);
 inline int AddServer(TForm1& window, const char* host) {

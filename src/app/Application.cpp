@@ -2,8 +2,13 @@
 
 #include <QApplication>
 
+#include "app/widgets/PlainToolTips.h"
+
 namespace velmora {
 
-void SetUpApplication() { QApplication::setApplicationName(QStringLiteral("Velmora")); }
+void SetUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    PlainToolTips::Install();
+}
 
 }  // namespace velmora

@@ -1,46 +1,82 @@
 #include "app/Dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+#include "app/DesktopNotifications.h"
 
 namespace velmora {
 
-void QtDialogs::showMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, owner_);
-    box.exec();
+namespace {
+
+// A message box whose text is shown as it stands: a server's name in it is no markup.
+int ShowBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+            QWidget* owner, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+            QMessageBox::StandardButton escapeButton = QMessageBox::NoButton) {
+    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, owner);
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultButton);
+    }
+    if (escapeButton != QMessageBox::NoButton) {
+        box.setEscapeButton(escapeButton);
+    }
+    return box.exec();
 }
 
-bool QtDialogs::askYesNo(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Yes | QMessageBox::No, owner_);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+}  // namespace
+
+QtDialogs::QtDialogs(QWidget* owner) : owner_(owner) {}
+
+QtDialogs::~QtDialogs() = default;
+
+void QtDialogs::doShowMessage(const QString& text) {
+    ShowBox(QMessageBox::NoIcon, text, QMessageBox::Ok, owner_);
 }
 
-void QtDialogs::showError(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, owner_);
-    box.exec();
+bool QtDialogs::doAskYesNo(const QString& text) {
+    return ShowBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, owner_,
+                   QMessageBox::Yes, QMessageBox::No) == QMessageBox::Yes;
 }
 
-std::optional<QString> QtDialogs::askPassword(const QString& text) {
-    bool accepted = false;
-    const QString typed = QInputDialog::getText(owner_, QApplication::applicationDisplayName(),
-                                                text, QLineEdit::Password, QString(), &accepted);
-    if (!accepted) {
+void QtDialogs::doShowError(const QString& text) {
+    ShowBox(QMessageBox::Critical, text, QMessageBox::Ok, owner_);
+}
+
+// A question and a masked field, OK and Cancel: the question names the server, whose name is
+// shown as it stands.
+std::optional<QString> QtDialogs::doAskPassword(const QString& text) {
+    QDialog dialog(owner_);
+    dialog.setWindowTitle(QApplication::applicationDisplayName());
+    auto* question = new QLabel(text, &dialog);
+    question->setTextFormat(Qt::PlainText);
+    question->setWordWrap(true);
+    auto* field = new QLineEdit(&dialog);
+    field->setEchoMode(QLineEdit::Password);
+    field->setAccessibleName(text);
+    question->setBuddy(field);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(question);
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return typed;
+    return field->text();
 }
 
-std::optional<QString> QtDialogs::browseFolder(const QString& title) {
+std::optional<QString> QtDialogs::doBrowseFolder(const QString& title) {
     // On Windows the system's own folder picker, which players know from every other program.
     QFileDialog::Options options = QFileDialog::ShowDirsOnly;
 #ifndef Q_OS_WIN
@@ -53,7 +89,7 @@ std::optional<QString> QtDialogs::browseFolder(const QString& title) {
     return QDir::toNativeSeparators(folder);
 }
 
-std::optional<QString> QtDialogs::browseFile(const QString& title) {
+std::optional<QString> QtDialogs::doBrowseFile(const QString& title) {
     QFileDialog::Options options;
 #ifndef Q_OS_WIN
     options |= QFileDialog::DontUseNativeDialog;
@@ -67,11 +103,10 @@ std::optional<QString> QtDialogs::browseFile(const QString& title) {
 }
 
 void QtDialogs::notify(const QString& title, const QString& text) {
-    if (!tray_) {
-        tray_ = new QSystemTrayIcon(QApplication::windowIcon(), owner_);
+    if (!notifications_) {
+        notifications_ = std::make_unique<DesktopNotifications>();
     }
-    tray_->show();
-    tray_->showMessage(title, text, QSystemTrayIcon::Information);
+    notifications_->show(title, text);
 }
 
 }  // namespace velmora

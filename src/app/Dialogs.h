@@ -2,59 +2,116 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
-class QSystemTrayIcon;
 class QWidget;
 
 namespace velmora {
 
+class DesktopNotifications;
+
 // Every question or message that the window puts to the user, so that tests can answer them.
+// Every text is shown as it is, never read as markup: much of it comes from servers, files and
+// settings. While one of them is open the window waits for the user; it knows when none is.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
     // A plain message box with an OK button.
-    virtual void showMessage(const QString& text) = 0;
+    void showMessage(const QString& text) {
+        const Open open(*this);
+        doShowMessage(text);
+    }
 
     // A question with Yes and No; Yes is the default button and Escape answers No.
-    virtual bool askYesNo(const QString& text) = 0;
+    bool askYesNo(const QString& text) {
+        const Open open(*this);
+        return doAskYesNo(text);
+    }
 
     // The application's error box, for an error that ended a handler.
-    virtual void showError(const QString& text) = 0;
+    void showError(const QString& text) {
+        const Open open(*this);
+        doShowError(text);
+    }
 
     // A modal folder browser; nothing when the user cancels.
-    virtual std::optional<QString> browseFolder(const QString& title) = 0;
+    std::optional<QString> browseFolder(const QString& title) {
+        const Open open(*this);
+        return doBrowseFolder(title);
+    }
 
     // A modal file browser for a file to open; nothing when the user cancels.
-    virtual std::optional<QString> browseFile(const QString& title) = 0;
+    std::optional<QString> browseFile(const QString& title) {
+        const Open open(*this);
+        return doBrowseFile(title);
+    }
 
     // Asks for a password, which the field shows masked; nothing when the user cancels.
-    virtual std::optional<QString> askPassword(const QString& text) = 0;
+    std::optional<QString> askPassword(const QString& text) {
+        const Open open(*this);
+        return doAskPassword(text);
+    }
 
-    // A desktop notification, seen also while the window is behind others.
+    // A desktop notification, seen also while the window is behind others; it waits for nobody.
     virtual void notify(const QString& title, const QString& text) = 0;
+
+    // Whether a dialog is open, waiting for the user.
+    bool anyOpen() const { return open_ > 0; }
+    // Told when the last open dialog has closed.
+    std::function<void()> allClosed;
+
+protected:
+    virtual void doShowMessage(const QString& text) = 0;
+    virtual bool doAskYesNo(const QString& text) = 0;
+    virtual void doShowError(const QString& text) = 0;
+    virtual std::optional<QString> doBrowseFolder(const QString& title) = 0;
+    virtual std::optional<QString> doBrowseFile(const QString& title) = 0;
+    virtual std::optional<QString> doAskPassword(const QString& text) = 0;
+
+private:
+    // Counts a dialog as open for as long as it lives.
+    class Open {
+    public:
+        explicit Open(Dialogs& dialogs) : dialogs_(dialogs) { ++dialogs_.open_; }
+        ~Open() {
+            if (--dialogs_.open_ == 0 && dialogs_.allClosed) {
+                dialogs_.allClosed();
+            }
+        }
+        Open(const Open&) = delete;
+        Open& operator=(const Open&) = delete;
+
+    private:
+        Dialogs& dialogs_;
+    };
+
+    int open_ = 0;
 };
 
 // The real dialogs, modal over the given window.
 class QtDialogs : public Dialogs {
 public:
-    explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+    explicit QtDialogs(QWidget* owner = nullptr);
+    ~QtDialogs() override;
     void setOwner(QWidget* owner) { owner_ = owner; }
 
-    void showMessage(const QString& text) override;
-    bool askYesNo(const QString& text) override;
-    void showError(const QString& text) override;
-    std::optional<QString> browseFolder(const QString& title) override;
-    std::optional<QString> browseFile(const QString& title) override;
-    std::optional<QString> askPassword(const QString& text) override;
-    // Through the system tray: a tray message on Windows, the desktop's notification service on
-    // Linux.
+    // On the desktop's notification service where there is one, else as a tray message.
     void notify(const QString& title, const QString& text) override;
+
+protected:
+    void doShowMessage(const QString& text) override;
+    bool doAskYesNo(const QString& text) override;
+    void doShowError(const QString& text) override;
+    std::optional<QString> doBrowseFolder(const QString& title) override;
+    std::optional<QString> doBrowseFile(const QString& title) override;
+    std::optional<QString> doAskPassword(const QString& text) override;
 
 private:
     QWidget* owner_;
-    QSystemTrayIcon* tray_ = nullptr;  // made at the first notification
+    std::unique_ptr<DesktopNotifications> notifications_;  // made at the first notification
 };
 
 }  // namespace velmora

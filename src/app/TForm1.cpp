@@ -74,6 +74,11 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     InitPictures();
     setupUi(this);
     designedSize_ = size();
+    // Labels show their texts as they stand: a language file's line, a server's name or a
+    // file's in them is no markup.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
 
     QPalette window = palette();
     window.setColor(QPalette::Window, QColor(215, 228, 242));

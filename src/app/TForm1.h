@@ -28,7 +28,6 @@ class QCheckBox;
 class QHostAddress;
 class QListWidget;
 class QComboBox;
-class QTextBrowser;
 class QTimer;
 class QLineEdit;
 class QRadioButton;
@@ -43,6 +42,7 @@ namespace gamefiles {
 struct ConsoleLine;
 }
 class Error;
+class HelpBrowser;
 class SpinEdit;
 
 // The launcher's one window. Its controls are the working state: each stores its value in the
@@ -192,6 +192,7 @@ private:
     std::vector<ServerBrowser::Favourite> giveFavouritesToBrowser();
     void loadSegments();
     void addFavourite(const std::string& name, const std::string& address);
+    void addFavouriteOfRow(int server);
     void btnAddFavouriteAddressClick();
     void removeEntriesWithValue(std::string_view section, QListWidget& list);
     void connectTo(std::optional<int> onlyServer);
@@ -230,6 +231,7 @@ private:
     void nameNotFound(const std::string& name, const QString& error, bool inBox);
     void watchServer(int server, ServerBrowser::WatchAim aim);
     void slotFreed(int server, const QString& host, ServerBrowser::WatchAim aim);
+    void joinWhenNoQuestion(std::uint64_t row);
     void showWatches();
     void btnStopWatchingClick();
 
@@ -323,10 +325,12 @@ private:
     Dialogs& dialogs_;
     discovery::Network& network_;
     ServerBrowser* browser_;
-    QString searchCaption_;  // the search button's caption from the language file
+    QString searchCaption_;           // the search button's caption from the language file
+    bool searchButtonStops_ = false;  // the search button says Stop, and a click stops
+    // A watched server's row to join once no question is open (its row's key; 0: none).
+    std::uint64_t pendingJoin_ = 0;
     struct ShownDetails {
-        std::string host;
-        QString address;
+        std::uint64_t row = 0;  // the row's own key
         QByteArray reply;
         bool any = false;
     } shownDetails_;  // the server whose players and rules the tables show, and its reply
@@ -344,11 +348,11 @@ private:
     std::optional<StartedScript> startedServer_;
     std::optional<StartedScript> startedClient_;
     QTimer* scriptWatch_;
-    QTextBrowser* helpWindow_ = nullptr;  // made when first asked for
-    QPixmap banner_;                      // the banner picture at the screen's density, once shown
-    QPixmap smallBanner_;                 // the client tab's smaller one
-    QTimer* placementStore_;              // stores the window's placement once it rests
-    bool placementFollowed_ = false;      // the user's changes of the placement are stored
+    HelpBrowser* helpWindow_ = nullptr;  // made when first asked for
+    QPixmap banner_;                     // the banner picture at the screen's density, once shown
+    QPixmap smallBanner_;                // the client tab's smaller one
+    QTimer* placementStore_;             // stores the window's placement once it rests
+    bool placementFollowed_ = false;     // the user's changes of the placement are stored
     bool maximizedAtStart_ = false;
     QSize designedSize_;
     static constexpr int kBannerHeight = 193;

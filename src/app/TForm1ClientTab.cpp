@@ -18,6 +18,7 @@
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/LaunchScript.h"
 #include "storage/IniFile.h"
+#include "storage/Numbers.h"
 #include "storage/SettingsFile.h"
 
 // The client tab: the server search with its list, the favourites and the LAN segments, the
@@ -101,7 +102,7 @@ void TForm1::deactivateUdpEndpoint() {
 // Start-up: each favourite is listed and then queried, as a search queries it, each with its row
 // in the server list from the start.
 void TForm1::loadFavourites() {
-    const std::vector<ServerBrowser::Favourite> favourites = giveFavouritesToBrowser();
+    const std::vector<Favourite> favourites = giveFavouritesToBrowser();
     for (const auto& favourite : favourites) {
         auto* line = new QListWidgetItem(FavouriteLine(favourite.name, favourite.address));
         line->setData(Qt::UserRole, ToUi(favourite.address));
@@ -113,10 +114,10 @@ void TForm1::loadFavourites() {
 }
 
 // The favourites as the settings file holds them now, which the browser asks from now on.
-std::vector<ServerBrowser::Favourite> TForm1::giveFavouritesToBrowser() {
+std::vector<Favourite> TForm1::giveFavouritesToBrowser() {
     Lines entries;
     IniReadSectionValues(settingsFile(), kServerTabs, entries);
-    std::vector<ServerBrowser::Favourite> favourites;
+    std::vector<Favourite> favourites;
     for (const auto& entry : entries) {
         const std::string address = TextAfter("=", entry);
         favourites.push_back(
@@ -135,13 +136,14 @@ void TForm1::loadSegments() {
 // Search: the list is emptied, then the status query goes to the typed address, or to the whole
 // network and every host of every segment, and to every favourite. Replies are listed as they
 // come, after this handler has returned.
-// A second click while the search runs stops it.
+// While a search runs (a timed refresh of the list too) the button says Stop, and a click stops.
 void TForm1::btn9Click() {
     if (portTaken_) {
         return;
     }
-    if (browser_->searching()) {
+    if (searchButtonStops_) {
         browser_->stopSearch();
+        showSearchButton(browser_->searching());
         return;
     }
     ServerBrowser::Search search;
@@ -194,9 +196,25 @@ void TForm1::btn12Click() {
         servers.push_back(currentServer());
     }
     for (const int server : servers) {
-        const ServerListModel::Server& entry = serverList().server(server);
-        addFavourite(entry.reply.host, FromUi(entry.address));
+        addFavouriteOfRow(server);
     }
+}
+
+// A server of the list, kept under its name and address; with the port its replies came from
+// when that is a port it would not be asked on otherwise (a favourite typed with its own port),
+// so that the favourite asks the server where it answers.
+void TForm1::addFavouriteOfRow(int server) {
+    const ServerListModel::Server& entry = serverList().server(server);
+    std::string address = FromUi(entry.address);
+    if (entry.id && entry.queryPort != 0) {
+        const std::string gameSpy = FromUi(edt14->text());
+        const bool askedAnyway = std::to_string(entry.queryPort) == discovery::kDefaultQueryPort ||
+                                 (IsPortText(gameSpy) && StrToInt(gameSpy) == entry.queryPort);
+        if (!askedAnyway) {
+            address += ":" + std::to_string(entry.queryPort);
+        }
+    }
+    addFavourite(entry.reply.host, address);
 }
 
 void TForm1::addFavourite(const std::string& name, const std::string& address) {
@@ -380,7 +398,7 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         // change the list. After each, the server has to be in the list still.
         const ServerListModel::Server chosen = serverList().server(servers[target->row]);
         const auto stillListed = [this, &chosen] {
-            if (serverList().rowOf(chosen.reply.host, chosen.address) >= 0) {
+            if (serverList().rowOfKey(chosen.key) >= 0) {
                 return true;
             }
             dialogs_.showMessage(said("JoinServerGone").arg(chosen.host));

@@ -135,18 +135,30 @@ void TForm1::showStopButtons() {
 }
 
 // After a question, ends the server or the game with everything its script started; the
-// watch says when it has gone.
+// watch says when it has gone. The question runs the event loop: the one it names is the one
+// stopped, whatever was started meanwhile.
 void TForm1::stopStarted(bool server) {
     std::optional<StartedScript>& started = server ? startedServer_ : startedClient_;
     watchStartedScripts();
     if (!started || !started->process || started->stopping) {
         return;
     }
+    const std::shared_ptr<platform::StartedProcess> asked = started->process;
+    const QString what = started->what;
     const QString question = server ? said("StopServerQuestion") : said("StopGameQuestion");
-    if (!dialogs_.askYesNo(question.arg(started->what, Clock(started->started)))) {
+    if (!dialogs_.askYesNo(question.arg(what, Clock(started->started)))) {
         return;
     }
-    // The question ran the event loop: it may have ended meanwhile, and is said as it ended.
+    if (!started || started->process != asked) {
+        // Another start took its place while the question was open: the one asked about runs
+        // on, no longer followed by the window, and is stopped all the same.
+        if (!asked->exitStatus()) {
+            asked->stop();
+        }
+        setStatus((server ? said("StatusServerStopping") : said("StatusGameStopping")).arg(what));
+        return;
+    }
+    // It may have ended meanwhile, and is said as it ended.
     watchStartedScripts();
     if (!started || !started->process) {
         return;

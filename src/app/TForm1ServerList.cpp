@@ -321,13 +321,12 @@ void TForm1::showServerDetails() {
     }
     serverList().keepWhole(server);
     const ServerListModel::Server& entry = serverList().server(server);
-    const bool sameServer = shownDetails_.any && shownDetails_.host == entry.reply.host &&
-                            shownDetails_.address == entry.address;
+    const bool sameServer = shownDetails_.any && shownDetails_.row == entry.key;
     if (sameServer && shownDetails_.reply == entry.datagram) {
         return;
     }
     const bool askForWhole = !sameServer && entry.cut;
-    shownDetails_ = {entry.reply.host, entry.address, entry.datagram, true};
+    shownDetails_ = {entry.key, entry.datagram, true};
     const discovery::ServerStatus status = discovery::DecodeServerStatus(std::string_view(
         shownDetails_.reply.constData(), static_cast<std::size_t>(shownDetails_.reply.size())));
     const auto playerColumns = discovery::PlayerColumns(status.players);
@@ -410,6 +409,7 @@ void TForm1::connectBrowser() {
     browser_->progressed = [this](const ServerBrowser::Progress& progress) {
         runGuarded([&] { searchProgressed(progress); });
     };
+    browser_->searchRunningChanged = [this](bool running) { showSearchButton(running); };
     browser_->nameNotFound = [this](const std::string& name, const QString& error, bool inBox) {
         runGuarded([&] { nameNotFound(name, error, inBox); });
     };
@@ -464,6 +464,7 @@ void TForm1::searchProgressed(const ServerBrowser::Progress& progress) {
 }
 
 void TForm1::showSearchButton(bool running) {
+    searchButtonStops_ = running;
     btn9->setText(running ? said("SearchStop") : searchCaption_);
     btn9->setToolTip(running ? said("SearchStopTip") : searchOffText());
 }
@@ -487,15 +488,31 @@ void TForm1::watchServer(int server, ServerBrowser::WatchAim aim) {
 }
 
 // A watched server has a free place: said on the desktop and in the status line, and joined
-// when the player asked for that and the server has its row.
+// when the player asked for that and the server has its row. The join asks questions of its own
+// (a password, a full server) and may start a game: it waits until the reply that told of the
+// place has been handled and no question is open, so that it neither holds the replies nor
+// changes what an open question is about.
 void TForm1::slotFreed(int server, const QString& host, ServerBrowser::WatchAim aim) {
     const QString text = said("WatchSlotFree").arg(host);
     setStatus(text);
     dialogs_.notify(QStringLiteral("Velmora"), text);
     showWatches();
     if (aim == ServerBrowser::WatchAim::Join && server >= 0) {
-        connectTo(server);
+        pendingJoin_ = serverList().server(server).key;
+        QTimer::singleShot(0, this, [this] { joinWhenNoQuestion(pendingJoin_); });
     }
+}
+
+void TForm1::joinWhenNoQuestion(std::uint64_t row) {
+    if (row == 0 || row != pendingJoin_ || dialogs_.anyOpen()) {
+        return;  // done, replaced, or again once the open question is answered
+    }
+    pendingJoin_ = 0;
+    runGuarded([this, row] {
+        if (const int server = serverList().rowOfKey(row); server >= 0) {
+            connectTo(server);
+        }
+    });
 }
 
 // The status line offers to stop watching while any server is watched.
@@ -523,12 +540,11 @@ void TForm1::serverListMenu(const QPoint& at) {
     const QString address = entry.address + QLatin1Char(':') + entry.text(ServerListModel::Port);
     const QString name = entry.host;
     // The menu runs the event loop, and replies that come meanwhile can move or remove rows: an
-    // action finds its server again by its name and address, and does nothing once it is gone.
-    const auto act = [this, host = entry.reply.host,
-                      from = entry.address](const std::function<void(int row)>& action) {
-        return [this, host, from, action] {
+    // action finds its row again by the row's own key, and does nothing once it is gone.
+    const auto act = [this, key = entry.key](const std::function<void(int row)>& action) {
+        return [this, key, action] {
             runGuarded([&] {
-                if (const int row = serverList().rowOf(host, from); row >= 0) {
+                if (const int row = serverList().rowOfKey(key); row >= 0) {
                     action(row);
                 }
             });
@@ -544,17 +560,16 @@ void TForm1::serverListMenu(const QPoint& at) {
                            showWatches();
                        }));
     } else {
+        // Only a server that has answered is known well enough to be watched.
         menu.addAction(said("MenuTellWhenFree"), this,
                        act([this](int row) { watchServer(row, ServerBrowser::WatchAim::Tell); }))
-            ->setEnabled(!portTaken_);
+            ->setEnabled(!portTaken_ && entry.answered());
         menu.addAction(said("MenuJoinWhenFree"), this,
                        act([this](int row) { watchServer(row, ServerBrowser::WatchAim::Join); }))
-            ->setEnabled(!portTaken_);
+            ->setEnabled(!portTaken_ && entry.answered());
     }
-    menu.addAction(said("MenuAddFavourite"), this, act([this](int row) {
-                       const ServerListModel::Server& chosen = serverList().server(row);
-                       addFavourite(chosen.reply.host, FromUi(chosen.address));
-                   }));
+    menu.addAction(said("MenuAddFavourite"), this,
+                   act([this](int row) { addFavouriteOfRow(row); }));
     menu.addSeparator();
     menu.addAction(said("MenuCopyAddress"), this,
                    [address] { QApplication::clipboard()->setText(address); });

@@ -5,7 +5,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QTextBrowser>
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +14,7 @@
 
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
+#include "app/widgets/HelpBrowser.h"
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/GameInstallation.h"
 #include "gamefiles/ServerFiles.h"
@@ -217,7 +217,7 @@ void TForm1::showHelpWindow() {
         return;
     }
     if (!helpWindow_) {
-        helpWindow_ = new QTextBrowser(this);
+        helpWindow_ = new HelpBrowser(PathToUi(appFolder_), this);
         helpWindow_->setWindowFlag(Qt::Window);
         helpWindow_->setOpenExternalLinks(true);
         helpWindow_->resize(640, 560);

@@ -48,6 +48,9 @@ public:
     // Sends the bytes from the endpoint. Raises Error when the network stack refuses.
     virtual void send(const QHostAddress& to, quint16 port, const QByteArray& bytes) = 0;
 
+    // Whether datagrams have come to the endpoint that it has not handed on yet.
+    virtual bool repliesWaiting() const { return false; }
+
     // Looks the name up; `done` gets its first IPv4 address, or a null address and the reason.
     using LookUpDone = std::function<void(const QHostAddress& address, const QString& error)>;
     virtual void lookUp(const QString& name, QObject* context, LookUpDone done) = 0;

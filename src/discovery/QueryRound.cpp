@@ -20,15 +20,14 @@ QueryRound::QueryRound(Network& network, SendPacer& pacer, QObject* parent, Cloc
 
 QueryRound::~QueryRound() = default;
 
-bool QueryRound::awaitsReplies() const {
-    return running() || (lastSent_ && clock_() - *lastSent_ < kReplyWait);
-}
+bool QueryRound::awaitsReplies() const { return schedule_ && schedule_->acceptsReplies(clock_()); }
 
 void QueryRound::start(std::vector<ScheduledTarget> targets) {
     ++generation_;
     timer_->stop();
     lookUpErrors_.clear();
     schedule_ = std::make_unique<SendSchedule>(std::move(targets), pacer_);
+    holdingSince_.reset();
     startedAt_ = clock_();
     sent_ = 0;
     toldFinished_ = false;
@@ -49,25 +48,23 @@ void QueryRound::stop() {
     }
 }
 
-SendSchedule::Answer QueryRound::claim(const QHostAddress& from, quint16 port, int attempt) {
+SendSchedule::Answer QueryRound::claim(quint32 from, quint16 port, int attempt) {
     if (!schedule_) {
         return {};
     }
-    bool isIPv4 = false;
-    const quint32 address = from.toIPv4Address(&isIPv4);
-    if (!isIPv4) {
-        return {};
+    return schedule_->claim(from, port, attempt, clock_());
+}
+
+void QueryRound::settle() {
+    if (!schedule_) {
+        return;
     }
-    SendSchedule::Answer answer = schedule_->answered(address, port, attempt, clock_());
-    if (!answer.targets.empty()) {
-        const QPointer<QueryRound> alive(this);
-        const unsigned generation = generation_;
-        tellChanges();
-        if (alive && generation == generation_) {
-            arm();  // the round may be over now
-        }
+    const QPointer<QueryRound> alive(this);
+    const unsigned generation = generation_;
+    tellChanges();
+    if (alive && generation == generation_) {
+        arm();  // the round may be over now
     }
-    return answer;
 }
 
 QString QueryRound::lookUpError(const std::string& name) const {
@@ -105,13 +102,20 @@ void QueryRound::wake() {
     }
     const unsigned generation = generation_;
     const auto now = clock_();
-    const auto sends = schedule_->due(now, kSendsPerTurn);
+    // Replies that have come and wait to be read may answer the targets whose retries are due:
+    // those wait until they have been read, so that no server is asked again after its answer.
+    if (!network_.repliesWaiting()) {
+        holdingSince_.reset();
+    } else if (!holdingSince_) {
+        holdingSince_ = now;
+    }
+    const bool hold = holdingSince_ && now - *holdingSince_ < kLongestHold;
+    const auto sends = schedule_->due(now, kSendsPerTurn, hold);
     for (const auto& send : sends) {
         try {
             const std::string query = QueryOfAttempt(send.attempt);
             network_.send(QHostAddress(send.address), send.port,
                           QByteArray(query.data(), static_cast<qsizetype>(query.size())));
-            lastSent_ = now;
             ++sent_;
         } catch (const std::exception&) {
             schedule_->refused(send.target);
@@ -125,16 +129,20 @@ void QueryRound::wake() {
         timer_->start(0);  // more is due: after the window's own events
         return;
     }
-    arm();
+    arm(hold);
 }
 
-void QueryRound::arm() {
+void QueryRound::arm(bool holding) {
     if (!schedule_) {
         return;
     }
     const auto now = clock_();
     if (const auto next = schedule_->nextEvent(now)) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now);
+        if (holding && wait.count() <= 0) {
+            // What is held back is due: again once the waiting replies have had their turn.
+            wait = std::chrono::milliseconds(1);
+        }
         timer_->start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0)));
     } else {
         timer_->stop();

@@ -29,9 +29,12 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // How long replies are awaited after the last query went out.
-    static constexpr std::chrono::seconds kReplyWait{5};
+    static constexpr std::chrono::seconds kReplyWait = SendSchedule::kReplyWait;
     // How many datagrams leave in one turn of the event loop.
     static constexpr std::size_t kSendsPerTurn = 256;
+    // How long retries wait at most for the replies that are already there to be read: a flood of
+    // datagrams does not hold the round for ever.
+    static constexpr std::chrono::milliseconds kLongestHold{250};
 
     QueryRound(Network& network, SendPacer& pacer, QObject* parent = nullptr,
                Clock clock = std::chrono::steady_clock::now);
@@ -48,9 +51,12 @@ public:
     // its last send. A reply at any other time answers no query of ours.
     bool awaitsReplies() const;
 
-    // A reply from the address and port (0: not known) to the `attempt`-th send: the targets it
-    // answers and the round trip, or nothing when it answers no target of this round.
-    SendSchedule::Answer claim(const QHostAddress& from, quint16 port, int attempt);
+    // A reply from the address (IPv4, host byte order) and port (0: not known) to the `attempt`-th
+    // send: the targets it answers and the round trip; nothing claimed when this round did not
+    // ask its sender. The round tells what changed, and may finish, only at settle(), once the
+    // reply has been dealt with.
+    SendSchedule::Answer claim(quint32 from, quint16 port, int attempt);
+    void settle();
 
     // The round's schedule, for its targets and their states; null before the first start.
     const SendSchedule* schedule() const { return schedule_.get(); }
@@ -69,7 +75,7 @@ public:
 
 private:
     void wake();
-    void arm();
+    void arm(bool holding = false);
     void tellChanges();
     void tellFinished();
 
@@ -79,7 +85,8 @@ private:
     QTimer* timer_;
     std::unique_ptr<SendSchedule> schedule_;
     std::map<std::string, QString> lookUpErrors_;
-    std::optional<std::chrono::steady_clock::time_point> lastSent_;
+    // Since when retries have waited for replies to be read.
+    std::optional<std::chrono::steady_clock::time_point> holdingSince_;
     std::chrono::steady_clock::time_point startedAt_{};
     std::size_t sent_ = 0;
     unsigned generation_ = 0;  // lookups of a round that was replaced are dropped

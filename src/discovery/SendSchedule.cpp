@@ -6,6 +6,17 @@
 
 namespace velmora::discovery {
 
+namespace {
+
+constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFF;
+
+}  // namespace
+
+bool SendSchedule::Entry::askedOn(std::uint16_t port) const {
+    return sends > 0 && (port == 0 || std::find(target.ports.begin(), target.ports.end(), port) !=
+                                          target.ports.end());
+}
+
 SendSchedule::SendSchedule(std::vector<ScheduledTarget> targets, SendPacer& pacer) : pacer_(pacer) {
     targets_.reserve(targets.size());
     for (auto& target : targets) {
@@ -79,7 +90,11 @@ void SendSchedule::ready(std::size_t index, std::uint32_t address) {
     Entry& entry = targets_[index];
     entry.address = address;
     entry.paced = IsPacedAddress(address);
-    byAddress_.emplace(address, index);
+    if (address == kLimitedBroadcast) {
+        broadcasts_.push_back(index);
+    } else {
+        byAddress_.emplace(address, index);
+    }
     setState(index, State::Waiting);
     if (entry.target.ports.empty()) {
         setState(index, State::Silent);
@@ -125,11 +140,16 @@ void SendSchedule::dropStale(Steps& steps) const {
     }
 }
 
-std::vector<SendSchedule::Send> SendSchedule::due(TimePoint now, std::size_t most) {
+std::vector<SendSchedule::Send> SendSchedule::due(TimePoint now, std::size_t most,
+                                                  bool holdRetries) {
     std::vector<Send> sends;
+    // First sends come before every retry in their queue: they are due from the start.
+    const auto mayTake = [this, holdRetries](const Steps& steps) {
+        return !holdRetries || targets_[steps.top().target].attempt == 0;
+    };
     for (;;) {
         dropStale(endings_);
-        if (!endings_.empty() && endings_.top().at <= now) {
+        if (!holdRetries && !endings_.empty() && endings_.top().at <= now) {
             const std::size_t index = endings_.top().target;
             endings_.pop();
             setState(index, State::Silent);
@@ -140,8 +160,9 @@ std::vector<SendSchedule::Send> SendSchedule::due(TimePoint now, std::size_t mos
         }
         dropStale(fast_);
         dropStale(paced_);
-        const bool fast = !fast_.empty() && fast_.top().at <= now;
-        const bool paced = !paced_.empty() && paced_.top().at <= now && pacer_.mayPass(now);
+        const bool fast = !fast_.empty() && fast_.top().at <= now && mayTake(fast_);
+        const bool paced =
+            !paced_.empty() && paced_.top().at <= now && mayTake(paced_) && pacer_.mayPass(now);
         if (!fast && !paced) {
             break;
         }
@@ -155,6 +176,7 @@ std::vector<SendSchedule::Send> SendSchedule::due(TimePoint now, std::size_t mos
         sends.push_back(
             {step.target, *entry.address, entry.target.ports[entry.port], entry.attempt});
         afterSend(step, now);
+        lastSend_ = now;
     }
     return sends;
 }
@@ -209,22 +231,23 @@ std::optional<SendSchedule::TimePoint> SendSchedule::nextEvent(TimePoint now) {
     return next;
 }
 
-SendSchedule::Answer SendSchedule::answered(std::uint32_t from, std::uint16_t port, int attempt,
-                                            TimePoint now) {
+bool SendSchedule::acceptsReplies(TimePoint now) const {
+    return !finished() || (lastSend_ && now - *lastSend_ < kReplyWait);
+}
+
+SendSchedule::Answer SendSchedule::claim(std::uint32_t from, std::uint16_t port, int attempt,
+                                         TimePoint now) {
     Answer answer;
+    if (!acceptsReplies(now)) {
+        return answer;
+    }
+    // Two servers of one host are two targets on two ports: a reply answers the one asked on the
+    // port it comes from, and only once it was asked.
     const auto [first, last] = byAddress_.equal_range(from);
-    // Two servers of one host are two targets on two ports: a reply answers the one asked on
-    // the port it comes from. A server that answers from another port answers all of them.
-    const auto askedOn = [this, port](std::size_t index) {
-        const auto& ports = targets_[index].target.ports;
-        return std::find(ports.begin(), ports.end(), port) != ports.end();
-    };
-    const bool byPort =
-        port != 0 && std::any_of(first, last, [&](const auto& it) { return askedOn(it.second); });
     for (auto it = first; it != last; ++it) {
         const std::size_t index = it->second;
         Entry& entry = targets_[index];
-        if (entry.state == State::NameNotFound || (byPort && !askedOn(index))) {
+        if (!entry.askedOn(port)) {
             continue;
         }
         answer.targets.push_back(index);
@@ -235,6 +258,16 @@ SendSchedule::Answer SendSchedule::answered(std::uint32_t from, std::uint16_t po
         setState(index, State::Answered);
     }
     std::sort(answer.targets.begin(), answer.targets.end());
+    for (const std::size_t index : broadcasts_) {
+        const Entry& entry = targets_[index];
+        if (entry.askedOn(port)) {
+            answer.swept = true;
+            if (!answer.roundTrip && attempt >= 0 && attempt < entry.sends) {
+                answer.roundTrip = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    now - entry.sent[attempt]);
+            }
+        }
+    }
     return answer;
 }
 

@@ -20,7 +20,9 @@ namespace velmora::discovery {
 // answered on either of its ports is not asked again on any. Names are looked up a few at a
 // time, each once, and a name that does not resolve leaves the others going. Datagrams to
 // addresses on the Internet pass the pacer, which the rounds of the window share; the others
-// leave at once. Time is given by the caller; nothing here sends, waits or looks up.
+// leave at once. Replies are claimed only from whom the round asked: a target's address on a port
+// it was asked on, after it was asked; the limited broadcast's answers from any address on a port
+// it was asked on. Time is given by the caller; nothing here sends, waits or looks up.
 class SendSchedule {
 public:
     using Clock = std::chrono::steady_clock;
@@ -35,6 +37,8 @@ public:
     // Names looked up at once: twenty favourites by name, each answered in 0.3 s, are asked for
     // within a second.
     static constexpr int kParallelLookUps = 10;
+    // How long replies are taken after the round's last send: a late answer still counts.
+    static constexpr std::chrono::seconds kReplyWait{5};
 
     enum class State { LookingUp, Waiting, Answered, Silent, NameNotFound, Stopped };
 
@@ -54,23 +58,33 @@ public:
         int attempt;
     };
     // Every datagram due at `now`, in order, at most `most` of them; each counts as sent at
-    // `now`. Targets whose last wait is over become silent.
-    std::vector<Send> due(TimePoint now, std::size_t most = SIZE_MAX);
+    // `now`. Targets whose last wait is over become silent. With `holdRetries`, only first sends
+    // leave: while replies wait to be read, a target may have answered already, and neither asking
+    // it again nor giving it up is due yet.
+    std::vector<Send> due(TimePoint now, std::size_t most = SIZE_MAX, bool holdRetries = false);
     // A datagram that could not be sent: its target is given up.
     void refused(std::size_t target);
     // When due() has something to do next, at `now` or later; nothing while only lookups are
     // awaited, or when the round is over.
     std::optional<TimePoint> nextEvent(TimePoint now);
 
-    // A reply from the address and port to the `attempt`-th send: the targets at that address
-    // asked on that port (all at the address when none was, or the port is 0, not known), which
-    // count as answered from now on (also those given up already), and the round trip from the
-    // send it answers when that is known.
+    // A reply from the address and port (0: the network does not tell) to the `attempt`-th send:
+    // the targets at that address that were asked on that port, which count as answered from now
+    // on (also those given up already), and the round trip from the send it answers when that is
+    // known; `swept` when the limited broadcast was asked on that port, which any server on the
+    // player's network answers from its own address. Nothing is claimed while the round takes no
+    // replies.
     struct Answer {
         std::vector<std::size_t> targets;
         std::optional<std::chrono::milliseconds> roundTrip;
+        bool swept = false;
+        bool claimed() const { return swept || !targets.empty(); }
     };
-    Answer answered(std::uint32_t from, std::uint16_t port, int attempt, TimePoint now);
+    Answer claim(std::uint32_t from, std::uint16_t port, int attempt, TimePoint now);
+
+    // Whether replies are taken now: while the round runs, and for the reply wait after its last
+    // send.
+    bool acceptsReplies(TimePoint now) const;
 
     // Stops sending and looking up; what has not answered yet stays as it stands.
     void stop();
@@ -105,6 +119,7 @@ private:
         TimePoint sent[kSends] = {};  // when each send began
         int sends = 0;                // how many sends have begun
         bool changed = false;
+        bool askedOn(std::uint16_t port) const;
     };
     // A step due at a time: the next datagram of a target, or the end of its last wait.
     struct Step {
@@ -132,6 +147,8 @@ private:
     std::size_t nextLookUp_ = 0;
     std::size_t lookUpsOut_ = 0;
     std::multimap<std::uint32_t, std::size_t> byAddress_;
+    std::vector<std::size_t> broadcasts_;  // targets at the limited broadcast address
+    std::optional<TimePoint> lastSend_;
     std::vector<std::size_t> changed_;
     Counts counts_;
     std::size_t open_ = 0;  // targets looking up or waiting

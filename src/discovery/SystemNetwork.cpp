@@ -51,6 +51,8 @@ void SystemNetwork::deactivate() {
 
 bool SystemNetwork::isActive() const { return socket_ != nullptr; }
 
+bool SystemNetwork::repliesWaiting() const { return socket_ && socket_->hasPendingDatagrams(); }
+
 void SystemNetwork::send(const QHostAddress& to, quint16 port, const QByteArray& bytes) {
     activate();
     if (socket_->writeDatagram(bytes, to, port) != bytes.size()) {

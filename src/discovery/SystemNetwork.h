@@ -30,6 +30,7 @@ public:
     void deactivate() override;
     bool isActive() const override;
     void send(const QHostAddress& to, quint16 port, const QByteArray& bytes) override;
+    bool repliesWaiting() const override;
     void lookUp(const QString& name, QObject* context, LookUpDone done) override;
     bool echo(const QHostAddress& to, QObject* context, EchoDone done) override;
 

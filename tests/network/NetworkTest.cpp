@@ -73,13 +73,19 @@ protected:
     discovery::SystemNetwork systemNetwork;
 };
 
-// A socket on one address of the test servers that sends the window replies under any host name.
+// The GameSpy port of the searches that take replies from a ReplySender: the broadcast is asked
+// on it, and the test servers answer on 5445.
+constexpr unsigned short kSenderPort = 5447;
+
+// A socket on one address and query port of the test servers that sends the window replies of
+// many servers at once, each under its host name and reporting a game port of its own.
 class ReplySender {
 public:
     explicit ReplySender(const std::string& from) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in source{};
         source.sin_family = AF_INET;
+        source.sin_port = htons(kSenderPort);
         ::inet_pton(AF_INET, from.c_str(), &source.sin_addr);
         ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
         to_.sin_family = AF_INET;
@@ -90,9 +96,10 @@ public:
     ReplySender(const ReplySender&) = delete;
     ReplySender& operator=(const ReplySender&) = delete;
 
-    void send(const std::string& hostname) const {
+    void send(const std::string& hostname, int gamePort) const {
         GameSpyServer::Server server;
         server.hostname = hostname;
+        server.hostPort = std::to_string(gamePort);
         const std::string reply = GameSpyReply(server, "\xFB\xD8\x07\x01");
         ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&to_),
                  sizeof to_);
@@ -125,7 +132,7 @@ private:
     void send() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         for (int i = 0; !stop_ && std::chrono::steady_clock::now() < end; ++i) {
-            sender_.send("Flood " + std::to_string(i % 3000));
+            sender_.send("Flood " + std::to_string(i % 3000), 10000 + i % 3000);
         }
         done_ = true;
     }
@@ -138,10 +145,10 @@ private:
 
 // Sends `count` replies at once from that address of the test servers, each under its own host
 // name: `prefix` and its number.
-void SendReplies(const std::string& from, const std::string& prefix, int count) {
+void SendReplies(const std::string& from, const std::string& prefix, int firstPort, int count) {
     const ReplySender sender(from);
     for (int i = 0; i < count; ++i) {
-        sender.send(prefix + std::to_string(i));
+        sender.send(prefix + std::to_string(i), firstPort + i);
     }
 }
 
@@ -370,7 +377,7 @@ TEST_F(NetworkTest, TickingAListedServerAndConnectingWritesTheClientScriptForIt)
 }
 
 TEST_F(NetworkTest, AFloodOfRepliesLeavesTheWindowAnsweringAndClosing) {
-    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
+    writeSettings("[GameSettings]\r\nGameServerPort=" + std::to_string(kSenderPort) + "\r\n");
     TForm1& w = startOnTheNetwork();
     w.show();
     int handled = 0;
@@ -411,14 +418,15 @@ TEST_F(NetworkTest, AFloodOfRepliesLeavesTheWindowAnsweringAndClosing) {
 // event loop; the socket must still be read after that, for the rest of this search and for the
 // next one.
 TEST_F(NetworkTest, RepliesAreStillReadAfterABatchWasCutShort) {
-    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
+    writeSettings("[GameSettings]\r\nGameServerPort=" + std::to_string(kSenderPort) + "\r\n");
     TForm1& w = startOnTheNetwork();
     // A slow window: each reply takes a few milliseconds, so a batch ends after a few of them.
     QObject::connect(&systemNetwork, &discovery::Network::datagramReceived, &w,
                      [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
     Search(w);  // replies are listed while a search waits for them
     for (const int burst : {1, 2, 3}) {
-        SendReplies("127.0.0.5", "Burst " + std::to_string(burst) + " server ", 40);
+        SendReplies("127.0.0.5", "Burst " + std::to_string(burst) + " server ", 20000 + 100 * burst,
+                    40);
         ASSERT_TRUE(waitForRows(40 * burst))
             << "burst " << burst << ": " << w.lv1->model()->rowCount() << " rows";
     }

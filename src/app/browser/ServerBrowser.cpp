@@ -14,7 +14,6 @@ namespace velmora {
 
 using discovery::QueryRound;
 using discovery::SendSchedule;
-using Standing = ServerListModel::Standing;
 
 namespace {
 
@@ -36,7 +35,7 @@ struct ServerBrowser::Round {
 struct ServerBrowser::Watch {
     WatchAim aim = WatchAim::Tell;
     std::string host;
-    QString address;
+    discovery::ScheduledTarget target;
     std::unique_ptr<QueryRound> queries;
     QTimer* timer = nullptr;
     SteadyClock::time_point lastAnswer;
@@ -47,6 +46,7 @@ ServerBrowser::ServerBrowser(discovery::Network& network, QObject* parent)
       network_(network),
       list_(new ServerListModel(this)),
       view_(new ServerListFilter(this)),
+      favourites_(*list_),
       progressTimer_(new QTimer(this)),
       favouritesRefresh_(new QTimer(this)),
       listRefresh_(new QTimer(this)) {
@@ -62,7 +62,7 @@ ServerBrowser::ServerBrowser(discovery::Network& network, QObject* parent)
 ServerBrowser::~ServerBrowser() = default;
 
 void ServerBrowser::setFavourites(std::vector<Favourite> favourites) {
-    favourites_ = std::move(favourites);
+    favourites_.setFavourites(std::move(favourites));
 }
 
 void ServerBrowser::setSearchOff() {
@@ -152,7 +152,7 @@ void ServerBrowser::search(const Search& search) {
     for (auto& swept : discovery::QueryTargets(search.sweep, gameSpyPort_, false)) {
         targets.push_back(std::move(swept));
     }
-    if (!favourites_.empty()) {
+    if (!favourites_.favourites().empty()) {
         discovery::QueryPortNumber(gameSpyPort_);  // the port every favourite would be asked on
     }
     if (search.emptyList) {
@@ -163,30 +163,17 @@ void ServerBrowser::search(const Search& search) {
     lastSearch_ = search;
     lastSearch_->emptyList = false;
     searchStopped_ = false;
-    // Each favourite has its row from the start, waiting for its reply, unless its server is
-    // listed already.
-    for (const Favourite& favourite : favourites_) {
-        const auto taken = rowOfFavourite_.find(favourite.address);
-        if (taken != rowOfFavourite_.end() &&
-            list_->rowOf(taken->second.first, taken->second.second) >= 0) {
-            continue;  // its server's row, under the name it answered with
-        }
-        if (!list_->answeredAt(ToUi(favourite.address), favourite.name)) {
-            const int row =
-                list_->addFavourite(favourite.name, ToUi(favourite.address), Standing::Waiting);
-            const auto seen = lastAnswered_.find(favourite.address);
-            if (row >= 0 && seen != lastAnswered_.end()) {
-                list_->setLastAnswered(row, seen->second);
-            }
-        }
-    }
+    favourites_.placeAll();
     // A typed name that does not resolve is said in the error box when the player searched;
     // a timed refresh says it in the status line, not in a box every few seconds.
     Typed typed;
     if (search.typed) {
         typed = {0, search.emptyList};
     }
-    newRound(std::move(targets), favourites_, true, typed);
+    newRound(std::move(targets), favourites_.favourites(), true, typed);
+    if (searchRunningChanged) {
+        searchRunningChanged(searching());
+    }
     tellProgress();
 }
 
@@ -201,20 +188,28 @@ bool ServerBrowser::searching() const { return search_ && search_->queries->runn
 
 std::size_t ServerBrowser::searchSent() const { return search_ ? search_->queries->sent() : 0; }
 
+discovery::ScheduledTarget ServerBrowser::targetOf(int row) const {
+    const ServerListModel::Server& server = list_->server(row);
+    if (server.id && server.queryPort != 0) {
+        return {discovery::DottedIPv4(server.id->address), {server.queryPort}, false};
+    }
+    return discovery::QueryTargets({FromUi(server.address)}, gameSpyPort_, false).front();
+}
+
 void ServerBrowser::refresh(const std::vector<int>& rows) {
     if (searchOff_ || rows.empty()) {
         return;
     }
-    Lines addresses;
+    std::vector<discovery::ScheduledTarget> targets;
     for (const int row : rows) {
-        addresses.push_back(FromUi(list_->server(row).address));
+        targets.push_back(targetOf(row));
     }
-    newRound(discovery::QueryTargets(addresses, gameSpyPort_, false), {}, false, Typed());
+    newRound(std::move(targets), {}, false, Typed());
 }
 
 void ServerBrowser::refreshFavourites() {
-    if (!searchOff_ && !favourites_.empty()) {
-        newRound({}, favourites_, false, Typed());
+    if (!searchOff_ && !favourites_.favourites().empty()) {
+        newRound({}, favourites_.favourites(), false, Typed());
     }
 }
 
@@ -270,21 +265,16 @@ void ServerBrowser::roundChanged(Round& round, const std::vector<std::size_t>& t
         if (favourite == round.favourites.end()) {
             continue;
         }
-        const int row = list_->rowOf(favourite->second.name, ToUi(favourite->second.address));
         switch (state) {
             case SendSchedule::State::NameNotFound:
-                if (row >= 0) {
-                    list_->setStanding(row, Standing::NameNotFound);
-                }
+                favourites_.notFound(favourite->second);
                 if (nameNotFound) {
                     nameNotFound(host, round.queries->lookUpError(host), false);
                 }
                 break;
             case SendSchedule::State::Silent:
             case SendSchedule::State::Stopped:
-                if (row >= 0 && !list_->server(row).answered()) {
-                    list_->setStanding(row, Standing::NoReply);
-                }
+                favourites_.silent(favourite->second);
                 break;
             default:
                 break;
@@ -298,6 +288,9 @@ void ServerBrowser::roundChanged(Round& round, const std::vector<std::size_t>& t
 void ServerBrowser::searchFinished() {
     list_->markStaleBefore(listRound_);
     progressTimer_->stop();
+    if (searchRunningChanged) {
+        searchRunningChanged(false);
+    }
     sayProgress();
 }
 
@@ -323,74 +316,67 @@ void ServerBrowser::tellProgress() {
     }
 }
 
-void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress& from,
-                                  quint16 port) {
-    const std::string_view bytes(datagram.constData(), static_cast<std::size_t>(datagram.size()));
-    const std::optional<int> attempt = discovery::AttemptOfReply(bytes);
-    if (!attempt) {
-        return;  // not an answer to our query
-    }
-    // Nor is anything that comes while no query of ours is out: each reply listed costs an echo
-    // to its sender, whose address anyone can forge.
-    const std::vector<Round*> all = rounds();
-    bool awaited = std::any_of(all.begin(), all.end(),
-                               [](Round* round) { return round->queries->awaitsReplies(); });
-    for (const auto& [key, watch] : watches_) {
-        awaited = awaited || watch->queries->awaitsReplies();
-    }
-    if (!awaited) {
-        return;
-    }
-    discovery::ServerReply reply = discovery::DecodeServerReply(bytes);
-    const QString address = from.toString();
-    std::optional<std::chrono::milliseconds> roundTrip;
-    int waiting = -1;
-    std::vector<std::string> favouritesAnswered;
-    for (Round* round : all) {
-        const SendSchedule::Answer answer = round->queries->claim(from, port, *attempt);
-        if (answer.targets.empty()) {
+// Every round and watch that asked the sender on that port claims the reply; nobody else's is
+// taken: each reply listed costs an echo to its sender, whose address anyone can forge.
+ServerBrowser::Claim ServerBrowser::claimReply(quint32 from, quint16 port, int attempt) {
+    Claim claim;
+    const auto taken = [&claim](QueryRound& queries, const SendSchedule::Answer& answer) {
+        claim.rounds.push_back(&queries);
+        if (!claim.roundTrip) {
+            claim.roundTrip = answer.roundTrip;
+        }
+    };
+    for (Round* round : rounds()) {
+        const SendSchedule::Answer answer = round->queries->claim(from, port, attempt);
+        if (!answer.claimed()) {
             continue;
         }
+        taken(*round->queries, answer);
         round->lastAnswer = SteadyClock::now();
-        if (!roundTrip) {
-            roundTrip = answer.roundTrip;
-        }
-        // The row of a favourite that waited for this server: by the name it reports, else any.
         for (const std::size_t target : answer.targets) {
-            const auto favourite = round->favourites.find(target);
-            if (favourite == round->favourites.end()) {
-                continue;
-            }
-            favouritesAnswered.push_back(favourite->second.address);
-            const int row = list_->rowOf(favourite->second.name, ToUi(favourite->second.address));
-            if (row >= 0 && !list_->server(row).answered() &&
-                (waiting < 0 || favourite->second.name == reply.host)) {
-                waiting = row;
+            if (const auto favourite = round->favourites.find(target);
+                favourite != round->favourites.end()) {
+                claim.favourites.push_back(favourite->second);
             }
         }
     }
     for (auto& [key, watch] : watches_) {
-        const auto answer = watch->queries->claim(from, port, *attempt);
-        if (!roundTrip && !answer.targets.empty()) {
-            roundTrip = answer.roundTrip;
+        const SendSchedule::Answer answer = watch->queries->claim(from, port, attempt);
+        if (answer.claimed()) {
+            taken(*watch->queries, answer);
         }
     }
-    const std::string host = reply.host;
-    const std::string gamePort = reply.port;
+    return claim;
+}
+
+// A reply: claimed by whoever asked its sender, matched with the favourite whose row waited for
+// it, merged into the list, pinged, looked at by the watch of its server; only then do the
+// rounds that it answered tell what changed, so that a search that it ends counts it.
+void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress& from,
+                                  quint16 port) {
+    const std::string_view bytes(datagram.constData(), static_cast<std::size_t>(datagram.size()));
+    const std::optional<int> attempt = discovery::AttemptOfReply(bytes);
+    bool isIPv4 = false;
+    const quint32 address = from.toIPv4Address(&isIPv4);
+    if (!attempt || !isIPv4) {
+        return;  // not an answer to our query
+    }
+    const Claim claim = claimReply(address, port, *attempt);
+    if (claim.rounds.empty()) {
+        return;
+    }
+    discovery::ServerReply reply = discovery::DecodeServerReply(bytes);
+    const ServerListModel::Sender sender = ServerListModel::SenderOf(address, port, reply);
+    const QString host = ToUi(reply.host);
     const qlonglong players = ServerListModel::Number(reply.players);
     const qlonglong places = ServerListModel::Number(reply.maxPlayers);
-    const int row = list_->merge(std::move(reply), datagram, address, waiting, listRound_);
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const std::string& favourite : favouritesAnswered) {
-        lastAnswered_[favourite] = now;
-        if (row >= 0) {
-            rowOfFavourite_[favourite] = {host, address};
-        }
-    }
+    const int waiting = favourites_.waitingRow(claim.favourites, reply.host);
+    const int row = list_->merge(std::move(reply), datagram, sender, waiting, listRound_);
+    favourites_.answered(claim.favourites, sender.id, row >= 0);
     if (row >= 0) {
         pingServer(row, from);
-        if (roundTrip) {
-            list_->setQueryPing(row, static_cast<int>(roundTrip->count()));
+        if (claim.roundTrip) {
+            list_->setQueryPing(row, static_cast<int>(claim.roundTrip->count()));
         }
     } else if (!toldFull_) {
         toldFull_ = true;
@@ -398,18 +384,10 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
             listFull();
         }
     }
-    // A watched server, whatever name it gives now and whether or not the list has room.
-    const std::string key = WatchKey(address, gamePort);
-    const auto watched = watches_.find(key);
-    if (watched != watches_.end()) {
-        watched->second->lastAnswer = SteadyClock::now();
-        if (players != ServerListModel::kNoNumber && places > 0 && players < places) {
-            const WatchAim aim = watched->second->aim;
-            dropWatch(key);
-            if (slotFreed) {
-                slotFreed(row, ToUi(host), aim);
-            }
-        }
+    const bool placeFree = players != ServerListModel::kNoNumber && places > 0 && players < places;
+    checkWatch(sender.id, host, placeFree, row);
+    for (QueryRound* queries : claim.rounds) {
+        queries->settle();
     }
     if (rowsChanged) {
         rowsChanged();
@@ -431,21 +409,34 @@ void ServerBrowser::pingServer(int row, const QHostAddress& address) {
     }
 }
 
-std::string ServerBrowser::WatchKey(const QString& address, const std::string& gamePort) {
-    return address.toStdString() + '\0' + gamePort;
+// A watched server, whatever name it gives now and whether or not the list has room.
+void ServerBrowser::checkWatch(const discovery::ServerId& id, const QString& host, bool placeFree,
+                               int row) {
+    const auto watched = watches_.find(id.key());
+    if (watched == watches_.end()) {
+        return;
+    }
+    watched->second->lastAnswer = SteadyClock::now();
+    if (placeFree) {
+        const WatchAim aim = watched->second->aim;
+        dropWatch(id.key());
+        if (slotFreed) {
+            slotFreed(row, host, aim);
+        }
+    }
 }
 
-std::string ServerBrowser::watchKeyOf(int row) const {
-    const ServerListModel::Server& server = list_->server(row);
-    return WatchKey(server.address, server.reply.port);
+std::optional<std::uint64_t> ServerBrowser::watchKeyOf(int row) const {
+    const auto& id = list_->server(row).id;
+    return id ? std::optional<std::uint64_t>(id->key()) : std::nullopt;
 }
 
 void ServerBrowser::watch(int row, WatchAim aim) {
-    if (searchOff_) {
+    const auto key = watchKeyOf(row);
+    if (searchOff_ || !key) {
         return;
     }
-    const std::string key = watchKeyOf(row);
-    auto& watch = watches_[key];
+    auto& watch = watches_[*key];
     if (watch) {
         watch->aim = aim;
         return;
@@ -453,16 +444,16 @@ void ServerBrowser::watch(int row, WatchAim aim) {
     watch = std::make_unique<Watch>();
     watch->aim = aim;
     watch->host = list_->server(row).reply.host;
-    watch->address = list_->server(row).address;
+    watch->target = targetOf(row);
     watch->queries = std::make_unique<QueryRound>(network_, pacer_);
     watch->timer = new QTimer(watch->queries.get());
     watch->lastAnswer = SteadyClock::now();
-    connect(watch->timer, &QTimer::timeout, this, [this, key] { watchTurn(key); });
+    connect(watch->timer, &QTimer::timeout, this, [this, key = *key] { watchTurn(key); });
     watch->timer->start(std::chrono::milliseconds(kWatchInterval).count());
-    watchTurn(key);
+    watchTurn(*key);
 }
 
-void ServerBrowser::watchTurn(const std::string& key) {
+void ServerBrowser::watchTurn(std::uint64_t key) {
     const auto found = watches_.find(key);
     if (found == watches_.end()) {
         return;
@@ -477,12 +468,12 @@ void ServerBrowser::watchTurn(const std::string& key) {
         return;
     }
     if (!watch.queries->running()) {
-        watch.queries->start(discovery::QueryTargets({FromUi(watch.address)}, gameSpyPort_, false));
+        watch.queries->start({watch.target});
     }
 }
 
 // A watch ends from within its own timer's turn too: its queries and timer go once that is over.
-void ServerBrowser::dropWatch(const std::string& key) {
+void ServerBrowser::dropWatch(std::uint64_t key) {
     const auto found = watches_.find(key);
     if (found == watches_.end()) {
         return;
@@ -493,7 +484,11 @@ void ServerBrowser::dropWatch(const std::string& key) {
     watches_.erase(found);
 }
 
-void ServerBrowser::stopWatching(int row) { dropWatch(watchKeyOf(row)); }
+void ServerBrowser::stopWatching(int row) {
+    if (const auto key = watchKeyOf(row)) {
+        dropWatch(*key);
+    }
+}
 
 void ServerBrowser::stopAllWatches() {
     while (!watches_.empty()) {
@@ -502,7 +497,8 @@ void ServerBrowser::stopAllWatches() {
 }
 
 std::optional<ServerBrowser::WatchAim> ServerBrowser::watchOf(int row) const {
-    const auto found = watches_.find(watchKeyOf(row));
+    const auto key = watchKeyOf(row);
+    const auto found = key ? watches_.find(*key) : watches_.end();
     if (found == watches_.end()) {
         return std::nullopt;
     }

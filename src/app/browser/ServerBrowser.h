@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/browser/FavouriteRows.h"
 #include "app/browser/ServerListModel.h"
 #include "discovery/SendPacer.h"
 #include "discovery/SendSchedule.h"
@@ -39,12 +40,7 @@ class ServerBrowser : public QObject {
     Q_OBJECT
 
 public:
-    // A favourite as stored: its name, and its address (an IPv4 address or a host name,
-    // optionally with ":" and the port it answers queries on).
-    struct Favourite {
-        std::string name;
-        std::string address;
-    };
+    using Favourite = velmora::Favourite;
 
     // What a search asks: the typed address (address search), or the hosts it sweeps (the
     // broadcast, the segments' hosts; network search); then the favourites, each with a row.
@@ -79,6 +75,7 @@ public:
     // The GameSpy port every target is asked on beside 5445. Checked when a round starts.
     void setGameSpyPort(std::string port) { gameSpyPort_ = std::move(port); }
     void setFavourites(std::vector<Favourite> favourites);
+    const std::vector<Favourite>& favourites() const { return favourites_.favourites(); }
     void setQueriesPerSecond(int perSecond) { pacer_.setRate(perSecond); }
     // The query port could not be had: nothing is queried, no timer runs.
     void setSearchOff();
@@ -92,7 +89,8 @@ public:
     // How many datagrams the latest search has sent so far.
     std::size_t searchSent() const;
 
-    // Queries the servers of these rows again; their rows are updated in place.
+    // Queries the servers of these rows again, each on the port it answered on; their rows are
+    // updated in place.
     void refresh(const std::vector<int>& rows);
     void refreshFavourites();
     // Seconds between timed refreshes of the favourites, or of the whole list (the last search
@@ -100,7 +98,7 @@ public:
     void setFavouritesRefresh(int seconds);
     void setListRefresh(int seconds);
 
-    // Watches the server of the row until a place frees on it.
+    // Watches the server of the row (one that has answered) until a place frees on it.
     void watch(int row, WatchAim aim);
     void stopWatching(int row);
     void stopAllWatches();
@@ -113,14 +111,18 @@ public:
     void shutDown();
 
     std::function<void(const Progress&)> progressed;
+    // A search began or ended: told at once, so that what the search button offers is always what
+    // a click on it does.
+    std::function<void(bool running)> searchRunningChanged;
     // A name among the targets did not resolve: the typed address of the player's own search
     // (`inBox`: said in the error box), or a favourite, or the typed address of a timed refresh.
     std::function<void(const std::string& name, const QString& error, bool inBox)> nameNotFound;
     std::function<void()> listFull;
     // A row's values changed (its reply, its ping).
     std::function<void()> rowsChanged;
-    // A watched server has a free place (the row is its row now; -1 when the list is full), or
-    // stayed silent too long.
+    // A watched server has a free place (`row` is its row now, -1 when the list is full), or
+    // stayed silent too long. Told from within the reply's handling: what it does that waits for
+    // the player (a question, a join) waits until the handling is over.
     std::function<void(int row, const QString& host, WatchAim aim)> slotFreed;
     std::function<void(const QString& host)> watchGaveUp;
     // A timed round could not start (a GameSpy port that is no port).
@@ -134,30 +136,41 @@ private:
         std::optional<std::size_t> target;
         bool inBox = false;
     };
+    // Whom a reply answers: the rounds and watches that asked its sender, the favourites among
+    // their targets, and the round trip of the query it answers.
+    struct Claim {
+        std::vector<discovery::QueryRound*> rounds;
+        std::vector<Favourite> favourites;
+        std::optional<std::chrono::milliseconds> roundTrip;
+    };
     Round& newRound(std::vector<discovery::ScheduledTarget> targets,
                     const std::vector<Favourite>& favourites, bool counted, Typed typed);
     void roundChanged(Round& round, const std::vector<std::size_t>& targets);
     void searchFinished();
     void tellProgress();
     void sayProgress();
+    Claim claimReply(quint32 from, quint16 port, int attempt);
     void pingServer(int row, const QHostAddress& address);
-    void watchTurn(const std::string& key);
-    void dropWatch(const std::string& key);
+    void checkWatch(const discovery::ServerId& id, const QString& host, bool placeFree, int row);
+    void watchTurn(std::uint64_t key);
+    void dropWatch(std::uint64_t key);
     void retire(std::unique_ptr<Round> round);
     std::vector<Round*> rounds() const;
     void listRefreshTurn();
     void timed(QTimer& timer, const std::function<void()>& turn);
-    // A watch's key: the server's address and the game port it reports, which stay when it
-    // changes its name (many put the number of players in it).
-    std::string watchKeyOf(int row) const;
-    static std::string WatchKey(const QString& address, const std::string& gamePort);
+    // The target that asks the row's server: on the port it answered on, or, for a row that has
+    // not been answered yet, as its favourite's address is asked.
+    discovery::ScheduledTarget targetOf(int row) const;
+    // A watch's key: the server's, which stays when it changes its name (many put the number of
+    // players in it); nothing for a row that has not answered.
+    std::optional<std::uint64_t> watchKeyOf(int row) const;
 
     discovery::Network& network_;
     ServerListModel* list_;
     ServerListFilter* view_;
     discovery::SendPacer pacer_;
     std::string gameSpyPort_;
-    std::vector<Favourite> favourites_;
+    FavouriteRows favourites_;
     bool searchOff_ = false;
 
     std::unique_ptr<Round> search_;
@@ -169,13 +182,7 @@ private:
     QTimer* progressTimer_;
     QTimer* favouritesRefresh_;
     QTimer* listRefresh_;
-    std::map<std::string, std::unique_ptr<Watch>> watches_;  // by the row's key
-    // When each favourite last answered in this run, by its address: its row says so when it is
-    // silent after a new search.
-    std::map<std::string, QDateTime> lastAnswered_;
-    // The row each favourite's server took, by the favourite's address: a favourite given by
-    // name or with a port of its own is found there, not given a second row.
-    std::map<std::string, std::pair<std::string, QString>> rowOfFavourite_;
+    std::map<std::uint64_t, std::unique_ptr<Watch>> watches_;  // by the server's key
     bool toldFull_ = false;
 };
 

@@ -21,14 +21,6 @@ constexpr int kEchoWait = 3000;
 // The text of rows that did not answer: dimmed, yet readable on the list's background.
 const QColor kDimmed(0x5f, 0x5f, 0x5f);
 
-// Addresses hold no zero byte: the pair cannot be mistaken for another.
-std::string ServerKey(const std::string& host, const QString& address) {
-    std::string key = address.toStdString();
-    key += '\0';
-    key += host;
-    return key;
-}
-
 const char* const kCaptions[ServerListModel::kColumns] = {"Host", "Map",  "Ver",  "Players", "Type",
                                                           "Pwd",  "Port", "Ping", "IP"};
 
@@ -77,48 +69,70 @@ bool ServerListModel::Server::pingByRoundTrip() const {
     return queryPing >= 0 && (ping == kNoEcho || ping >= kEchoWait);
 }
 
+ServerListModel::Sender ServerListModel::SenderOf(std::uint32_t address, std::uint16_t queryPort,
+                                                  const discovery::ServerReply& reply) {
+    return {discovery::IdOfServer(address, queryPort, reply.port), queryPort,
+            QString::fromStdString(discovery::DottedIPv4(address))};
+}
+
+int ServerListModel::newRow(Server server) {
+    const int row = static_cast<int>(servers_.size());
+    beginInsertRows({}, row, row);
+    server.key = ++lastKey_;
+    rowsByKey_.emplace(server.key, row);
+    if (server.id) {
+        rowsByServer_.emplace(server.id->key(), row);
+    } else {
+        rowsWaiting_.emplace(server.waitsAs, row);
+    }
+    servers_.push_back(std::move(server));
+    endInsertRows();
+    return row;
+}
+
 int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datagram,
-                           const QString& from, int waiting, unsigned round) {
+                           const Sender& from, int waiting, unsigned round) {
     for (std::string* value : {&reply.host, &reply.map, &reply.version, &reply.players,
                                &reply.maxPlayers, &reply.type, &reply.password, &reply.port}) {
         if (value->size() > kShownValueBytes) {
             value->resize(kShownValueBytes);
         }
     }
-    int row = rowOf(reply.host, from);
+    int row = rowOf(from.id);
     if (waiting >= 0 && waiting < rowCount() && waiting != row &&
-        !servers_[static_cast<std::size_t>(waiting)].answered()) {
+        !servers_[static_cast<std::size_t>(waiting)].id) {
         if (row < 0) {
-            // The favourite's row becomes the server's: under the name and address it answered
-            // with.
-            Server& favourite = servers_[static_cast<std::size_t>(waiting)];
-            rowsByServer_.erase(ServerKey(favourite.reply.host, favourite.address));
-            favourite.host = ToUi(reply.host);
-            favourite.address = from;
-            rowsByServer_.emplace(ServerKey(reply.host, from), waiting);
+            // The waiting row becomes the server's.
+            Server& found = servers_[static_cast<std::size_t>(waiting)];
+            rowsWaiting_.erase(found.waitsAs);
+            found.waitsAs.clear();
+            found.id = from.id;
+            rowsByServer_.emplace(from.id.key(), waiting);
             row = waiting;
         } else {
             removeServer(waiting);
-            row = rowOf(reply.host, from);
+            row = rowOf(from.id);
         }
     }
     if (row < 0) {
         if (full()) {
             return -1;
         }
-        row = static_cast<int>(servers_.size());
-        beginInsertRows({}, row, row);
         Server server;
-        server.host = ToUi(reply.host);
-        server.address = from;
-        rowsByServer_.emplace(ServerKey(reply.host, from), row);
-        servers_.push_back(std::move(server));
-        endInsertRows();
+        server.id = from.id;
+        row = newRow(std::move(server));
     }
     Server& server = servers_[static_cast<std::size_t>(row)];
     if (!server.replied) {
         server.replied = true;
         ++answered_;
+    }
+    if (server.host.isEmpty() || server.reply.host != reply.host) {
+        server.host = ToUi(reply.host);
+    }
+    server.address = from.address;
+    if (from.queryPort != 0) {
+        server.queryPort = from.queryPort;
     }
     server.reply = std::move(reply);
     server.cut = row != wholeRow_ && datagram.size() > kKeptReplyBytes;
@@ -131,9 +145,9 @@ int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datag
     return row;
 }
 
-int ServerListModel::addFavourite(const std::string& name, const QString& address,
-                                  Standing standing) {
-    int row = rowOf(name, address);
+int ServerListModel::addWaiting(const std::string& key, const std::string& name,
+                                const QString& address, Standing standing) {
+    int row = rowWaitingAs(key);
     if (row >= 0) {
         setStanding(row, standing);
         return row;
@@ -141,17 +155,13 @@ int ServerListModel::addFavourite(const std::string& name, const QString& addres
     if (full()) {
         return -1;
     }
-    row = static_cast<int>(servers_.size());
-    beginInsertRows({}, row, row);
     Server server;
     server.reply.host = name.size() > kShownValueBytes ? name.substr(0, kShownValueBytes) : name;
     server.host = ToUi(server.reply.host);
     server.address = address;
     server.standing = standing;
-    rowsByServer_.emplace(ServerKey(server.reply.host, address), row);
-    servers_.push_back(std::move(server));
-    endInsertRows();
-    return row;
+    server.waitsAs = key;
+    return newRow(std::move(server));
 }
 
 void ServerListModel::setStanding(int row, Standing standing) {
@@ -218,17 +228,29 @@ QString ServerListModel::standingText(const Server& server) const {
 void ServerListModel::removeServer(int row) {
     beginRemoveRows({}, row, row);
     const Server& gone = servers_[static_cast<std::size_t>(row)];
-    rowsByServer_.erase(ServerKey(gone.reply.host, gone.address));
+    if (gone.id) {
+        rowsByServer_.erase(gone.id->key());
+    } else {
+        rowsWaiting_.erase(gone.waitsAs);
+    }
+    rowsByKey_.erase(gone.key);
     rowsByEcho_.remove(gone.echo);
     if (gone.answered()) {
         --answered_;
     }
     servers_.erase(servers_.begin() + row);
-    for (auto& [key, index] : rowsByServer_) {
-        if (index > row) {
-            --index;
+    // The rows after it move up by one: rare (a waiting row whose server had a row already), and
+    // the view's own bookkeeping walks them too.
+    const auto moveUp = [row](auto& rows) {
+        for (auto& [key, index] : rows) {
+            if (index > row) {
+                --index;
+            }
         }
-    }
+    };
+    moveUp(rowsByServer_);
+    moveUp(rowsWaiting_);
+    moveUp(rowsByKey_);
     for (auto it = rowsByEcho_.begin(); it != rowsByEcho_.end(); ++it) {
         if (it.value() > row) {
             --it.value();
@@ -278,24 +300,27 @@ void ServerListModel::clear() {
     servers_.clear();
     servers_.shrink_to_fit();
     rowsByServer_.clear();
+    rowsWaiting_.clear();
+    rowsByKey_.clear();
     rowsByEcho_.clear();
     wholeRow_ = -1;
     answered_ = 0;
     endResetModel();
 }
 
-bool ServerListModel::answeredAt(const QString& address, const std::string& name) const {
-    if (const int row = rowOf(name, address); row >= 0) {
-        return servers_[static_cast<std::size_t>(row)].answered();
-    }
-    return std::any_of(servers_.begin(), servers_.end(), [&address](const Server& server) {
-        return server.answered() && server.address == address;
-    });
+int ServerListModel::rowOf(const discovery::ServerId& id) const {
+    const auto found = rowsByServer_.find(id.key());
+    return found == rowsByServer_.end() ? -1 : found->second;
 }
 
-int ServerListModel::rowOf(const std::string& host, const QString& address) const {
-    const auto found = rowsByServer_.find(ServerKey(host, address));
-    return found == rowsByServer_.end() ? -1 : found->second;
+int ServerListModel::rowWaitingAs(const std::string& key) const {
+    const auto found = rowsWaiting_.find(key);
+    return found == rowsWaiting_.end() ? -1 : found->second;
+}
+
+int ServerListModel::rowOfKey(std::uint64_t key) const {
+    const auto found = rowsByKey_.find(key);
+    return found == rowsByKey_.end() ? -1 : found->second;
 }
 
 int ServerListModel::rowCount(const QModelIndex& parent) const {

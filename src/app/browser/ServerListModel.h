@@ -6,21 +6,25 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "discovery/ServerId.h"
 #include "discovery/ServerReply.h"
 
 namespace velmora {
 
 // The server list: one row per server, as the replies to the status query fill it, each with the
-// round-trip time of the latest echo sent for it. A server is its address with the host name it
-// reports: two servers that report the same name from different addresses are two rows, and one
-// server that answers on both query ports is one. Rows are found by that pair and echoes by their
-// id through hashes, so that a reply costs the same however many rows there are.
-// Rows stay in the order they came; the view sorts and filters them through ServerListFilter.
+// round-trip time of the latest echo sent for it. A server is its ServerId: two servers that
+// report the same name from different addresses are two rows, one server that answers on both
+// query ports is one, and a server that renames itself keeps its row. Beside them stand the rows
+// that wait for a server not yet heard (a favourite's), known by a key of their own until the
+// server answers. Rows are found by these, by their own key and echoes by their id through hashes,
+// so that a reply costs the same however many rows there are. Rows stay in the order they came;
+// the view sorts and filters them through ServerListFilter.
 class ServerListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -74,9 +78,14 @@ public:
     struct Server {
         discovery::ServerReply reply;  // the shown values, bytes as received
         QString host;                  // the Host text, kept for sorting
-        QString address;               // the replies' sender (cell 7)
-        QByteArray datagram;           // the latest reply, with its rules, players and teams
-        bool cut = false;              // its end was not kept
+        QString address;  // the replies' sender (cell 7), or a waiting favourite's as stored
+        // Who the server is; nothing for a row that waits for a server not yet heard.
+        std::optional<discovery::ServerId> id;
+        std::uint16_t queryPort = 0;  // the port its replies come from, to ask it on; 0: not known
+        std::uint64_t key = 0;        // the row's own, which stays whatever the row shows
+        std::string waitsAs;          // the key of the row while it waits for its server
+        QByteArray datagram;          // the latest reply, with its rules, players and teams
+        bool cut = false;             // its end was not kept
         bool ticked = false;
         int echo = 0;  // the id of the latest echo sent for the row; 0: none out
         int ping = kNoPingYet;
@@ -100,17 +109,28 @@ public:
 
     explicit ServerListModel(QObject* parent = nullptr);
 
-    // A reply (decoded, and its bytes) from `from`: written into the row of that address and host
-    // name, or into a new row. The row, or -1 when the reply would need a new row and the list is
-    // full. A favourite's row that waited for this reply (`waiting`) becomes the server's row, or
-    // gives way to the row the server has already. `round` marks the row as answering that
-    // refresh of the whole list.
-    int merge(discovery::ServerReply reply, const QByteArray& datagram, const QString& from,
+    // Who sent a reply: the server, the port the reply came from and the address as shown.
+    struct Sender {
+        discovery::ServerId id;
+        std::uint16_t queryPort = 0;
+        QString address;
+    };
+    // Its sender, from the address and query port and what the reply reports.
+    static Sender SenderOf(std::uint32_t address, std::uint16_t queryPort,
+                           const discovery::ServerReply& reply);
+
+    // A reply (decoded, and its bytes) from its sender: written into the server's row, or into a
+    // new row. The row, or -1 when the reply would need a new row and the list is full. A row
+    // that waited for this reply (`waiting`) becomes the server's row, or gives way to the row the
+    // server has already. `round` marks the row as answering that refresh of the whole list.
+    int merge(discovery::ServerReply reply, const QByteArray& datagram, const Sender& from,
               int waiting = -1, unsigned round = 0);
 
-    // The row of a favourite from the start of a search: under its name and address until its
-    // reply comes. An existing row of the pair keeps its values. -1 when the list is full.
-    int addFavourite(const std::string& name, const QString& address, Standing standing);
+    // A row that waits for a server not yet heard, under `key` (a favourite's: its name and its
+    // address), showing the name and the address until the server answers. An existing row of the
+    // key keeps its values. -1 when the list is full.
+    int addWaiting(const std::string& key, const std::string& name, const QString& address,
+                   Standing standing);
     void setStanding(int row, Standing standing);
     void setQueryPing(int row, int milliseconds);
     // When the row's server last answered, for a row that waits for it again.
@@ -134,8 +154,10 @@ public:
     bool full() const { return static_cast<int>(servers_.size()) >= kRowLimit; }
 
     const Server& server(int row) const { return servers_[static_cast<std::size_t>(row)]; }
-    // The row of the server that reports this host name from this address, or -1.
-    int rowOf(const std::string& host, const QString& address) const;
+    // The row of the server, of the row that waits under the key, of the row's own key; or -1.
+    int rowOf(const discovery::ServerId& id) const;
+    int rowWaitingAs(const std::string& key) const;
+    int rowOfKey(std::uint64_t key) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -145,10 +167,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // Whether a row holds the reply of a server at the address (an IPv4 address, or a favourite's
-    // address as stored), or is the favourite's of that name there.
-    bool answeredAt(const QString& address, const std::string& name) const;
-
     // How many rows hold a server's reply.
     int answeredCount() const { return answered_; }
 
@@ -157,9 +175,14 @@ private:
     void removeServer(int row);
     QString standingText(const Server& server) const;
 
+    int newRow(Server server);
+
     std::vector<Server> servers_;
-    std::unordered_map<std::string, int> rowsByServer_;
+    std::unordered_map<std::uint64_t, int> rowsByServer_;  // by the ServerId's key
+    std::unordered_map<std::string, int> rowsWaiting_;     // by the key they wait under
+    std::unordered_map<std::uint64_t, int> rowsByKey_;     // by the row's own key
     QHash<int, int> rowsByEcho_;
+    std::uint64_t lastKey_ = 0;
     int lastEcho_ = 0;
     int wholeRow_ = -1;
     int answered_ = 0;

@@ -40,6 +40,7 @@ QAccessibleInterface* LinkLabelAccessibility(const QString& className, QObject* 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
     static const bool registered = (QAccessible::installFactory(&LinkLabelAccessibility), true);
     (void)registered;
+    setTextFormat(Qt::PlainText);  // it acts as a link; its text is no markup
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     QFont bold = font();

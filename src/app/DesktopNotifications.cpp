@@ -1,0 +1,101 @@
+#include "app/DesktopNotifications.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+#ifdef VELMORA_DESKTOP_NOTIFICATIONS_DBUS
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+#endif
+
+namespace velmora {
+
+namespace {
+
+#ifdef VELMORA_DESKTOP_NOTIFICATIONS_DBUS
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+#endif
+
+// How long a notification stays, in milliseconds.
+constexpr int kShownMilliseconds = 10000;
+
+}  // namespace
+
+DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {}
+
+DesktopNotifications::~DesktopNotifications() = default;
+
+QString DesktopNotifications::Body(const QString& text, bool serviceReadsMarkup) {
+    return serviceReadsMarkup ? text.toHtmlEscaped() : text;
+}
+
+void DesktopNotifications::show(const QString& title, const QString& text) {
+    const Pending notification{title, text};
+    if (!serviceThere_) {
+        waiting_.push_back(notification);
+        if (waiting_.size() == 1) {
+            askCapabilities();
+        }
+        return;
+    }
+    send(notification);
+}
+
+// Asked once, without waiting: the answer sends what came meanwhile.
+void DesktopNotifications::askCapabilities() {
+#ifdef VELMORA_DESKTOP_NOTIFICATIONS_DBUS
+    // A bus that has no such service answers with an error (or starts one that it knows of).
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        const QDBusMessage ask =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this](QDBusPendingCallWatcher* answered) {
+                    answered->deleteLater();
+                    const QDBusPendingReply<QStringList> capabilities = *answered;
+                    serviceThere_ = !capabilities.isError();
+                    readsMarkup_ = !capabilities.isError() &&
+                                   capabilities.value().contains(QStringLiteral("body-markup"));
+                    for (const Pending& notification : std::exchange(waiting_, {})) {
+                        send(notification);
+                    }
+                });
+        return;
+    }
+#endif
+    serviceThere_ = false;
+    for (const Pending& notification : std::exchange(waiting_, {})) {
+        send(notification);
+    }
+}
+
+void DesktopNotifications::send(const Pending& notification) {
+#ifdef VELMORA_DESKTOP_NOTIFICATIONS_DBUS
+    if (*serviceThere_) {
+        QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
+        notify << QApplication::applicationDisplayName() << uint(0) << QString()
+               << notification.title << Body(notification.text, readsMarkup_) << QStringList()
+               << QVariantMap() << int(kShownMilliseconds);
+        QDBusConnection::sessionBus().asyncCall(notify);
+        return;
+    }
+#endif
+    showAsTrayMessage(notification);
+}
+
+void DesktopNotifications::showAsTrayMessage(const Pending& notification) {
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    }
+    tray_->show();
+    tray_->showMessage(notification.title, notification.text, QSystemTrayIcon::Information,
+                       kShownMilliseconds);
+}
+
+}  // namespace velmora

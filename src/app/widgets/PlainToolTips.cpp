@@ -1,0 +1,83 @@
+#include "app/widgets/PlainToolTips.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolTip>
+
+namespace velmora {
+
+namespace {
+
+// What a widget's tooltip says at this point, and the area it holds for: a cell's or a header
+// section's own, a tab's, else the widget's.
+struct Tip {
+    QString text;
+    QRect area;
+};
+
+Tip TipAt(QWidget& widget, const QPoint& at) {
+    if (auto* header = qobject_cast<QHeaderView*>(widget.parentWidget());
+        header && header->viewport() == &widget && header->model()) {
+        const int section = header->logicalIndexAt(at);
+        if (section < 0) {
+            return {};
+        }
+        const int start = header->sectionViewportPosition(section);
+        const QRect area = header->orientation() == Qt::Horizontal
+                               ? QRect(start, 0, header->sectionSize(section), widget.height())
+                               : QRect(0, start, widget.width(), header->sectionSize(section));
+        return {
+            header->model()->headerData(section, header->orientation(), Qt::ToolTipRole).toString(),
+            area};
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget.parentWidget());
+        view && view->viewport() == &widget) {
+        const QModelIndex index = view->indexAt(at);
+        if (!index.isValid()) {
+            return {};
+        }
+        return {index.data(Qt::ToolTipRole).toString(), view->visualRect(index)};
+    }
+    if (auto* tabs = qobject_cast<QTabBar*>(&widget)) {
+        const int tab = tabs->tabAt(at);
+        if (tab >= 0) {
+            return {tabs->tabToolTip(tab), tabs->tabRect(tab)};
+        }
+    }
+    return {widget.toolTip(), widget.rect()};
+}
+
+}  // namespace
+
+void PlainToolTips::Install() {
+    static PlainToolTips* const filter = [] {
+        auto* installed = new PlainToolTips(qApp);
+        qApp->installEventFilter(installed);
+        return installed;
+    }();
+    (void)filter;
+}
+
+bool PlainToolTips::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ToolTip || !watched->isWidgetType()) {
+        return false;
+    }
+    auto& widget = static_cast<QWidget&>(*watched);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const Tip tip = TipAt(widget, help->pos());
+    if (tip.text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // As markup that says the text as it stands, lines and blanks kept.
+    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(tip.text, Qt::WhiteSpaceNormal),
+                       &widget, tip.area);
+    return true;
+}
+
+}  // namespace velmora
