@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeView>
@@ -311,6 +312,134 @@ TEST_F(BrowserRoundsTest, APlayersNameFindsTheServersHeIsOn) {
     w.edtPlayerFilter->clear();
     EXPECT_EQ(Rows(w), 3);
     EXPECT_FALSE(w.tblPlayers->item(1, 0)->font().bold());
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// A search's end is said once the reply that ended it is listed: an address search that finds
+// its server says one server, five hundred favourites say five hundred.
+TEST_F(BrowserRoundsTest, TheEndOfASearchCountsTheReplyThatEndedIt) {
+    std::string favourites = "[ServerTabs]\r\n";
+    for (int i = 1; i <= 500; ++i) {
+        const std::string address =
+            "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+        favourites += "F" + std::to_string(i) + "=" + address + "\r\n";
+    }
+    writeSettings(
+        "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=10.0.9.9\r\nGameServerPort=5445\r\n" +
+        favourites);
+    TForm1& w = start();
+    Search(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.browser().searchSent() >= 501; }, 1000))
+        << "a few hundred at each turn of the event loop";
+    for (int i = 1; i <= 500; ++i) {
+        const QString address = QString("10.0.%1.%2").arg(i / 250).arg(i % 250);
+        network.receive(ServerReplyBytes({QString("Server %1").arg(i), "m", "v", "1", "2"}),
+                        address, 5445);
+    }
+    EXPECT_TRUE(w.browser().searching()) << "the typed address has not answered yet";
+    network.receive(ServerReplyBytes({"Typed", "m", "v", "1", "2"}), "10.0.9.9", 5445);
+    EXPECT_FALSE(w.browser().searching());
+    EXPECT_TRUE(w.lblStatus->text().startsWith("Серверов: 501 за "))
+        << w.lblStatus->text().toStdString();
+
+    writeSettings(
+        "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=10.0.9.9\r\nGameServerPort=5445\r\n");
+    TForm1& alone = start();
+    Search(alone);
+    network.receive(ServerReplyBytes({"Typed", "m", "v", "1", "2"}), "10.0.9.9", 5445);
+    EXPECT_TRUE(alone.lblStatus->text().startsWith("Серверов: 1 за "))
+        << alone.lblStatus->text().toStdString();
+}
+
+// The search button says what a click on it does, at once: Stop while a timed refresh of the list
+// runs, Search as soon as it is over.
+TEST_F(BrowserRoundsTest, TheSearchButtonSaysWhatAClickDoesAtOnce) {
+    writeSettings(
+        "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=10.0.0.5\r\nGameServerPort=5445\r\n");
+    TForm1& w = start();
+    const auto answer = [this] {
+        network.receive(ServerReplyBytes({"Arena", "m", "v", "1", "2"}), "10.0.0.5", 5445);
+    };
+    Search(w);
+    answer();
+    EXPECT_EQ(w.btn9->text(), "Поиск") << "the search is over";
+
+    w.seListRefresh->setValue(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.browser().searching(); }, 3000));
+    EXPECT_EQ(w.btn9->text(), "Стоп")
+        << "as the refresh begins, not at the status line's next turn";
+    w.btn9->click();
+    EXPECT_FALSE(w.browser().searching()) << "the click stopped the refresh";
+    EXPECT_EQ(w.btn9->text(), "Поиск");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.browser().searching(); }, 3000));
+    answer();
+    EXPECT_EQ(w.btn9->text(), "Поиск") << "the refresh is over";
+    w.btn9->click();
+    EXPECT_TRUE(w.browser().searching()) << "the click started a search";
+    EXPECT_EQ(Rows(w), 0) << "a search from the button starts afresh";
+    w.seListRefresh->setValue(0);
+}
+
+// Replies that have come but are not read yet may answer the targets whose retries are due: the
+// retries wait for them, so that no server is asked again after its answer came.
+TEST_F(BrowserRoundsTest, RetriesWaitForTheRepliesThatHaveCome) {
+    writeSettings(
+        "[GameSettings]\r\nGameServerPort=5445\r\n[ServerTabs]\r\nA=10.0.0.1\r\nB=10.0.0.2\r\n");
+    TForm1& w = start();  // the favourites are asked
+    ASSERT_EQ(sentTo("10.0.0.1"), 1);
+    network.waiting = true;
+    QTest::qWait(800);  // the first retries were due at 500 ms
+    EXPECT_EQ(sentTo("10.0.0.1"), 1) << "held while replies wait to be read";
+    EXPECT_EQ(sentTo("10.0.0.2"), 1);
+    network.receive(ServerReplyBytes({"A", "m", "v", "1", "2"}), "10.0.0.1", 5445);
+    network.waiting = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentTo("10.0.0.2") == 2; }, 1000));
+    EXPECT_EQ(sentTo("10.0.0.1"), 1) << "it had answered: not asked again";
+    EXPECT_EQ(Rows(w), 2);
+}
+
+// The view's columns that fit their contents are measured once a batch of replies has been
+// handled, not at each reply: a reply costs the same however many rows the list holds.
+TEST_F(BrowserRoundsTest, RepliesToListedRowsMeasureTheColumnsOnceABatch) {
+    class CountingDelegate : public QStyledItemDelegate {
+    public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem& option,
+                       const QModelIndex& index) const override {
+            ++asked;
+            return QStyledItemDelegate::sizeHint(option, index);
+        }
+        mutable int asked = 0;
+    };
+    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
+    TForm1& w = start();
+    w.show();
+    Search(w);
+    const auto address = [](int i) { return QString("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1); };
+    const auto reply = [](int i, int players) {
+        return ServerReplyBytes(
+            {QString("Server %1").arg(i), "m", "v", QString::number(players), "32"});
+    };
+    for (int i = 0; i < 1000; ++i) {
+        network.receive(reply(i, 1), address(i), 5445);
+    }
+    auto* delegate = new CountingDelegate(w.lv1);
+    w.lv1->setItemDelegate(delegate);
+    QTest::qWait(400);
+    delegate->asked = 0;
+    for (int i = 0; i < 300; ++i) {
+        network.receive(reply(i, 2), address(i), 5445);  // one batch of replies
+    }
+    QTest::qWait(400);
+    // One measure of two columns asks at most a thousand rows each.
+    EXPECT_LE(delegate->asked, 2 * 1000 + 100) << "measured at each reply";
+    EXPECT_EQ(Rows(w), 1000);
 }
 
 }  // namespace

@@ -196,6 +196,47 @@ TEST_F(DiscoveryWindowTest, RepliesComeOnlyWhileAQueryOfOursWaitsForThem) {
     EXPECT_EQ(network.echoedTo.size(), 1u);
 }
 
+// A round of single targets (the typed address, the favourites) takes a reply only from an
+// address and port it asked, so that nobody off the path can put a row in the list or have the
+// launcher ping an address of its choice; only the broadcast takes what any server sends, on a
+// port it asked.
+TEST_F(DiscoveryWindowTest, OnlyWhomARoundAskedMayAnswer) {
+    writeSettings(
+        "IsFoundByIP=1\r\n[GameSettings]\r\nHostClient=10.0.0.5\r\nGameServerPort=5447\r\n"
+        "[ServerTabs]\r\n10.0.0.9:5500=10.0.0.9:5500\r\n");
+    TForm1& w = start();
+    Search(w);
+    const auto reply = [](const QString& host) {
+        return ServerReplyBytes({host, "m", "v", "1", "2", "dm", "dm", "0", "1", "5445"});
+    };
+    const struct {
+        const char* from;
+        quint16 port;
+        const char* why;
+    } strangers[] = {
+        {"10.0.0.6", 5447, "an address nobody asked"},
+        {"10.0.0.5", 6000, "the typed address, from a port it was not asked on"},
+        {"10.0.0.9", 5447, "the favourite is asked on its own port alone"},
+    };
+    for (const auto& stranger : strangers) {
+        network.receive(reply("Stranger"), stranger.from, stranger.port);
+        EXPECT_EQ(Rows(w), 1) << stranger.why << ": only the favourite's waiting row";
+    }
+    EXPECT_TRUE(network.echoedTo.empty()) << "nobody was pinged";
+    network.receive(reply("Typed"), "10.0.0.5", 5445);
+    network.receive(reply("Own port"), "10.0.0.9", 5500);
+    EXPECT_EQ(ShownColumn(w, ServerListModel::Host), (QStringList{"Own port", "Typed"}));
+    EXPECT_EQ(network.echoedTo, (std::vector<QString>{"10.0.0.5", "10.0.0.9"}));
+
+    // The network search's broadcast: any server answers it, from a port it was asked on.
+    w.rb7->setChecked(true);
+    Search(w);
+    network.receive(reply("On the network"), "10.0.0.6", 5447);
+    network.receive(reply("Elsewhere"), "10.0.0.7", 6000);
+    EXPECT_EQ(ShownColumn(w, ServerListModel::Host).filter("On the network").size(), 1);
+    EXPECT_TRUE(ShownColumn(w, ServerListModel::Host).filter("Elsewhere").isEmpty());
+}
+
 TEST(QueryRoundTest, NamesWaitForNobodyAndRepliesAreAwaitedWhileTheRoundRunsAndAWhileAfter) {
     FakeNetwork network;
     discovery::SendPacer pacer;

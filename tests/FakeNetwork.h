@@ -20,6 +20,7 @@ public:
     void deactivate() override { active = false; }
     bool isActive() const override { return active; }
     void send(const QHostAddress& to, quint16 port, const QByteArray& bytes) override;
+    bool repliesWaiting() const override { return waiting; }
     void lookUp(const QString& name, QObject* context, LookUpDone done) override;
     bool echo(const QHostAddress& to, QObject* context, EchoDone done) override;
 
@@ -40,6 +41,7 @@ public:
     std::vector<Sent> sent;
     std::map<QString, QString> names;
     bool portTaken = false;
+    bool waiting = false;  // datagrams have come that it has not handed on
     bool canEcho = true;
     bool active = false;
     int activations = 0;

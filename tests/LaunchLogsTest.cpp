@@ -55,5 +55,24 @@ TEST(LaunchLogsTest, PruningKeepsTheNewestOfTheKindAndLeavesEverythingElse) {
     PruneLaunchLogs(folder / "missing", "server", 0);  // no folder yet: nothing to do
 }
 
+// Twelve starts in one millisecond: "_10" is newer than "_9", though it sorts before it as text.
+TEST(LaunchLogsTest, PruningKeepsTheNewestOfStartsInOneMillisecondByTheirNumbers) {
+    TestFolder folder;
+    const auto now = std::chrono::system_clock::now();
+    std::vector<std::string> logs;
+    for (int i = 0; i < 12; ++i) {
+        const fs::path log = NewLaunchLog(folder.path(), "client", now);
+        folder.write(log.filename().string(), "");
+        logs.push_back(log.filename().string());
+    }
+    EXPECT_NE(logs[11].find("_12.log"), std::string::npos) << logs[11];
+    PruneLaunchLogs(folder.path(), "client", 3);
+    EXPECT_EQ(FileNames(folder.path()), (std::set<std::string>{logs[9], logs[10], logs[11]}));
+    // A start after the pruning, in the same millisecond, comes after them: not in the place of
+    // a log that was pruned.
+    const fs::path next = NewLaunchLog(folder.path(), "client", now);
+    EXPECT_EQ(next.filename().string().substr(logs[0].size() - 4), "_13.log") << next;
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -677,6 +677,47 @@ TEST_F(StopAndWineTest, AServerThatEndsDuringTheQuestionIsNotStopped) {
         << w.lblStatus->text().toStdString();
 }
 
+// The Stop question runs the event loop. A watch that finds a free place meanwhile joins only
+// once the question is answered, and Yes stops the game that the question named.
+TEST_F(StopAndWineTest, StopEndsTheGameItsQuestionNamedAndAWatchsJoinWaitsForTheAnswer) {
+    TForm1& w = start();
+    w.edt6->setText("Ivan");
+    w.rb9->setChecked(true);
+    w.edt5->setText("10.0.0.5:5445");
+    w.btn7->click();
+    const std::shared_ptr<FakePlatform::Process> first = platform.lastProcess;
+    ASSERT_TRUE(first);
+
+    w.rb8->setChecked(true);  // the search's results
+    Search(w);
+    const auto reply = [](int players) {
+        return ServerReplyBytes({"Full", "mp_pool", "1.0", QString::number(players), "32", "dm",
+                                 "dm", "0", "1", "5445"});
+    };
+    network.receive(reply(32), "10.0.0.1");
+    PickFromMenu(w, 0, "Подключиться, когда освободится место");
+    ASSERT_EQ(w.browser().watchCount(), 1u);
+
+    bool asked = false;
+    bool startedWhileAsked = false;
+    dialogs.answers = {true};
+    dialogs.whileAsked = [&] {
+        if (!std::exchange(asked, true)) {
+            network.receive(reply(31), "10.0.0.1");  // a place frees
+            QTest::qWait(50);
+            startedWhileAsked = platform.lastProcess != first;
+        }
+    };
+    w.btnStopGame->click();
+    EXPECT_FALSE(startedWhileAsked) << "the join waited for the answer";
+    EXPECT_EQ(first->stops, 1) << "the game the question named";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform.lastProcess != first; }, 1000))
+        << "the join goes on once the question is answered";
+    EXPECT_EQ(platform.lastProcess->stops, 0);
+    EXPECT_NE(ReadBytes(clientScript()).find("client(10.0.0.1/name=Ivan/port=5445)"),
+              std::string::npos);
+}
+
 TEST_F(StopAndWineTest, TheWineSettingsAreStoredAndGoToEveryStart) {
     TForm1& w = start();
     EXPECT_EQ(platform.wineSettings.program, fs::path());

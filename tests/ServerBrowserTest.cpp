@@ -514,5 +514,48 @@ TEST_F(ServerBrowserTest, AFullListSaysSoOnceAndKeepsUpdatingItsRows) {
     EXPECT_TRUE(w.lblServerListNote->isHidden()) << "a new search starts afresh";
 }
 
+// One server, one identity: a favourite with a query port of its own is refreshed, watched and
+// asked for its whole reply on that port alone, and keeps its row while it renames itself.
+TEST_F(ServerBrowserTest, AServerIsAskedWhereItAnswersAndKeepsItsRowUnderAnyName) {
+    writeSettings(
+        "[GameSettings]\r\nGameServerPort=5447\r\n[ServerTabs]\r\n"
+        "10.0.0.9:5500=10.0.0.9:5500\r\n");
+    TForm1& w = start();
+    EXPECT_EQ(sentTo(), QStringList{"10.0.0.9:5500"});
+    const auto reply = [](int players, int padding = 0) {
+        using namespace std::string_literals;
+        std::string section = "\0\0\x01player_\0\0"s + std::string(padding, 'p') + '\0';
+        return ServerReplyBytes({QString("Own [%1/32]").arg(players), "mp_pool", "1.0",
+                                 QString::number(players), "32", "dm", "dm", "0", "1", "5445"}) +
+               QByteArray::fromStdString(section);
+    };
+    network.receive(reply(32, 3000), "10.0.0.9", 5500);
+    ASSERT_EQ(ShownColumn(w, Column::Host), QStringList{"Own [32/32]"});
+    ASSERT_TRUE(w.serverList().server(0).cut);
+
+    network.sent.clear();
+    select(w, 0);  // its reply was cut: the whole of it is asked for
+    EXPECT_EQ(sentTo(), QStringList{"10.0.0.9:5500"});
+    network.receive(reply(31), "10.0.0.9", 5500);
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Own [31/32]"}) << "the same row";
+
+    network.sent.clear();
+    w.btnRefresh->click();
+    EXPECT_EQ(sentTo(), QStringList{"10.0.0.9:5500"});
+    network.receive(reply(32), "10.0.0.9", 5500);
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Own [32/32]"});
+    EXPECT_FALSE(w.lv1->model()->index(0, Column::Host).data(Qt::ForegroundRole).isValid())
+        << "not dimmed as silent";
+
+    network.sent.clear();
+    PickFromMenu(w, 0, "Сообщить, когда освободится место");
+    EXPECT_EQ(sentTo(), QStringList{"10.0.0.9:5500"});
+    network.receive(reply(30), "10.0.0.9", 5500);
+    EXPECT_EQ(dialogs.notifications, QStringList{"На сервере «Own [30/32]» освободилось место."})
+        << "the watch follows the server under its new name";
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Own [30/32]"});
+    EXPECT_EQ(w.serverList().rowCount(), 1);
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -19,6 +19,12 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+QDBusConnection Bus(const QString& address) {
+    return address.isEmpty()
+               ? QDBusConnection::sessionBus()
+               : QDBusConnection::connectToBus(address, QStringLiteral("velmora-notifications"));
+}
 #endif
 
 // How long a notification stays, in milliseconds.
@@ -26,7 +32,8 @@ constexpr int kShownMilliseconds = 10000;
 
 }  // namespace
 
-DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {}
+DesktopNotifications::DesktopNotifications(const QString& busAddress, QObject* parent)
+    : QObject(parent), busAddress_(busAddress) {}
 
 DesktopNotifications::~DesktopNotifications() = default;
 
@@ -50,7 +57,7 @@ void DesktopNotifications::show(const QString& title, const QString& text) {
 void DesktopNotifications::askCapabilities() {
 #ifdef VELMORA_DESKTOP_NOTIFICATIONS_DBUS
     // A bus that has no such service answers with an error (or starts one that it knows of).
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = Bus(busAddress_);
     if (bus.isConnected()) {
         const QDBusMessage ask =
             QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
@@ -82,7 +89,7 @@ void DesktopNotifications::send(const Pending& notification) {
         notify << QApplication::applicationDisplayName() << uint(0) << QString()
                << notification.title << Body(notification.text, readsMarkup_) << QStringList()
                << QVariantMap() << int(kShownMilliseconds);
-        QDBusConnection::sessionBus().asyncCall(notify);
+        Bus(busAddress_).asyncCall(notify);
         return;
     }
 #endif

@@ -19,7 +19,8 @@ class DesktopNotifications : public QObject {
     Q_OBJECT
 
 public:
-    explicit DesktopNotifications(QObject* parent = nullptr);
+    // On the session bus, or on the bus at this address.
+    explicit DesktopNotifications(const QString& busAddress = {}, QObject* parent = nullptr);
     ~DesktopNotifications() override;
 
     void show(const QString& title, const QString& text);
@@ -38,6 +39,7 @@ private:
 
     // Whether the desktop's service is there, and whether it reads markup; nothing until it
     // has said.
+    QString busAddress_;
     std::optional<bool> serviceThere_;
     bool readsMarkup_ = false;
     std::vector<Pending> waiting_;  // until the service has said what it takes

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -113,6 +114,13 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
 
     lblStatus->setContentsMargins(0, 6, 0, 0);
     lbl23->setText(QStringLiteral(VELMORA_CONTACT_ADDRESS));
+    // A join that waited for a question to be answered goes on once none is open.
+    dialogs_.allClosed = [window = QPointer<TForm1>(this)] {
+        if (window) {
+            QTimer::singleShot(0, window,
+                               [window] { window->joinWhenNoQuestion(window->pendingJoin_); });
+        }
+    };
     scriptWatch_->setInterval(500);
     connect(scriptWatch_, &QTimer::timeout, this,
             [this] { runGuarded([this] { watchStartedScripts(); }); });
@@ -503,7 +511,7 @@ void TForm1::connectHandlers() {
             [this](const QPoint& at) { serverListMenu(at); });
     connect(&network_, &discovery::Network::datagramReceived, this,
             [this](const QByteArray& datagram, const QHostAddress& from, quint16 port) {
-                runGuarded([&] { udpsrvr1UDPRead(datagram, from, port); });
+                runGuarded([&] { udpsrvr1UDPRead(datagram, from, port); }, true);
             });
     connectBrowser();
     bind(lbl11, &LinkLabel::clicked, &TForm1::lbl11Click);
@@ -532,7 +540,7 @@ void TForm1::bindRadio(QRadioButton* button, void (TForm1::*handler)()) {
     });
 }
 
-bool TForm1::runGuarded(const std::function<void()>& handler) {
+bool TForm1::runGuarded(const std::function<void()>& handler, bool boxAfterwards) {
     ++handlerDepth_;
     try {
         handler();
@@ -548,7 +556,13 @@ bool TForm1::runGuarded(const std::function<void()>& handler) {
     // A handler that a change made by other code ran: that code stops at its next step. Only the
     // outermost handler shows the error, once.
     if (handlerDepth_ == 0 && !startingUp_) {
-        showError(std::exchange(handlerError_, nullptr));
+        if (boxAfterwards) {
+            QTimer::singleShot(0, this, [this, error = std::exchange(handlerError_, nullptr)] {
+                showError(error);
+            });
+        } else {
+            showError(std::exchange(handlerError_, nullptr));
+        }
     }
     return false;
 }

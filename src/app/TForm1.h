@@ -42,6 +42,7 @@ namespace gamefiles {
 struct ConsoleLine;
 }
 class Error;
+class FittedColumns;
 class HelpBrowser;
 class SpinEdit;
 
@@ -125,7 +126,9 @@ private:
     // handler that runs because start-up or another handler changed a control keeps its error
     // for that code, which stops at its next stopIfHandlerFailed(); the outermost handler shows
     // the error in the error box.
-    bool runGuarded(const std::function<void()>& handler);
+    // `boxAfterwards`: the handler reads the network's datagrams, which wait while a box is
+    // open; its error box opens once it has returned.
+    bool runGuarded(const std::function<void()>& handler, bool boxAfterwards = false);
     void stopIfHandlerFailed();
     void showError(std::exception_ptr error);
     QString fieldCaption(std::string_view setting) const;
@@ -335,6 +338,7 @@ private:
         bool any = false;
     } shownDetails_;  // the server whose players and rules the tables show, and its reply
     bool detailsCheckPending_ = false;
+    FittedColumns* fittedColumns_ = nullptr;  // the list's Host and IP columns
     // The query port and why it could not be had: the search is off for this run.
     std::optional<std::pair<int, std::string>> portTaken_;
     bool russianWindow_ = true;  // the window's own texts: Russian, or English

@@ -17,6 +17,7 @@
 #include "app/UiText.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
+#include "app/widgets/FittedColumns.h"
 #include "discovery/Network.h"
 #include "discovery/SendPacer.h"
 #include "discovery/ServerQuery.h"
@@ -146,15 +147,19 @@ void TForm1::setUpServerList() {
             .arg(kSelectionBackground.name(), kSelectionText.name()));
     // By host name, until the player picks a column.
     lv1->sortByColumn(ServerListModel::Host, Qt::AscendingOrder);
+    // Every row is one line of text: the view need not ask each for its height.
+    lv1->setUniformRowHeights(true);
     const int widths[] = {0, 85, 45, 46, 70, 40, 45, 40, 0};
+    std::vector<int> fitted;
     for (int column = 0; column < ServerListModel::kColumns; ++column) {
         if (widths[column] > 0) {
             lv1->header()->setSectionResizeMode(column, QHeaderView::Interactive);
             lv1->setColumnWidth(column, widths[column]);
         } else {
-            lv1->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+            fitted.push_back(column);
         }
     }
+    fittedColumns_ = new FittedColumns(*lv1, std::move(fitted));
     lv1->header()->setStretchLastSection(true);
     splClient->setStretchFactor(0, 1);
     splClient->setStretchFactor(1, 0);

@@ -34,7 +34,7 @@ public:
     static constexpr std::size_t kSendsPerTurn = 256;
     // How long retries wait at most for the replies that are already there to be read: a flood of
     // datagrams does not hold the round for ever.
-    static constexpr std::chrono::milliseconds kLongestHold{250};
+    static constexpr std::chrono::milliseconds kLongestHold{1000};
 
     QueryRound(Network& network, SendPacer& pacer, QObject* parent = nullptr,
                Clock clock = std::chrono::steady_clock::now);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FileAccess.h"
@@ -15,8 +16,7 @@ namespace velmora {
 namespace {
 
 constexpr std::string_view kExtension = ".log";
-// "YYYY-MM-DD_hh-mm-ss-mmm", then an optional "_n" for a second start in the same millisecond,
-// which sorts after the first.
+// "YYYY-MM-DD_hh-mm-ss-mmm", then an optional "_n" for the n-th start in the same millisecond.
 constexpr std::size_t kTimeLength = 23;
 
 // Whether the name is one of NewLaunchLog's for the kind.
@@ -42,6 +42,17 @@ bool IsLaunchLog(const std::string& name, std::string_view kind) {
     return true;
 }
 
+// How a log sorts among the others of its kind: by its time, then by its number within the
+// millisecond, as a number ("_10" after "_9"). The name is one of IsLaunchLog's.
+std::pair<std::string, long> SortKey(const std::string& name, std::string_view kind) {
+    const std::size_t time = kind.size() + 1;
+    const std::size_t number = time + kTimeLength + 1;
+    const std::size_t end = name.size() - kExtension.size();
+    return {
+        name.substr(time, kTimeLength),
+        number < end ? std::stol(name.substr(number, std::min<std::size_t>(end - number, 9))) : 1};
+}
+
 std::string TimeText(std::chrono::system_clock::time_point time) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
     const auto milliseconds =
@@ -64,23 +75,42 @@ std::string TimeText(std::chrono::system_clock::time_point time) {
 
 }  // namespace
 
+// After every log of the same millisecond there is, not in the first free place: pruning removes
+// the oldest, and a name given again would sort before the logs that came after it.
 fs::path NewLaunchLog(const fs::path& folder, std::string_view kind,
                       std::chrono::system_clock::time_point time) {
-    const std::string stem = std::string(kind) + "-" + TimeText(time);
+    const std::string timeText = TimeText(time);
+    const std::string stem = std::string(kind) + "-" + timeText;
+    long last = 0;
     std::error_code ec;
-    fs::path log = folder / (stem + std::string(kExtension));
-    for (int n = 2; fs::exists(fs::symlink_status(log, ec)); ++n) {
-        log = folder / (stem + "_" + std::to_string(n) + std::string(kExtension));
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = platform::DisplayPath(it->path().filename());
+        if (IsLaunchLog(name, kind)) {
+            const auto [logTime, number] = SortKey(name, kind);
+            if (logTime == timeText) {
+                last = std::max(last, number);
+            }
+        }
+    }
+    const auto named = [&](long number) {
+        return folder / (number <= 1
+                             ? stem + std::string(kExtension)
+                             : stem + "_" + std::to_string(number) + std::string(kExtension));
+    };
+    fs::path log = named(last + 1);
+    for (long n = last + 2; fs::exists(fs::symlink_status(log, ec)); ++n) {
+        log = named(n);
     }
     return log;
 }
 
 void PruneLaunchLogs(const fs::path& folder, std::string_view kind, int keep) {
-    std::vector<fs::path> logs;
+    std::vector<std::pair<std::pair<std::string, long>, fs::path>> logs;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (IsLaunchLog(platform::DisplayPath(it->path().filename()), kind)) {
-            logs.push_back(it->path());
+        const std::string name = platform::DisplayPath(it->path().filename());
+        if (IsLaunchLog(name, kind)) {
+            logs.emplace_back(SortKey(name, kind), it->path());
         }
     }
     if (static_cast<int>(logs.size()) <= keep) {
@@ -89,7 +119,7 @@ void PruneLaunchLogs(const fs::path& folder, std::string_view kind, int keep) {
     std::sort(logs.begin(), logs.end());
     for (std::size_t i = 0; i + static_cast<std::size_t>(std::max(keep, 0)) < logs.size(); ++i) {
         std::error_code ignored;
-        fs::remove(logs[i], ignored);
+        fs::remove(logs[i].second, ignored);
     }
 }
 

@@ -8,7 +8,8 @@ namespace velmora {
 
 // Each start of a script gets a log of its own in the launcher's state folder, named after its
 // kind and its time in UTC ("server-2026-12-17_14-05-09-123.log"), so that a start never empties
-// the log of an earlier one that may still be writing to it. Names sort as their times do.
+// the log of an earlier one that may still be writing to it; a later start in the same
+// millisecond gets "_2", "_3" and so on before the extension.
 
 // How many logs of a kind are kept: the newest, the one of the start about to be made included.
 inline constexpr int kKeptLaunchLogs = 10;
