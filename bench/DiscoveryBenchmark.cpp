@@ -35,8 +35,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "FakeDialogs.h"
@@ -173,6 +176,13 @@ void SearchOverTenSegments(benchmark::State& state) {
 }
 BENCHMARK(SearchOverTenSegments)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Handles what the event loop has, waiting for it when it has nothing, at most a twentieth of a
+// second: the window's CPU time then counts its work, not a loop that asks again and again.
+void HandleEvents() {
+    QTimer::singleShot(50, [] {});
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -193,60 +203,6 @@ double ResidentBytes() {
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
-
-// Replies from 127.0.0.5 to the window's port at a steady rate, under `names` host names in turn,
-// until `total` are sent or it is stopped.
-class ReplyStream {
-public:
-    // Usual replies, or the largest a reply can be, with names longer than any row keeps.
-    enum class Size { Usual, Largest };
-
-    ReplyStream(int names, int perSecond, int total, Size size = Size::Usual) : size_(size) {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in source{};
-        source.sin_family = AF_INET;
-        ::inet_pton(AF_INET, "127.0.0.5", &source.sin_addr);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
-        thread_ = std::thread([=, this] { send(names, perSecond, total); });
-    }
-    ~ReplyStream() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    static std::string Reply(int name, Size size = Size::Usual) {
-        test::GameSpyServer::Server server;
-        server.hostname = "Server " + std::to_string(10000 + name);
-        if (size == Size::Largest) {
-            server.hostname += std::string(300, 'n');
-            server.map = std::string(300, 'm');
-            const std::size_t usual = test::GameSpyReply(server, "\xFB\xD8\x07\x01").size();
-            server.padding = discovery::kLargestDatagram - usual - 16;
-        }
-        return test::GameSpyReply(server, "\xFB\xD8\x07\x01");
-    }
-
-private:
-    void send(int names, int perSecond, int total) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(discovery::kEndpointPort);
-        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < total && !stop_; ++i) {
-            std::this_thread::sleep_until(start +
-                                          std::chrono::microseconds(1000000LL * i / perSecond));
-            const std::string reply = Reply(i % names, size_);
-            ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                     sizeof to);
-        }
-    }
-
-    Size size_;
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 void ListTwoHundredServers(benchmark::State& state) {
     test::GameSpyServer servers;
@@ -310,110 +266,281 @@ void ListTwoHundredServers(benchmark::State& state) {
 }
 BENCHMARK(ListTwoHundredServers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Replies are listed while a query of the window's waits for them: a favourite refreshed every
-// second keeps the window listening to a stream of replies that no search asked for.
-const std::string kListening =
-    "FavouritesRefreshSeconds=1\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
-    "[ServerTabs]\r\nlistening=127.0.0.9\r\n";
+// The datagrams the kernel dropped because a socket's buffer was full, in this namespace.
+long KernelDrops() {
+    std::ifstream snmp("/proc/net/snmp");
+    std::vector<std::string> names;
+    for (std::string line; std::getline(snmp, line);) {
+        if (line.rfind("Udp: ", 0) != 0) {
+            continue;
+        }
+        std::istringstream fields(line.substr(5));
+        std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
+        if (names.empty()) {
+            names = values;
+            continue;
+        }
+        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
+            if (names[i] == "RcvbufErrors") {
+                return std::stol(values[i]);
+            }
+        }
+    }
+    return -1;
+}
 
-void TenThousandNewServers(benchmark::State& state) {
-    const auto size = static_cast<ReplyStream::Size>(state.range(0));
-    constexpr int kServers = 10000;
-    ProgramFolder folder(kListening);
+// Ten thousand servers of the tests' own, each on an address of its own: on loopback, which takes
+// queries at once, or, for the largest replies, on the range set aside for benchmarks, whose
+// queries are paced.
+struct TenThousandServers {
+    static constexpr int kServers = 10000;
+    enum class Size { Usual, Largest };
+
+    explicit TenThousandServers(Size size) : size(size) {
+        for (int i = 0; i < kServers; ++i) {
+            servers.add(Address(i), Server(i));
+        }
+    }
+    // The server number i; the largest replies have names longer than any row keeps.
+    test::GameSpyServer::Server Server(int i) const {
+        test::GameSpyServer::Server server;
+        server.hostname = "Server " + std::to_string(10000 + i);
+        if (size == Size::Largest) {
+            server.hostname += std::string(300, 'n');
+            server.map = std::string(300, 'm');
+            const std::size_t usual = test::GameSpyReply(server, "\xFB\xD8\x07\x01").size();
+            server.padding = discovery::kLargestDatagram - usual - 16;
+        }
+        return server;
+    }
+    double replyBytes() const {
+        return static_cast<double>(test::GameSpyReply(Server(0), "\xFB\xD8\x07\x01").size());
+    }
+    std::string Address(int i) const {
+        const std::string net = size == Size::Usual ? "127.1." : "198.18.";
+        return net + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+    }
+    std::string favourites() const {
+        std::string lines = "[ServerTabs]\r\n";
+        for (int i = 0; i < kServers; ++i) {
+            lines += "F" + std::to_string(i) + "=" + Address(i) + "\r\n";
+        }
+        return lines;
+    }
+    Size size;
+    test::GameSpyServer servers;
+};
+
+// (c) and (e): ten thousand favourites answering a search at once, as a player's list of
+// Internet servers would. From each reply to its row: the time (against when the server sent
+// it), the window's CPU time for the first thousand rows and for the last, whether any server was
+// asked again after its answer came, and the memory a row takes.
+void TenThousandServersAnswerAtOnce(benchmark::State& state) {
+    const auto size = static_cast<TenThousandServers::Size>(state.range(0));
+    TenThousandServers test(size);
+    const bool paced = size == TenThousandServers::Size::Largest;
+    // The favourites are written once the window has started, so that it does not ask them at
+    // start-up and the memory before the search is the window's alone.
+    ProgramFolder folder(std::string(paced ? "QueriesPerSecond=4000\r\n" : "") +
+                         "IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5445\r\n");
     test::FakePlatform platform;
     test::FakeDialogs dialogs;
     discovery::SystemNetwork network;
     TForm1 window(platform, dialogs, network);
     window.show();
+    QCoreApplication::processEvents();
+    std::ofstream(fs::current_path() / "velmora.ini", std::ios::binary | std::ios::app)
+        << test.favourites();
+    // Each search empties the list and fills it again: the medians of the runs, the worst of
+    // them, and the memory the first took (the later ones take it again).
+    std::vector<double> medians, firsts, lasts, ratios;
+    double worst = 0;
+    int askedAfterAnswer = 0;
+    long drops = 0;
+    double perRow = 0;
     for (auto _ : state) {
-        QCoreApplication::processEvents();
+        // The last search's broadcast is given up a few seconds after its last send.
+        while (window.browser().searching()) {
+            HandleEvents();
+        }
+        test.servers.forget();
         const double residentBefore = ResidentBytes();
-        // The window's CPU time as the list reached each thousand rows.
-        std::vector<double> atThousands = {ThreadSeconds()};
-        const auto connection =
-            QObject::connect(&window.serverList(), &ServerListModel::rowsInserted, [&] {
-                if (window.serverList().rowCount() % 1000 == 0) {
-                    atThousands.push_back(ThreadSeconds());
+        const long dropsBefore = KernelDrops();
+        // When each server got its row, and the window's CPU time at each thousandth.
+        // From the first row on: what the click itself does (emptying the list, a row for each
+        // favourite, the first sends) is no reply's.
+        QHash<QString, std::chrono::steady_clock::time_point> listed;
+        std::vector<double> atThousands;
+        const auto connection = QObject::connect(
+            &window.serverList(), &ServerListModel::dataChanged, [&](const QModelIndex& first) {
+                const ServerListModel::Server& server = window.serverList().server(first.row());
+                if (server.answered() && !listed.contains(server.address)) {
+                    listed.insert(server.address, std::chrono::steady_clock::now());
+                    if (listed.size() % 1000 == 1 ||
+                        listed.size() == TenThousandServers::kServers) {
+                        atThousands.push_back(ThreadSeconds());
+                    }
                 }
             });
         QElapsedTimer clock;
         clock.start();
-        {
-            // The largest replies come more slowly, so that the socket never drops one.
-            ReplyStream stream(kServers, size == ReplyStream::Size::Largest ? 1000 : 4000, kServers,
-                               size);
-            while (window.serverList().rowCount() < kServers && clock.elapsed() < 60000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            }
+        window.btn9->click();
+        while (listed.size() < TenThousandServers::kServers && clock.elapsed() < 60000) {
+            HandleEvents();
         }
         QObject::disconnect(connection);
-        if (window.serverList().rowCount() < kServers) {
-            state.SkipWithError(("only " + std::to_string(window.serverList().rowCount()) +
+        if (listed.size() < TenThousandServers::kServers) {
+            state.SkipWithError(("only " + std::to_string(listed.size()) +
                                  " of 10,000 servers were listed within a minute")
                                     .c_str());
             break;
         }
-        QCoreApplication::processEvents();
+        // From the reply that made each row: the latest one its server sent before.
+        std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> sent;
+        for (const auto& reply : test.servers.replies()) {
+            sent[reply.to].push_back(reply.at);
+        }
+        std::vector<double> latencies;
+        for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+            const auto& times = sent[it.key().toStdString()];
+            const auto before = std::upper_bound(times.begin(), times.end(), it.value());
+            if (before != times.begin()) {
+                latencies.push_back(
+                    std::chrono::duration<double, std::milli>(it.value() - *std::prev(before))
+                        .count());
+            }
+        }
+        // A query that came more than a millisecond after the server's first answer left.
+        int askedAgain = 0;
+        std::map<std::string, std::chrono::steady_clock::time_point> lastQuery;
+        for (const auto& query : test.servers.arrivals()) {
+            lastQuery[query.to] = query.at;
+        }
+        for (const auto& [address, times] : sent) {
+            const auto last = lastQuery.find(address);
+            askedAgain += last != lastQuery.end() &&
+                                  last->second > times.front() + std::chrono::milliseconds(1)
+                              ? 1
+                              : 0;
+        }
+        state.SetIterationTime(atThousands[10] - atThousands[0]);
         const double first = atThousands[1] - atThousands[0];
         const double last = atThousands[10] - atThousands[9];
-        state.SetIterationTime(atThousands[10] - atThousands[0]);
-        state.counters["first_thousand_cpu_ms"] = first * 1e3;
-        state.counters["last_thousand_cpu_ms"] = last * 1e3;
-        state.counters["last_to_first"] = last / first;
-        const double perRow = (ResidentBytes() - residentBefore) / kServers;
-        state.counters["bytes_per_row"] = perRow;
-        const auto reply = static_cast<double>(ReplyStream::Reply(0, size).size());
-        state.counters["reply_bytes"] = reply;
-        state.counters["row_to_reply"] = perRow / reply;
+        medians.push_back(Median(latencies));
+        worst = std::max(worst, *std::max_element(latencies.begin(), latencies.end()));
+        firsts.push_back(first * 1e3);
+        lasts.push_back(last * 1e3);
+        ratios.push_back(last / first);
+        askedAfterAnswer += askedAgain;
+        drops += KernelDrops() - dropsBefore;
+        QCoreApplication::processEvents();
+        if (perRow == 0) {
+            perRow = (ResidentBytes() - residentBefore) / TenThousandServers::kServers;
+        }
     }
+    state.counters["row_after_reply_median_ms"] = Median(medians);
+    state.counters["row_after_reply_worst_ms"] = worst;
+    state.counters["first_thousand_cpu_ms"] = Median(firsts);
+    state.counters["last_thousand_cpu_ms"] = Median(lasts);
+    state.counters["last_to_first"] = Median(ratios);
+    state.counters["asked_after_answer"] = askedAfterAnswer;
+    state.counters["kernel_drops"] = static_cast<double>(drops);
+    state.counters["bytes_per_row"] = perRow;
+    state.counters["reply_bytes"] = test.replyBytes();
+    state.counters["row_to_reply"] = perRow / test.replyBytes();
 }
 // Usual replies, and the largest: a row keeps a bounded part of what a server sends.
-BENCHMARK(TenThousandNewServers)
-    ->Arg(static_cast<int>(ReplyStream::Size::Usual))
-    ->Arg(static_cast<int>(ReplyStream::Size::Largest))
+BENCHMARK(TenThousandServersAnswerAtOnce)
+    ->Arg(static_cast<int>(TenThousandServers::Size::Usual))
+    ->Arg(static_cast<int>(TenThousandServers::Size::Largest))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(5);
 
-void PacedStreamForTenSeconds(benchmark::State& state) {
-    ProgramFolder folder(kListening);
+// (d): ten thousand servers listed, and two thousand replies a second to their rows for ten
+// seconds, as refreshes of the list bring them (two hundred rows refreshed every tenth of a
+// second): whether the kernel dropped any, the longest time the event loop was held against the
+// same with nothing coming, and how soon a close asked for meanwhile is done.
+void StreamOfRepliesToTenThousandRows(benchmark::State& state) {
+    TenThousandServers test(TenThousandServers::Size::Usual);
+    ProgramFolder folder("IsFoundByIP=0\r\n[GameSettings]\r\nGameServerPort=5445\r\n" +
+                         test.favourites());
     test::FakePlatform platform;
     test::FakeDialogs dialogs;
     discovery::SystemNetwork network;
     auto window = std::make_unique<TForm1>(platform, dialogs, network);
     window->show();
+    QElapsedTimer clock;
+    clock.start();
+    while ((window->browser().searching() ||
+            window->serverList().answeredCount() < TenThousandServers::kServers) &&
+           clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (window->serverList().answeredCount() < TenThousandServers::kServers) {
+        state.SkipWithError("the ten thousand servers were not listed within a minute");
+        return;
+    }
+    int handled = 0;
+    QObject::connect(&network, &discovery::Network::datagramReceived, [&handled] { ++handled; });
     EventLoopStalls stalls;
-    const auto stallOver = [&](int milliseconds) {
+    const auto stallOver = [&](int milliseconds, const std::function<void()>& eachTenth) {
         stalls.start();
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < milliseconds) {
+        QElapsedTimer span;
+        span.start();
+        qint64 nextTenth = 0;
+        while (span.elapsed() < milliseconds) {
+            if (eachTenth && span.elapsed() >= nextTenth) {
+                nextTenth += 100;
+                eachTenth();
+            }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         stalls.stop();
         return static_cast<double>(stalls.longestNanoseconds()) / 1e6;
     };
-    stallOver(500);  // the window's first layout and paint
+    stallOver(1000, nullptr);  // the last of the listing's echoes
     for (auto _ : state) {
-        const double idle = stallOver(1000);  // the yardstick: nothing coming
-        ReplyStream stream(3000, 2000, 20000);
-        const double busy = stallOver(9500);
+        const double idle = stallOver(1000, nullptr);
+        const long dropsBefore = KernelDrops();
+        const int handledBefore = handled;
+        int next = 0;
+        const double busy = stallOver(10000, [&] {
+            std::vector<int> rows;
+            for (int i = 0; i < 200; ++i) {
+                rows.push_back(next++ % TenThousandServers::kServers);
+            }
+            window->browser().refresh(rows);
+        });
+        const long drops = KernelDrops() - dropsBefore;
+        const int replies = handled - handledBefore;
         // A close asked for while the replies keep coming.
         QElapsedTimer closing;
         closing.start();
         QMetaObject::invokeMethod(window.get(), &QWidget::close, Qt::QueuedConnection);
         while (window->isVisible() && closing.elapsed() < 10000) {
+            if (closing.elapsed() % 100 == 0) {
+                std::vector<int> rows;
+                for (int i = 0; i < 200; ++i) {
+                    rows.push_back(next++ % TenThousandServers::kServers);
+                }
+                window->browser().refresh(rows);
+            }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         const double closeMs = static_cast<double>(closing.nsecsElapsed()) / 1e6;
         state.SetIterationTime(busy / 1e3);
+        state.counters["replies_per_second"] = replies / 10.0;
+        state.counters["kernel_drops"] = static_cast<double>(drops);
         state.counters["idle_stall_ms"] = idle;
         state.counters["longest_stall_ms"] = busy;
         state.counters["close_ms"] = closeMs;
-        state.counters["rows"] = window->serverList().rowCount();
     }
 }
-BENCHMARK(PacedStreamForTenSeconds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(StreamOfRepliesToTenThousandRows)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The address of the favourite number `index` (0 to 499) on the documentation ranges.
 std::string InternetAddress(int index) {

@@ -157,8 +157,16 @@ TEST_P(WindowLayoutTest, TheSelectedRowCanBeRead) {
                 << view->objectName().toStdString();
         }
     }
-    // The list draws its selection itself, over the style's.
-    EXPECT_TRUE(w.lv1->styleSheet().contains(w.lv1->palette().color(QPalette::Highlight).name()));
+    // And the list paints its selected row so, grid lines and all.
+    w.show();
+    const int row = AddServer(w, "Selected");
+    w.lv1->setCurrentIndex(w.serverView().mapFromSource(w.serverList().index(row, 0)));
+    const QModelIndex map = w.lv1->model()->index(0, ServerListModel::Map);
+    const QRect cell = w.lv1->visualRect(map);
+    const QImage shown = w.lv1->viewport()->grab(cell).toImage();
+    EXPECT_EQ(shown.pixelColor(2, 2).name(), w.lv1->palette().color(QPalette::Highlight).name());
+    EXPECT_NE(shown.pixelColor(shown.width() - 1, 2).name(), shown.pixelColor(2, 2).name())
+        << "a grid line at the cell's right edge";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, WindowLayoutTest,

@@ -23,6 +23,7 @@
 #include "app/WindowTexts.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
+#include "app/widgets/PaintPacer.h"
 #include "app/widgets/SpinEdit.h"
 #include "discovery/Network.h"
 #include "gamefiles/LaunchScript.h"
@@ -85,6 +86,7 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     window.setColor(QPalette::Window, QColor(215, 228, 242));
     setPalette(window);
     setUpServerList();
+    new PaintPacer(*this);
     // The pictures in the screen's density: a screen of double density gets the larger ones.
     // The banner is read from the one file that is shown: decoding both takes longer than all
     // the rest of start-up's pictures.

@@ -18,6 +18,7 @@
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
 #include "app/widgets/FittedColumns.h"
+#include "app/widgets/GridDelegate.h"
 #include "discovery/Network.h"
 #include "discovery/SendPacer.h"
 #include "discovery/ServerQuery.h"
@@ -42,6 +43,7 @@ using settings::kServerTabs;
 
 const QColor kSelectionBackground(0x1f, 0x4e, 0x8c);
 const QColor kSelectionText(Qt::white);
+const QColor kGridLine(0xb8, 0xc4, 0xd0);
 
 // The values of a players' or teams' table in the order of its columns; a player's team by the
 // team's name.
@@ -139,12 +141,7 @@ void TForm1::setUpServerList() {
     for (QWidget* view : std::initializer_list<QWidget*>{lv1, tblPlayers, tblTeams, tblRules}) {
         readableSelection(*view);
     }
-    lv1->setStyleSheet(
-        QStringLiteral(
-            "QTreeView::item { border-right: 1px solid #b8c4d0; border-bottom: 1px solid #b8c4d0; }"
-            // The grid's own rule would otherwise draw the selection in the style's light colours.
-            "QTreeView::item:selected { background: %1; color: %2; }")
-            .arg(kSelectionBackground.name(), kSelectionText.name()));
+    lv1->setItemDelegate(new GridDelegate(kGridLine, lv1));
     // By host name, until the player picks a column.
     lv1->sortByColumn(ServerListModel::Host, Qt::AscendingOrder);
     // Every row is one line of text: the view need not ask each for its height.

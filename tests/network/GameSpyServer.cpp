@@ -128,10 +128,16 @@ std::vector<GameSpyServer::Arrival> GameSpyServer::arrivals() const {
     return arrivals_;
 }
 
+std::vector<GameSpyServer::Arrival> GameSpyServer::replies() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return replies_;
+}
+
 void GameSpyServer::forget() {
     std::lock_guard<std::mutex> lock(mutex_);
     queries_.clear();
     arrivals_.clear();
+    replies_.clear();
 }
 
 int GameSpyServer::queriesTo(const std::string& address) const {
@@ -217,10 +223,14 @@ void GameSpyServer::answer(const std::string& from, unsigned short fromPort, con
         number = ++queries_[to];
         arrivals_.push_back({now, to});
         conditions = conditions_;
-        for (const auto& [address, server] : servers_) {
-            if (address == to || (to == "255.255.255.255" && server.answersBroadcast)) {
-                answering[address] = server;
+        if (to == "255.255.255.255") {
+            for (const auto& [address, server] : servers_) {
+                if (server.answersBroadcast) {
+                    answering[address] = server;
+                }
             }
+        } else if (const auto server = servers_.find(to); server != servers_.end()) {
+            answering.insert(*server);
         }
     }
     if (Dropped(conditions, to, number)) {
@@ -269,6 +279,8 @@ void GameSpyServer::sendReply(const Pending& pending) const {
         std::memcpy(CMSG_DATA(header), &info, sizeof info);
         ::sendmsg(fd_, &message, 0);
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    replies_.push_back({std::chrono::steady_clock::now(), pending.server});
 }
 
 }  // namespace velmora::test

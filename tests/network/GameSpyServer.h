@@ -63,7 +63,9 @@ public:
         std::string to;
     };
     std::vector<Arrival> arrivals() const;
-    // Counts queries and arrivals from nothing again.
+    // When each reply left, in order, with the address of the server that sent it.
+    std::vector<Arrival> replies() const;
+    // Counts queries, arrivals and replies from nothing again.
     void forget();
 
 private:
@@ -90,6 +92,7 @@ private:
     std::map<std::string, int> queries_;
     Conditions conditions_;
     std::vector<Arrival> arrivals_;
+    mutable std::vector<Arrival> replies_;
     std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending_;  // serve()'s own
 };
 

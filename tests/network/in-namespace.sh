@@ -21,6 +21,8 @@ exec $enter sh -c '
     # Internet: every address of them belongs to this namespace.
     ip route add local 198.51.100.0/24 dev lo
     ip route add local 203.0.113.0/24 dev lo
+    # The range set aside for benchmarks stands for many more of them.
+    ip route add local 198.18.0.0/15 dev lo
     echo "0 2147483647" > /proc/sys/net/ipv4/ping_group_range 2>/dev/null ||
         echo "0 0" > /proc/sys/net/ipv4/ping_group_range
     exec "$@"' sh "$@"
