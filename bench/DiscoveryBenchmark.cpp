@@ -346,14 +346,27 @@ void TenThousandServersAnswerAtOnce(benchmark::State& state) {
     test::FakePlatform platform;
     test::FakeDialogs dialogs;
     discovery::SystemNetwork network;
+    // The CPU time of each reply's handling, from before the window's handler to after it (slots
+    // run in the order they were connected): sends and paints are no reply's.
+    double handlingBegan = 0;
+    QObject::connect(&network, &discovery::Network::datagramReceived,
+                     [&handlingBegan] { handlingBegan = ThreadSeconds(); });
     TForm1 window(platform, dialogs, network);
+    std::vector<double> handling;  // of each thousand rows
+    QObject::connect(&network, &discovery::Network::datagramReceived, [&] {
+        const auto thousand =
+            static_cast<std::size_t>(window.serverList().answeredCount() - 1) / 1000;
+        if (thousand < handling.size()) {
+            handling[thousand] += ThreadSeconds() - handlingBegan;
+        }
+    });
     window.show();
     QCoreApplication::processEvents();
     std::ofstream(fs::current_path() / "velmora.ini", std::ios::binary | std::ios::app)
         << test.favourites();
     // Each search empties the list and fills it again: the medians of the runs, the worst of
     // them, and the memory the first took (the later ones take it again).
-    std::vector<double> medians, firsts, lasts, ratios;
+    std::vector<double> medians, firsts, lasts, firstReplies, lastReplies;
     double worst = 0;
     int askedAfterAnswer = 0;
     long drops = 0;
@@ -371,6 +384,7 @@ void TenThousandServersAnswerAtOnce(benchmark::State& state) {
         // favourite, the first sends) is no reply's.
         QHash<QString, std::chrono::steady_clock::time_point> listed;
         std::vector<double> atThousands;
+        handling.assign(10, 0);
         const auto connection = QObject::connect(
             &window.serverList(), &ServerListModel::dataChanged, [&](const QModelIndex& first) {
                 const ServerListModel::Server& server = window.serverList().server(first.row());
@@ -430,7 +444,8 @@ void TenThousandServersAnswerAtOnce(benchmark::State& state) {
         worst = std::max(worst, *std::max_element(latencies.begin(), latencies.end()));
         firsts.push_back(first * 1e3);
         lasts.push_back(last * 1e3);
-        ratios.push_back(last / first);
+        firstReplies.push_back(handling.front() * 1e6 / 1000);
+        lastReplies.push_back(handling.back() * 1e6 / 1000);
         askedAfterAnswer += askedAgain;
         drops += KernelDrops() - dropsBefore;
         QCoreApplication::processEvents();
@@ -442,7 +457,12 @@ void TenThousandServersAnswerAtOnce(benchmark::State& state) {
     state.counters["row_after_reply_worst_ms"] = worst;
     state.counters["first_thousand_cpu_ms"] = Median(firsts);
     state.counters["last_thousand_cpu_ms"] = Median(lasts);
-    state.counters["last_to_first"] = Median(ratios);
+    // Medians of each, not of their ratios: a thousand rows take some 30 ms, of which one batch
+    // in a few meets a measure of the columns or a layout of the list.
+    state.counters["last_to_first"] = Median(lasts) / Median(firsts);
+    state.counters["first_thousand_reply_us"] = Median(firstReplies);
+    state.counters["last_thousand_reply_us"] = Median(lastReplies);
+    state.counters["reply_last_to_first"] = Median(lastReplies) / Median(firstReplies);
     state.counters["asked_after_answer"] = askedAfterAnswer;
     state.counters["kernel_drops"] = static_cast<double>(drops);
     state.counters["bytes_per_row"] = perRow;

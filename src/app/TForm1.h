@@ -42,7 +42,6 @@ namespace gamefiles {
 struct ConsoleLine;
 }
 class Error;
-class FittedColumns;
 class HelpBrowser;
 class SpinEdit;
 
@@ -338,7 +337,6 @@ private:
         bool any = false;
     } shownDetails_;  // the server whose players and rules the tables show, and its reply
     bool detailsCheckPending_ = false;
-    FittedColumns* fittedColumns_ = nullptr;  // the list's Host and IP columns
     // The query port and why it could not be had: the search is off for this run.
     std::optional<std::pair<int, std::string>> portTaken_;
     bool russianWindow_ = true;  // the window's own texts: Russian, or English

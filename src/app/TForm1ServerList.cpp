@@ -156,7 +156,7 @@ void TForm1::setUpServerList() {
             fitted.push_back(column);
         }
     }
-    fittedColumns_ = new FittedColumns(*lv1, std::move(fitted));
+    new FittedColumns(*lv1, std::move(fitted));  // the view's own
     lv1->header()->setStretchLastSection(true);
     splClient->setStretchFactor(0, 1);
     splClient->setStretchFactor(1, 0);

@@ -49,7 +49,10 @@ int FavouriteRows::waitingRow(const std::vector<Favourite>& answered,
 
 void FavouriteRows::answered(const std::vector<Favourite>& favourites,
                              const discovery::ServerId& id, bool listed) {
-    const QDateTime now = QDateTime::currentDateTime();
+    if (favourites.empty()) {
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const Favourite& favourite : favourites) {
         lastAnswered_[favourite.address] = now;
         if (listed) {

@@ -2,8 +2,8 @@
 
 #include <QDateTime>
 
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/browser/ServerListModel.h"
@@ -54,8 +54,8 @@ private:
     ServerListModel& list_;
     std::vector<Favourite> favourites_;
     // By the favourite's address: the server that answered it, and when it last did.
-    std::map<std::string, discovery::ServerId> serverOf_;
-    std::map<std::string, QDateTime> lastAnswered_;
+    std::unordered_map<std::string, discovery::ServerId> serverOf_;
+    std::unordered_map<std::string, QDateTime> lastAnswered_;
 };
 
 }  // namespace velmora

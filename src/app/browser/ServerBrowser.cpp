@@ -321,7 +321,10 @@ void ServerBrowser::tellProgress() {
 ServerBrowser::Claim ServerBrowser::claimReply(quint32 from, quint16 port, int attempt) {
     Claim claim;
     const auto taken = [&claim](QueryRound& queries, const SendSchedule::Answer& answer) {
-        claim.rounds.push_back(&queries);
+        claim.taken = true;
+        if (!answer.targets.empty()) {
+            claim.answered.push_back(&queries);
+        }
         if (!claim.roundTrip) {
             claim.roundTrip = answer.roundTrip;
         }
@@ -362,7 +365,7 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
         return;  // not an answer to our query
     }
     const Claim claim = claimReply(address, port, *attempt);
-    if (claim.rounds.empty()) {
+    if (!claim.taken) {
         return;
     }
     discovery::ServerReply reply = discovery::DecodeServerReply(bytes);
@@ -386,7 +389,7 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
     }
     const bool placeFree = players != ServerListModel::kNoNumber && places > 0 && players < places;
     checkWatch(sender.id, host, placeFree, row);
-    for (QueryRound* queries : claim.rounds) {
+    for (QueryRound* queries : claim.answered) {
         queries->settle();
     }
     if (rowsChanged) {

@@ -75,7 +75,6 @@ public:
     // The GameSpy port every target is asked on beside 5445. Checked when a round starts.
     void setGameSpyPort(std::string port) { gameSpyPort_ = std::move(port); }
     void setFavourites(std::vector<Favourite> favourites);
-    const std::vector<Favourite>& favourites() const { return favourites_.favourites(); }
     void setQueriesPerSecond(int perSecond) { pacer_.setRate(perSecond); }
     // The query port could not be had: nothing is queried, no timer runs.
     void setSearchOff();
@@ -136,10 +135,11 @@ private:
         std::optional<std::size_t> target;
         bool inBox = false;
     };
-    // Whom a reply answers: the rounds and watches that asked its sender, the favourites among
-    // their targets, and the round trip of the query it answers.
+    // Whom a reply answers: whether any round or watch asked its sender, those whose targets it
+    // answers, the favourites among them, and the round trip of the query it answers.
     struct Claim {
-        std::vector<discovery::QueryRound*> rounds;
+        bool taken = false;
+        std::vector<discovery::QueryRound*> answered;
         std::vector<Favourite> favourites;
         std::optional<std::chrono::milliseconds> roundTrip;
     };

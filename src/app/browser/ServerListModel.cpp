@@ -140,7 +140,7 @@ int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datag
     server.standing = Standing::Listed;
     server.stale = false;
     server.round = std::max(server.round, round);
-    server.lastAnswered = QDateTime::currentDateTime();
+    server.lastAnswered = QDateTime::currentDateTimeUtc();  // shown in local time
     rowChanged(row, Host, Address);
     return row;
 }
@@ -219,8 +219,9 @@ QString ServerListModel::standingText(const Server& server) const {
             break;
     }
     if (server.lastAnswered.isValid()) {
-        text += QStringLiteral(", ") + texts_.lastAnswered.arg(QLocale().toString(
-                                           server.lastAnswered.time(), QLocale::ShortFormat));
+        text += QStringLiteral(", ") +
+                texts_.lastAnswered.arg(QLocale().toString(server.lastAnswered.toLocalTime().time(),
+                                                           QLocale::ShortFormat));
     }
     return text;
 }
