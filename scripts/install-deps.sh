@@ -19,9 +19,11 @@ if [ "${1:-}" = test ]; then
     # and the benchmark run in network namespaces of their own, qstat being the benchmark's
     # yardstick; the package test makes a Debian package and checks it with the desktop's
     # validators. NSIS makes the Windows installer, which is then installed and removed under Wine.
+    # A desktop notification service of the tests' own runs on a bus of their own.
     packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev wine64 nsis clang
                libclang-rt-14-dev xvfb x11-utils
-               iproute2 util-linux libbenchmark-dev qstat file desktop-file-utils appstream)
+               iproute2 util-linux libbenchmark-dev qstat file desktop-file-utils appstream
+               dbus-daemon)
 fi
 
 sudo_cmd=()

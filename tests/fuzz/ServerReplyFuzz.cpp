@@ -1,13 +1,16 @@
 // A server's reply as the server list reads it: every value comes from inside the datagram, holds
-// no NUL, and a reply built from values gives them back; its rules, players and teams hold no
-// more text than the datagram, every row has a value for every field, and a reply built from
-// such sections gives them back.
+// no NUL, and a reply built from values gives them back; the server it comes from is known by its
+// address and the game port it reports, or the port it answered from; its rules, players and teams
+// hold no more text than the datagram, every row has a value for every field, and a reply built
+// from such sections gives them back.
 #include <string>
 
 #include "FuzzSupport.h"
+#include "discovery/ServerId.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/ServerReply.h"
 #include "discovery/ServerStatus.h"
+#include "storage/Numbers.h"
 
 using velmora::fuzz::Check;
 
@@ -24,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         total += value->size();
     }
     Check(total <= (size > 5 ? size - 5 : 0));
+    const ServerId id = IdOfServer(0x0A000001, 5445, reply.port);
+    Check(id.address == 0x0A000001);
+    Check(id.gamePort == 5445 ||
+          (velmora::IsPortText(reply.port) && velmora::StrToInt(reply.port) == id.gamePort));
+    Check(id.gamePort != 0);
     const auto attempt = AttemptOfReply(datagram);
     Check(IsReplyToQuery(datagram) == attempt.has_value());
     Check(attempt.has_value() ==
