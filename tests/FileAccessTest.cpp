@@ -304,3 +304,49 @@ TEST(FileAccessTest, AFileMarkedReadOnlyIsNeitherReplacedNorWrittenInPlace) {
 
 }  // namespace
 }  // namespace velmora::platform
+
+namespace velmora::platform {
+namespace {
+
+// What interrupted writes left, and only that: files of the program's temporary names that
+// nobody has written for a minute.
+TEST(FileAccessTest, StaleTemporariesOfTheProgramsOwnNamingAreRemoved) {
+    test::TestFolder folder;
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    struct Case {
+        const char* name;
+        bool stale;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".vlm-0123abcd-89abcdef.tmp", true, true},
+        {".vlm-0123abcd-89abcdef.tmp.keep", true, false},
+        {".vlm-0123ABCD-89abcdef.tmp", true, false},
+        {".vlm-0123abcd-89abcde.tmp", true, false},
+        {"velmora.ini", true, false},
+        {"notes.tmp", true, false},
+        {".vlm-00000000-11111111.tmp", false, false},  // being written now, by someone
+    };
+    for (const auto& c : cases) {
+        const auto file = folder.write(c.name, "bytes");
+        if (c.stale) {
+            fs::last_write_time(file, hourAgo);
+        }
+    }
+    fs::create_directory(folder / ".vlm-22222222-33333333.tmp");
+#ifndef _WIN32
+    fs::create_symlink(folder / "velmora.ini", folder / ".vlm-44444444-55555555.tmp");
+#endif
+    RemoveStaleTemporaries(folder.path());
+    for (const auto& c : cases) {
+        EXPECT_NE(fs::exists(folder / c.name), c.removed) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(folder / ".vlm-22222222-33333333.tmp")) << "only files";
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_symlink(folder / ".vlm-44444444-55555555.tmp")) << "never through a link";
+#endif
+    RemoveStaleTemporaries(folder / "missing");  // no folder: nothing to do
+}
+
+}  // namespace
+}  // namespace velmora::platform

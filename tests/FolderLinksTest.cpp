@@ -100,7 +100,7 @@ TEST_F(LinkedGameFileTest, NoFileTheLauncherWritesInTheGameFolderIsWrittenThroug
     const ServerFileNames names{"fsgame_srv.ltx", "srv", "user_srv.ltx"};
     const auto script = [this](const char* name) {
         return [this, name] {
-            WriteScript(game, ScriptPath(game, name, "BatNameClient"), "pw=secret", "");
+            WriteScript(game, ScriptPath(game, name, "BatNameClient"), "pw=secret", "", log);
         };
     };
     const auto rotation = [this](Lines maps) {

@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <set>
 #include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "TestFolder.h"
 #include "gamefiles/ConsoleSettings.h"
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/GameInstallation.h"
+#include "gamefiles/LaunchScript.h"
 #include "gamefiles/ServerFiles.h"
 #include "platform/FileAccess.h"
 #include "platform/WinePath.h"
+#include "server/MapLists.h"
 #include "storage/Errors.h"
 
 namespace fs = std::filesystem;
@@ -250,3 +261,152 @@ TEST(GameFilesTest, ConsoleLinesAreFoundByTheirMarkers) {
 
 }  // namespace
 }  // namespace velmora::gamefiles
+
+#ifndef _WIN32
+namespace velmora::gamefiles {
+namespace {
+
+// Steps left before the child kills itself.
+int stepsLeft = 0;
+
+// Each way the launcher makes or removes its files in the game folder, killed at every step of
+// its changes to files in turn: whatever step it ends at, each of its files there is whole and
+// recorded, or not there; doing it again finishes the work, and delete-all then leaves nothing
+// of the launcher's, but for what an interrupted write left, which goes once it is stale.
+TEST(GameFilesTest, AKillAtAnyStepLeavesNoFileOfTheLaunchersUnrecorded) {
+    struct Case {
+        const char* name;
+        std::function<void(const TestFolder&)> prepare;
+        std::function<void(const TestFolder&)> act;
+        // The launcher's files that the action makes, with what each holds whole, or removes
+        // (nothing: the file must be gone or whole as it was, and recorded while it is there).
+        std::function<std::vector<std::pair<std::string, std::optional<std::string>>>(
+            const TestFolder&)>
+            files;
+    };
+    const ServerFileNames names{"fsgame_srv.ltx", "srv", "user_srv.ltx"};
+    const auto gameFolder = [](const TestFolder& f) {
+        f.write("game/fsgame.ltx", "[fs]\r\n$app_data_root$ = true | false | game\\\r\nend\r\n");
+        f.write("game/bin/xrEngine.exe", "MZ engine");
+        f.write("sv_user.ltx", "sv_max_ping_limit 300\r\n");
+        f.write("lang.lang", "[MapNameLang]\r\nA=mp_a\r\nB=mp_b\r\n");
+        f.write("log.txt", "");
+    };
+    const auto rotation = [](const TestFolder& f, Lines maps) {
+        server::SaveRotationMaps(f / "game", "srv", maps, f / "lang.lang", f / "log.txt");
+    };
+    const std::string twoMaps = "sv_addmap mp_a/ver=1.0\r\nsv_addmap mp_b/ver=1.0\r\n";
+    const Case cases[] = {
+        {"choosing the game folder", gameFolder,
+         [&](const TestFolder& f) {
+             PrepareServerFiles(f / "game", names, f / "sv_user.ltx", f / "log.txt");
+         },
+         [](const TestFolder& f) {
+             const std::string copy =
+                 "[fs]\r\n" + DataRootLine(ServerFolderPath(f / "game", "srv")) + "\r\nend\r\n";
+             return std::vector<std::pair<std::string, std::optional<std::string>>>{
+                 {"game/fsgame_srv.ltx", copy},
+                 {"game/bin/srv/user_srv.ltx", "sv_max_ping_limit 300\r\n"}};
+         }},
+        {"a new script", gameFolder,
+         [](const TestFolder& f) {
+             WriteScript(f / "game", f / "game" / "bin" / "client.bat", "xrEngine.exe -start",
+                         "BatNameClient", f / "log.txt");
+         },
+         [](const TestFolder&) {
+             return std::vector<std::pair<std::string, std::optional<std::string>>>{
+                 {"game/bin/client.bat", "xrEngine.exe -start\r\n"}};
+         }},
+        {"a new rotation list", gameFolder,
+         [&](const TestFolder& f) {
+             rotation(f, {"A", "B"});
+         },
+         [&](const TestFolder&) {
+             return std::vector<std::pair<std::string, std::optional<std::string>>>{
+                 {"game/bin/srv/maprot_list.ltx", twoMaps}};
+         }},
+        {"a rotation list of one map, which goes",
+         [&](const TestFolder& f) {
+             gameFolder(f);
+             rotation(f, {"A", "B"});
+         },
+         [&](const TestFolder& f) { rotation(f, {"A"}); },
+         [&](const TestFolder&) {
+             return std::vector<std::pair<std::string, std::optional<std::string>>>{
+                 {"game/bin/srv/maprot_list.ltx", std::nullopt}};
+         }},
+    };
+    for (const auto& c : cases) {
+        int killedAt = 0;
+        for (int step = 1;; ++step) {
+            TestFolder folder;
+            c.prepare(folder);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                stepsLeft = step;
+                platform::SetFileStepHook([] {
+                    if (--stepsLeft == 0) {
+                        ::raise(SIGKILL);
+                    }
+                });
+                try {
+                    c.act(folder);
+                } catch (...) {
+                    ::_exit(2);
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+                << c.name << ", step " << step;
+            const auto files = c.files(folder);
+            for (const auto& [name, whole] : files) {
+                const fs::path file = folder / name;
+                if (fs::exists(file)) {
+                    EXPECT_TRUE(IsCreatedFile(folder / "log.txt", file))
+                        << c.name << ", killed at step " << step << ": " << name
+                        << " is there unrecorded";
+                    if (whole) {
+                        EXPECT_EQ(ReadBytes(file), *whole) << c.name << ", step " << step;
+                    }
+                }
+            }
+            if (!killed) {
+                break;
+            }
+            killedAt = step;
+            // Again, without a kill: the work is done, and delete-all takes it away.
+            c.act(folder);
+            for (const auto& [name, whole] : files) {
+                EXPECT_EQ(fs::exists(folder / name), whole.has_value())
+                    << c.name << ", after step " << step;
+            }
+            DeleteCreatedFiles(folder / "log.txt", folder / "game");
+            // What a killed write left beside the files goes once it is stale.
+            for (const auto& entry : fs::recursive_directory_iterator(folder / "game")) {
+                if (entry.path().filename().string().starts_with(".vlm-")) {
+                    fs::last_write_time(entry.path(),
+                                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+                }
+            }
+            platform::RemoveStaleTemporaries(folder / "game");
+            platform::RemoveStaleTemporaries(folder / "game" / "bin");
+            platform::RemoveStaleTemporaries(folder / "game" / "bin" / "srv");
+            std::set<std::string> left;
+            for (const auto& entry : fs::recursive_directory_iterator(folder / "game")) {
+                if (entry.is_regular_file()) {
+                    left.insert(entry.path().lexically_relative(folder.path()).string());
+                }
+            }
+            EXPECT_EQ(left, (std::set<std::string>{"game/fsgame.ltx", "game/bin/xrEngine.exe"}))
+                << c.name << ", after step " << step;
+        }
+        EXPECT_GE(killedAt, 3) << c.name << ": killed at every one of its steps";
+    }
+}
+
+}  // namespace
+}  // namespace velmora::gamefiles
+#endif

@@ -4,6 +4,7 @@
 
 #include "FakePlatform.h"
 #include "TestFolder.h"
+#include "platform/FileAccess.h"
 #include "platform/ScriptEncoding.h"
 #include "storage/Errors.h"
 #include "storage/FolderNames.h"
@@ -153,24 +154,29 @@ TEST(LaunchScriptTest, TheScriptIsOneLineThatOnlyItsOwnerMayRead) {
     TestFolder folder;
     const auto script =
         folder.write("game/bin/server.bat", "an older, longer script\r\nline 2\r\n");
-    WriteScript(folder / "game", script, "dedicated\\xrEngine.exe -i", "BatNameServer");
+    const auto log = folder.write("log.txt", "");
+    WriteScript(folder / "game", script, "dedicated\\xrEngine.exe -i", "BatNameServer", log);
     EXPECT_EQ(ReadBytes(script), "dedicated\\xrEngine.exe -i\r\n");
+    EXPECT_EQ(ReadBytes(log), platform::TextFromPath(script) + "\r\n") << "and recorded";
 #ifndef _WIN32
     EXPECT_EQ(fs::status(script).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     const auto fresh = folder / "game" / "bin" / "client.bat";
-    WriteScript(folder / "game", fresh, "x", "BatNameClient");
+    WriteScript(folder / "game", fresh, "x", "BatNameClient", log);
     EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 #endif
-    EXPECT_THROW(WriteScript(folder / "game", folder / "game" / "bin", "x", "BatNameClient"),
+    EXPECT_THROW(WriteScript(folder / "game", folder / "game" / "bin", "x", "BatNameClient", log),
                  FileCreateError);
+    EXPECT_EQ(ReadBytes(log).find(platform::TextFromPath(folder / "game" / "bin") + "\r\n"),
+              std::string::npos)
+        << "a name that is a folder's is not recorded either";
 
     // A name that comes to an existing program is refused before anything is written.
     const std::string engine = "MZ\x90 the engine";
     const auto program = folder.write("game/bin/dedicated/run.bat", engine);
     try {
-        WriteScript(folder / "game", program, "x", "BatNameServer");
+        WriteScript(folder / "game", program, "x", "BatNameServer", log);
         ADD_FAILURE() << "a program was overwritten";
     } catch (const ScriptNameError& error) {
         EXPECT_EQ(error.setting(), "BatNameServer");

@@ -11,6 +11,7 @@
 #include <future>
 
 #include "WindowFixture.h"
+#include "app/UiText.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -95,7 +96,7 @@ TEST_F(SingleInstanceTest, OnlyOneStartHoldsThePlaceUntilItGoes) {
 TEST_F(SingleInstanceTest, ASecondStartBringsTheRunningWindowForward) {
     writeSettings("");
     TForm1& w = start();
-    SingleInstance running(SingleInstance::KeyFor(QDir::currentPath().toStdWString()));
+    SingleInstance running(SingleInstance::KeyFor(fs::current_path()));
     ASSERT_TRUE(running.claim());
     ASSERT_TRUE(running.listen());
     running.setWindow(&w);
@@ -117,7 +118,7 @@ TEST_F(SingleInstanceTest, ASecondStartBringsTheRunningWindowForward) {
 TEST_F(SingleInstanceTest, ASecondStartWaitsForALauncherThatIsStillStarting) {
     writeSettings("");
     TForm1& w = start();
-    SingleInstance running(SingleInstance::KeyFor(QDir::currentPath().toStdWString()));
+    SingleInstance running(SingleInstance::KeyFor(fs::current_path()));
     ASSERT_TRUE(running.claim());
     QProcess second;
     startProgram(second);
@@ -129,7 +130,7 @@ TEST_F(SingleInstanceTest, ASecondStartWaitsForALauncherThatIsStillStarting) {
     End(second);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(w.isMinimized());
-    EXPECT_TRUE(HandOverMeanwhile(SingleInstance::KeyFor(QDir::currentPath().toStdWString())))
+    EXPECT_TRUE(HandOverMeanwhile(SingleInstance::KeyFor(fs::current_path())))
         << "the first one's meeting point is still there";
 }
 
@@ -156,11 +157,41 @@ TEST_F(SingleInstanceTest, AListenerAtASharedPlaceDoesNotStopAStart) {
     End(program);
 }
 
+// A program folder whose path holds letters beyond ASCII (a Cyrillic user's home, a folder
+// named in Russian), whatever the locale: the launcher starts there, and a later start finds it.
+TEST_F(SingleInstanceTest, AProgramFolderWithCyrillicLettersStartsInAnyLocale) {
+    writeSettings("");
+    const fs::path games = folder.path() / fs::path(u8"Игры") / fs::path(u8"Вел мора");
+    fs::create_directories(games);
+    for (const char* file : {"velmora.ini", "russian.lang", "sv_user.ltx", "log.txt"}) {
+        fs::copy_file(folder / file, games / file);
+    }
+    for (const char* locale : {"C", "C.UTF-8", "ru_RU.UTF-8"}) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", locale);
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(PathToQt(games));
+        program.start(QStringLiteral(VELMORA_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return program.state() != QProcess::Running ||
+                       HandOverMeanwhile(SingleInstance::KeyFor(games));
+            },
+            10000));
+        EXPECT_EQ(program.state(), QProcess::Running)
+            << locale << ": ended with " << program.exitCode() << ", "
+            << program.readAllStandardError().toStdString();
+        End(program);
+    }
+}
+
 // A launcher that crashed leaves its lock and its meeting point behind; the next one takes both
 // over.
 TEST_F(SingleInstanceTest, ACrashedLaunchersPlaceIsTakenOver) {
     writeSettings("");
-    const QString key = SingleInstance::KeyFor(QDir::currentPath().toStdWString());
+    const QString key = SingleInstance::KeyFor(fs::current_path());
     QProcess crashing;
     startProgram(crashing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return HandOverMeanwhile(key); }, 10000));

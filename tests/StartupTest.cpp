@@ -485,3 +485,28 @@ TEST_F(StartupTest, ClosingWritesNothing) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// What writes interrupted in an earlier run left beside the settings and in the server's folder
+// goes at the next start; a write that may be going on now, by another launcher, is left alone.
+TEST_F(StartupTest, StaleTemporariesOfAnInterruptedRunGoAtTheNextStart) {
+    const std::filesystem::path game = writeGameFolder();
+    writeSettings("GameDirectory=" + game.string() + "\r\nServerFolder=srv\r\n");
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto stale = {folder.write(".vlm-0123abcd-89abcdef.tmp", std::string(4 << 20, 'x')),
+                        folder.write("game/bin/srv/.vlm-0123abcd-01234567.tmp", "user file")};
+    for (const auto& file : stale) {
+        std::filesystem::last_write_time(file, hourAgo);
+    }
+    const auto fresh = folder.write(".vlm-0123abcd-fedcba98.tmp", "being written");
+    start();
+    for (const auto& file : stale) {
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    }
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+}
+
+}  // namespace
+}  // namespace velmora::test

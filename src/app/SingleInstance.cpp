@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QThread>
 
+#include "app/UiText.h"
 #include "platform/UserSession.h"
 
 namespace velmora {
@@ -34,7 +35,7 @@ QString SingleInstance::KeyFor(const std::filesystem::path& programFolder) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArray::fromStdString(platform::UserSessionTag()));
     hash.addData(QByteArrayView("\n"));
-    hash.addData(QString::fromStdWString(folder.wstring()).toUtf8());
+    hash.addData(PathToQt(folder).toUtf8());
     return QStringLiteral("velmora-") + QString::fromLatin1(hash.result().toHex().left(24));
 }
 
@@ -43,8 +44,8 @@ SingleInstance::SingleInstance(QString key, QObject* parent)
     std::error_code error;
     folder_ = platform::PrivateRunFolder(error);
     if (!folder_.empty()) {
-        lock_ = std::make_unique<QLockFile>(
-            QString::fromStdWString((folder_ / (key_.toStdWString() + L".lock")).wstring()));
+        lock_ = std::make_unique<QLockFile>(PathToQt(folder_) + QLatin1Char('/') + key_ +
+                                            QStringLiteral(".lock"));
         // Only a lock whose launcher has ended is stale, never one that is merely old.
         lock_->setStaleLockTime(0);
     }
@@ -59,7 +60,7 @@ QString SingleInstance::serverName() const {
 #ifdef Q_OS_WIN
     return key_;  // a pipe: its name holds the user and the session
 #else
-    return QString::fromStdWString((folder_ / key_.toStdWString()).wstring());
+    return PathToQt(folder_) + QLatin1Char('/') + key_;
 #endif
 }
 

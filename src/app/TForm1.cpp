@@ -188,6 +188,8 @@ void TForm1::FormCreate() {
         return;
     }
     hasAppFolder_ = true;
+    // What a write interrupted in an earlier run (a kill, a full disk) left beside the settings.
+    platform::RemoveStaleTemporaries(appFolder_);
     if (std::error_code readError; !platform::ReadFileBytes(settingsFile(), readError)) {
         dialogs_.showMessage(readError == std::errc::no_such_file_or_directory
                                  ? SettingsFileMissingText(settingsFile())

@@ -437,8 +437,7 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         edt7->clear();
         stopIfHandlerFailed();
     }
-    gamefiles::WriteScript(gameFolder(), script, line, "BatNameClient");
-    gamefiles::RecordCreatedFile(createdFilesLog(), script);
+    gamefiles::WriteScript(gameFolder(), script, line, "BatNameClient", createdFilesLog());
     refreshCreatedFiles();
     client::ClientLaunch shown = launch;
     if (!shown.password.empty()) {

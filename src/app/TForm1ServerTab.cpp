@@ -7,6 +7,7 @@
 #include "app/UiText.h"
 #include "app/widgets/SpinEdit.h"
 #include "gamefiles/CreatedFiles.h"
+#include "gamefiles/FolderLinks.h"
 #include "gamefiles/GameInstallation.h"
 #include "gamefiles/LaunchScript.h"
 #include "gamefiles/ServerFiles.h"
@@ -109,6 +110,12 @@ void TForm1::loadSelectedMaps() {
     }
     const fs::path serverFolder = gamefiles::ServerFolderPath(gameFolder(), FromUi(edt15->text()));
     const fs::path file = server::RotationFilePath(gameFolder(), FromUi(edt15->text()));
+    // What a write interrupted in an earlier run left in the server's folder, never through a
+    // link below the game folder.
+    if (platform::FolderExists(serverFolder) &&
+        !gamefiles::FirstLinkBelow(gameFolder(), serverFolder)) {
+        platform::RemoveStaleTemporaries(serverFolder);
+    }
     if (platform::FolderExists(serverFolder) && platform::FileExists(file) &&
         FileSizeOf(file) > 0) {
         reloadSelectedMaps();
@@ -236,8 +243,7 @@ void TForm1::btn3Click() {
         gamefiles::ScriptPath(gameFolder(), launch.serverScript, "BatNameServer");
     const std::string line = gamefiles::ScriptLine(server::ServerCommandLine(launch),
                                                    server::ServerCommandFields(launch), platform_);
-    gamefiles::WriteScript(gameFolder(), script, line, "BatNameServer");
-    gamefiles::RecordCreatedFile(createdFilesLog(), script);
+    gamefiles::WriteScript(gameFolder(), script, line, "BatNameServer", createdFilesLog());
     refreshCreatedFiles();
     server::ServerLaunch shown = launch;
     if (!shown.password.empty()) {

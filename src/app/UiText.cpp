@@ -1,5 +1,7 @@
 #include "app/UiText.h"
 
+#include <QFile>
+
 #include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
 
@@ -17,6 +19,22 @@ std::filesystem::path PathFromUi(const QString& text) {
 
 QString PathToUi(const std::filesystem::path& path) {
     return QString::fromStdString(platform::DisplayPath(path));
+}
+
+QString PathToQt(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QString::fromStdWString(path.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+std::filesystem::path PathFromQt(const QString& path) {
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 }  // namespace velmora

@@ -19,6 +19,12 @@ bool FitsCodePage(const QString& text);
 std::filesystem::path PathFromUi(const QString& text);
 QString PathToUi(const std::filesystem::path& path);
 
+// A path as Qt's own file functions take it, and back: the bytes of the system's file names on
+// Linux, their UTF-16 on Windows, never through a conversion of the C++ library's locale (which
+// knows no letter beyond ASCII in the "C" locale).
+QString PathToQt(const std::filesystem::path& path);
+std::filesystem::path PathFromQt(const QString& path);
+
 // Error texts are UTF-8 already.
 inline QString ErrorToUi(const char* text) { return QString::fromUtf8(text); }
 

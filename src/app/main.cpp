@@ -1,7 +1,7 @@
 #include <QApplication>
-#include <QDir>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/Application.h"
 #include "app/Dialogs.h"
@@ -15,9 +15,11 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     velmora::SetUpApplication();
 
-    // A launcher of this user and folder that runs already comes forward instead.
+    // A launcher of this user and folder that runs already comes forward instead. The folder as
+    // the system names it: bytes on Linux, whatever letters they hold.
+    std::error_code noFolder;  // said by the window, which has nothing to work on then
     velmora::SingleInstance instance(
-        velmora::SingleInstance::KeyFor(QDir::currentPath().toStdWString()));
+        velmora::SingleInstance::KeyFor(std::filesystem::current_path(noFolder)));
     switch (instance.claimOrHandOver()) {
         case velmora::SingleInstance::Outcome::Run:
             break;

@@ -21,6 +21,33 @@ void RecordCreatedFile(const fs::path& log, const fs::path& file) {
     }
 }
 
+void MakeRecordedFile(const fs::path& log, const fs::path& file, std::string_view bytes,
+                      const platform::ReplaceOptions& options) {
+    // A folder or another file that is no regular file already has the name: nothing is written.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec))) {
+        throw FileCreateError(file, make_error_code(platform::FileAccessError::NotARegularFile));
+    }
+    const fs::path scratch = platform::TemporarySibling(file);
+    if (auto error = platform::ReplaceFileBytes(scratch, bytes, options)) {
+        std::error_code ignored;
+        fs::remove(scratch, ignored);
+        throw FileCreateError(file, error);
+    }
+    try {
+        RecordCreatedFile(log, file);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(scratch, ignored);
+        throw;
+    }
+    if (auto error = platform::RenameFile(scratch, file)) {
+        std::error_code ignored;
+        fs::remove(scratch, ignored);
+        throw FileCreateError(file, error);
+    }
+}
+
 bool IsCreatedFile(const fs::path& log, const fs::path& file) {
     Lines lines;
     LoadLines(log, lines);
@@ -55,8 +82,7 @@ void DeleteCreatedFiles(const fs::path& log, const fs::path& gameFolder) {
         // A read-only file stays, as the system would keep it; so does a link that has taken a
         // file's place, or its folder's, since what it leads to is not the launcher's.
         if (platform::MayWriteFile(file) && !FirstLinkBelow(itsGameFolder, file)) {
-            std::error_code ignored;
-            fs::remove(file, ignored);
+            (void)platform::RemoveFile(file);  // passed over when it cannot be removed
         }
     }
     if (auto error = platform::ReplaceFileBytes(log, {})) {

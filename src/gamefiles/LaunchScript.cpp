@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gamefiles/CreatedFiles.h"
 #include "gamefiles/FolderLinks.h"
 #include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
@@ -159,7 +160,7 @@ std::string ScriptLine(std::string_view commandLine, const std::vector<ScriptFie
 }
 
 void WriteScript(const fs::path& gameFolder, const fs::path& script, std::string_view line,
-                 std::string_view setting) {
+                 std::string_view setting, const fs::path& createdFilesLog) {
     RefuseLinksBelow(gameFolder, script);
     if (platform::IsProgramFile(script)) {
         throw ScriptNameError(
@@ -168,9 +169,14 @@ void WriteScript(const fs::path& gameFolder, const fs::path& script, std::string
     }
     std::string bytes(line);
     bytes += "\r\n";
+    if (!platform::FileExists(script)) {
+        MakeRecordedFile(createdFilesLog, script, bytes, {.ownerOnly = true});
+        return;
+    }
     if (auto error = platform::ReplaceFileBytes(script, bytes, {.ownerOnly = true})) {
         throw FileCreateError(script, error);
     }
+    RecordCreatedFile(createdFilesLog, script);
 }
 
 }  // namespace velmora::gamefiles

@@ -53,8 +53,10 @@ std::string ScriptLine(std::string_view commandLine, const std::vector<ScriptFie
 // Writes the script in the game folder: the line and CR LF. It holds passwords, so on POSIX
 // systems only its owner may read it. Refused: a script that is, or lies in, a link below the
 // game folder (LinkedPathError), and an existing program (ScriptNameError naming `setting`).
-// Raises FileCreateError when it cannot be written.
+// Raises FileCreateError when it cannot be written. The script is recorded in the registry
+// `createdFilesLog`; a new one before it appears.
 void WriteScript(const std::filesystem::path& gameFolder, const std::filesystem::path& script,
-                 std::string_view line, std::string_view setting);
+                 std::string_view line, std::string_view setting,
+                 const std::filesystem::path& createdFilesLog);
 
 }  // namespace velmora::gamefiles

@@ -45,20 +45,36 @@ void PrepareServerFiles(const fs::path& gameFolder, const ServerFileNames& names
                     "The copy of fsgame.ltx would be the existing file " + name +
                         ", which the launcher did not make: give the copy another name.");
     }
-    if (!platform::FileExists(copy)) {
-        CopyFileKeepDate(GameConfigFile(gameFolder), copy);
-    }
-    RecordCreatedFile(createdFilesLog, copy);
+    // What interrupted writes of earlier runs left in the folders the server's files are made in.
     const fs::path serverFolder = ServerFolderPath(gameFolder, names.serverFolder);
-    ReplaceLine(copy, DataRootLine(serverFolder), 1);
+    platform::RemoveStaleTemporaries(copy.parent_path());
+    platform::RemoveStaleTemporaries(serverFolder);
+    // The copy appears with its data-root line already pointing at the server's folder, and
+    // recorded: never as the game's own configuration, never unrecorded.
+    if (!platform::FileExists(copy)) {
+        Lines lines;
+        LoadLines(GameConfigFile(gameFolder), lines);
+        if (lines.size() < 2) {
+            throw ListIndexError(1);
+        }
+        lines[1] = DataRootLine(serverFolder);
+        MakeRecordedFile(createdFilesLog, copy, JoinLines(lines));
+    } else {
+        RecordCreatedFile(createdFilesLog, copy);
+        ReplaceLine(copy, DataRootLine(serverFolder), 1);
+    }
 
     if (!platform::FileExists(userFile)) {
         if (!platform::FolderExists(serverFolder)) {
             std::error_code notReported;  // a folder that could not be made fails the copy below
             fs::create_directory(serverFolder, notReported);
         }
-        CopyFileKeepDate(templateFile, userFile);
-        RecordCreatedFile(createdFilesLog, userFile);
+        std::error_code error;
+        const std::optional<std::string> bytes = platform::ReadFileBytes(templateFile, error);
+        if (!bytes) {
+            throw FileOpenError(templateFile, error);
+        }
+        MakeRecordedFile(createdFilesLog, userFile, *bytes, {.modified = CopyDateOf(templateFile)});
     }
 }
 

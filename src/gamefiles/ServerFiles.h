@@ -16,9 +16,11 @@ struct ServerFileNames {
 void CheckServerFileNames(const ServerFileNames& names);
 
 // Makes the copy of the game's configuration unless the launcher made it before (it is in the
-// registry), records it, points its data root at the server's folder, and makes the server's user
-// configuration from the template unless it exists (creating the server's folder first), recording
-// it. Stops at the first error, with what was done before kept. A name that would leave its folder,
+// registry), with its data root pointing at the server's folder, and the server's user
+// configuration from the template unless it exists (creating the server's folder first), each
+// recorded before it appears (MakeRecordedFile); an existing copy gets its data root pointed
+// there. What interrupted writes left in the two folders is removed first. Stops at the first
+// error, with what was done before kept. A name that would leave its folder,
 // a copy that would be the game's own configuration, an existing program or any other existing file
 // that the launcher did not make, and a copy or user configuration that is a link or lies in a
 // folder that is one (LinkedPathError) raise an error before anything is written.

@@ -116,9 +116,24 @@ std::string TemporaryPrefix(const fs::path& file) {
     return ".vlm-" + HexWord(hash) + "-";
 }
 
-fs::path TemporarySibling(const fs::path& file) {
-    static std::mt19937 random{std::random_device{}()};
-    return file.parent_path() / PathFromText(TemporaryPrefix(file) + HexWord(random()) + ".tmp");
+// Whether the name is one of TemporarySibling()'s: ".vlm-", eight hex digits, "-", eight more,
+// ".tmp".
+bool IsTemporaryName(std::string_view name) {
+    const auto hex = [](std::string_view digits) {
+        return digits.size() == 8 && std::all_of(digits.begin(), digits.end(), [](char c) {
+                   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+               });
+    };
+    return name.size() == 26 && name.starts_with(".vlm-") && hex(name.substr(5, 8)) &&
+           name[13] == '-' && hex(name.substr(14, 8)) && name.ends_with(".tmp");
+}
+
+FileStepHook fileStepHook = nullptr;
+
+void FileStep() {
+    if (fileStepHook) {
+        fileStepHook();
+    }
 }
 
 // Earlier versions named a temporary sibling after the whole file name: NAME.digits-digits-
@@ -287,6 +302,41 @@ std::error_code MoveIntoPlace(const fs::path& temporary, const fs::path& target,
 
 }  // namespace
 
+fs::path TemporarySibling(const fs::path& file) {
+    static std::mt19937 random{std::random_device{}()};
+    return file.parent_path() / PathFromText(TemporaryPrefix(file) + HexWord(random()) + ".tmp");
+}
+
+void RemoveStaleTemporaries(const fs::path& folder) {
+    constexpr auto kStale = std::chrono::minutes(1);
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (IsTemporaryName(DisplayPath(it->path().filename())) &&
+            it->symlink_status(ignored).type() == fs::file_type::regular &&
+            now - it->last_write_time(ignored) > kStale) {
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+std::error_code RenameFile(const fs::path& from, const fs::path& to) {
+    FileStep();
+    std::error_code error;
+    fs::rename(from, to, error);
+    return error;
+}
+
+std::error_code RemoveFile(const fs::path& file) {
+    FileStep();
+    std::error_code error;
+    fs::remove(file, error);
+    return error;
+}
+
+void SetFileStepHook(FileStepHook hook) { fileStepHook = hook; }
+
 const std::error_category& FileAccessCategory() {
     static const FileAccessErrorCategory category;
     return category;
@@ -389,14 +439,28 @@ std::error_code ReplaceFileBytes(const fs::path& file, std::string_view bytes,
     if (FirstWriteOfTheRun(target)) {
         RemoveLeftoverTemporaries(target);
     }
-    const fs::path temporary = TemporarySibling(target);
-    if (auto writeError = WriteTemporary(temporary, target, bytes, options.ownerOnly)) {
-        fs::remove(temporary, ec);
+    // A name that is taken (by a copy of this process, whose random names are ours) is not
+    // written through: another one is drawn.
+    fs::path temporary;
+    std::error_code writeError;
+    for (int tries = 0; tries < 8; ++tries) {
+        temporary = TemporarySibling(target);
+        FileStep();
+        writeError = WriteTemporary(temporary, target, bytes, options.ownerOnly);
+        if (writeError != std::errc::file_exists) {
+            break;
+        }
+    }
+    if (writeError) {
+        if (writeError != std::errc::file_exists) {
+            fs::remove(temporary, ec);
+        }
         return writeError;
     }
     if (options.modified) {
         fs::last_write_time(temporary, *options.modified, ec);
     }
+    FileStep();
     if (auto moveError = MoveIntoPlace(temporary, target, bytes, exists)) {
         return moveError;
     }

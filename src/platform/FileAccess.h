@@ -41,6 +41,28 @@ struct ReplaceOptions {
 std::error_code ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes,
                                  const ReplaceOptions& options = {});
 
+// Renames a file into another's place, which it takes if there is one.
+std::error_code RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes the file; a file that is not there is no error.
+std::error_code RemoveFile(const std::filesystem::path& file);
+
+// A name beside the file for writing it under before it takes the file's place. The next write
+// of the file removes what such a name of an interrupted write left, and so does
+// RemoveStaleTemporaries().
+std::filesystem::path TemporarySibling(const std::filesystem::path& file);
+
+// Removes from the folder what writes of the program's own left behind when they were
+// interrupted (a kill, a full disk) and that nobody is writing any more: files of its temporary
+// names older than a minute.
+void RemoveStaleTemporaries(const std::filesystem::path& folder);
+
+// For tests that stop the program at each step of a change to its files: called before each
+// step that changes a file (a temporary file written, a file renamed into place or removed).
+// Unset, it is nothing.
+using FileStepHook = void (*)();
+void SetFileStepHook(FileStepHook hook);
+
 // Whether the file is a regular file that the program treats as writable: not marked
 // read-only, and open to writing by this process.
 bool MayWriteFile(const std::filesystem::path& file);

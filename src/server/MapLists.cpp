@@ -84,27 +84,30 @@ void SaveRotationMaps(const fs::path& gameFolder, std::string_view serverFolder,
     const fs::path file = RotationFilePath(gameFolder, serverFolder);
     gamefiles::RefuseLinksBelow(gameFolder, file);
     MakeFolder(file.parent_path());
-    if (!platform::FileExists(file)) {
-        WriteOrThrow(file, {});
-        gamefiles::RecordCreatedFile(createdFilesLog, file);
-    }
     if (displayNames.size() >= 2) {
         Lines lines;
         for (const auto& name : displayNames) {
             lines.push_back(RotationLine(MapIdOfName(languageFile, name)));
         }
-        WriteOrThrow(file, JoinLines(lines));
+        // A new list is recorded before it appears.
+        if (!platform::FileExists(file)) {
+            gamefiles::MakeRecordedFile(createdFilesLog, file, JoinLines(lines));
+        } else {
+            WriteOrThrow(file, JoinLines(lines));
+        }
         return;
     }
     // With fewer than two maps the server has no rotation: neither the file nor its record stay.
+    // The file goes first, so that it is never there unrecorded.
+    if (platform::FileExists(file)) {
+        if (!platform::MayWriteFile(file)) {
+            throw FileCreateError(file, std::make_error_code(std::errc::permission_denied));
+        }
+        if (auto error = platform::RemoveFile(file)) {
+            throw FileCreateError(file, error);
+        }
+    }
     gamefiles::ForgetCreatedFile(createdFilesLog, file);
-    if (!platform::MayWriteFile(file)) {
-        throw FileCreateError(file, std::make_error_code(std::errc::permission_denied));
-    }
-    std::error_code error;
-    if (!fs::remove(file, error) && error) {
-        throw FileCreateError(file, error);
-    }
 }
 
 }  // namespace velmora::server

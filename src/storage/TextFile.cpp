@@ -137,17 +137,21 @@ void DeleteLine(const fs::path& file, std::int32_t index) {
     WriteLines(file, lines);
 }
 
-void CopyFileKeepDate(const fs::path& source, const fs::path& destination) {
-    const std::string bytes = ReadOrThrow(source);
+fs::file_time_type CopyDateOf(const fs::path& file) {
     std::error_code error;
-    const auto modified = fs::last_write_time(source, error);
+    const auto modified = fs::last_write_time(file, error);
     if (error) {
-        throw FileOpenError(source, error);
+        throw FileOpenError(file, error);
     }
     // The packed date and time of the file system keeps even seconds only.
     using namespace std::chrono;
     const auto since = floor<seconds>(file_clock::to_sys(modified)).time_since_epoch().count();
-    const auto packed = file_clock::from_sys(sys_seconds(seconds(since - (((since % 2) + 2) % 2))));
+    return file_clock::from_sys(sys_seconds(seconds(since - (((since % 2) + 2) % 2))));
+}
+
+void CopyFileKeepDate(const fs::path& source, const fs::path& destination) {
+    const std::string bytes = ReadOrThrow(source);
+    const auto packed = CopyDateOf(source);
     // Through a new file beside the destination, so that an interrupted copy never leaves a
     // destination that is empty or cut short.
     if (auto writeError = platform::ReplaceFileBytes(destination, bytes, {.modified = packed})) {

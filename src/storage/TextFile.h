@@ -49,6 +49,10 @@ void ReplaceLine(const std::filesystem::path& file, std::string_view newLine, st
 
 void DeleteLine(const std::filesystem::path& file, std::int32_t index);
 
+// The file's modification time as a copy of it keeps it: the packed date of the file system,
+// even seconds. Raises FileOpenError where the file has none to give.
+std::filesystem::file_time_type CopyDateOf(const std::filesystem::path& file);
+
 // Copies the bytes into the destination, which is created or replaced as a whole, and gives it
 // the source's modification time, to the two seconds that the packed date of the file system
 // keeps.
