@@ -54,6 +54,9 @@ std::string FakePlatform::Protected(std::string_view plain) {
 
 // As real protection does with its random nonce, each sealing gives other bytes.
 std::string FakePlatform::protectSecret(std::string_view plain) {
+    if (refusedKeyFile) {
+        throw platform::SecretKeyRefused(*refusedKeyFile);
+    }
     ++sealings;
     return Protected(plain) + "." + std::to_string(sealings);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -45,6 +46,9 @@ public:
     std::string protectSecret(std::string_view plain) override;
     std::optional<std::string> unprotectSecret(std::string_view stored) override;
     std::optional<std::filesystem::path> refusedSecretKeyFile() override { return refusedKeyFile; }
+    std::optional<std::filesystem::path> takeReplacedSecretKeyFile() override {
+        return std::exchange(replacedKeyFile, std::nullopt);
+    }
 
     // A protected value of the secret, without a nonce; the secret behind a protected value.
     static std::string Protected(std::string_view plain);
@@ -54,8 +58,10 @@ public:
 
     std::string hostNameToReport = "test-host";
     int sealings = 0;
-    // A key file refused for its permissions: nothing can be unprotected.
+    // A key file refused for its permissions: nothing can be unprotected, nor protected.
     std::optional<std::filesystem::path> refusedKeyFile;
+    // A damaged key file that the next protection replaces.
+    std::optional<std::filesystem::path> replacedKeyFile;
     std::vector<platform::ShellOpenRequest> opened;
     platform::ShellOpenOutcome openOutcome = platform::ShellOpenOutcome::Started;
     // The log file of each script run, beside its request in `opened`, and its process. A run

@@ -160,7 +160,11 @@ TEST(IniFileTest, ARefusedWriteNamesTheFileAndKeepsItsContent) {
         IniWriteString(file, "GameSettings", "ServerName", "new");
         ADD_FAILURE() << "a read-only file was written";
     } catch (const IniWriteError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to write to " + file.string());
+        EXPECT_EQ(std::string(error.what()),
+                  "Unable to write to " + file.string() + ". " +
+                      std::make_error_code(std::errc::permission_denied).message() + ".")
+            << "with the system's reason";
+        EXPECT_EQ(error.file(), file);
     }
     EXPECT_THROW(IniDeleteKey(file, "GameSettings", "ServerName"), IniWriteError);
     EXPECT_EQ(ReadBytes(file), content);

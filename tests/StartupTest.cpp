@@ -277,8 +277,10 @@ TEST_F(StartupTest, ARefusedWriteEndsStartUpWithTheFileName) {
     const std::string before = ReadBytes(settings());
     TForm1& w = start();
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_EQ(dialogs.errors[0],
-              QString::fromStdString("Не удаётся записать в " + settings().string()));
+    EXPECT_EQ(
+        dialogs.errors[0],
+        QString::fromStdString("Не удаётся записать в " + settings().string() + ". " +
+                               std::make_error_code(std::errc::permission_denied).message() + "."));
     EXPECT_EQ(w.edt1->text(), "test-host") << "the control keeps its new value";
     EXPECT_TRUE(w.edt4->text().isEmpty()) << "rows after the failing one do not run";
     EXPECT_EQ(ReadBytes(settings()), before);
@@ -295,7 +297,9 @@ TEST_F(StartupTest, AHandlerThatFailsEndsItsRowAtOnce) {
     dialogs.whileMessageShows = [this] { MakeReadOnly(settings()); };
     TForm1& w = start();
     EXPECT_EQ(dialogs.errors,
-              QStringList{QString::fromStdString("Не удаётся записать в " + settings().string())});
+              QStringList{QString::fromStdString(
+                  "Не удаётся записать в " + settings().string() + ". " +
+                  std::make_error_code(std::errc::permission_denied).message() + ".")});
     EXPECT_EQ(w.edt5->text(), "192.0.2.8:5445");
     EXPECT_TRUE(w.edt18->text().isEmpty()) << "the rest of the row did not run";
     EXPECT_TRUE(w.edt6->text().isEmpty()) << "nor did the rows after it";
@@ -372,6 +376,34 @@ TEST_F(StartupTest, AKeyFileRefusedForItsPermissionsIsNamedWithTheRemedy) {
         << dialogs.messages[0].toStdString();
     EXPECT_FALSE(dialogs.messages[0].contains("another computer"));
     EXPECT_TRUE(w.edt3->text().isEmpty());
+}
+
+// A refused key file stores no password: said in a box once, in the status line after that, in
+// the window's language. A key file that an interrupted run left empty, which protecting a
+// password replaces, is said once for what it is.
+TEST_F(StartupTest, AKeyFileThatCannotServeIsSaidOnceForWhatItIs) {
+    writeSettings("");
+    TForm1& w = start();
+    platform.refusedKeyFile = "/home/user/.config/velmora/secret.key";
+    w.edt3->setText("a");
+    w.edt3->setText("ab");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("Сохранённые пароли не прочитаны")) << "in Russian";
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << "no error box at every keystroke";
+    EXPECT_EQ(w.lblStatus->text(),
+              "Пароль не сохранён: файл ключа /home/user/.config/velmora/secret.key не "
+              "используется.");
+    EXPECT_EQ(read("GameSettings", "SrvPassword"), "<absent>") << "never stored in the clear";
+
+    platform.refusedKeyFile.reset();
+    platform.replacedKeyFile = "/home/user/.config/velmora/secret.key";
+    w.edt3->setText("abc");
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.messages[1].contains("был пуст или обрезан"))
+        << dialogs.messages[1].toStdString();
+    EXPECT_EQ(FakePlatform::Plain(read("GameSettings", "SrvPassword")), "abc");
+    w.edt3->setText("abcd");
+    EXPECT_EQ(dialogs.messages.size(), 2) << "said once";
 }
 
 TEST_F(StartupTest, TheWindowTitleIsTheLanguagesCaptionAlone) {

@@ -212,8 +212,10 @@ TEST_F(StoreHandlersTest, ARefusedWriteIsShownAndTheControlKeepsItsValue) {
     const std::string before = ReadBytes(settings());
     w.edt4->setText("new host");
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_EQ(dialogs.errors[0],
-              QString::fromStdString("Не удаётся записать в " + settings().string()));
+    EXPECT_EQ(
+        dialogs.errors[0],
+        QString::fromStdString("Не удаётся записать в " + settings().string() + ". " +
+                               std::make_error_code(std::errc::permission_denied).message() + "."));
     EXPECT_EQ(w.edt4->text(), "new host");
     EXPECT_EQ(ReadBytes(settings()), before);
 }
@@ -283,6 +285,38 @@ TEST_F(StoreHandlersTest, TheServerListStaysSortedByHost) {
     }
     EXPECT_EQ(ShownColumn(w, ServerListModel::Host),
               (QStringList{"Alpha", "bravo", "mike", "zulu"}));
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// Every keystroke writes the settings: a file that cannot be written is said with the system's
+// reason, in a box once, then in the status line, until a write succeeds; the next failure after
+// that is a box again.
+TEST_F(StoreHandlersTest, ASettingsFileThatCannotBeWrittenIsSaidWithItsReasonOnce) {
+    TForm1& w = started();
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(settings(), readOnly);
+    w.edt1->setText("A");
+    w.edt1->setText("Ar");
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith("Не удаётся записать в " + PathToUi(settings())))
+        << dialogs.errors[0].toStdString();
+    const QString reason =
+        QString::fromStdString(std::make_error_code(std::errc::permission_denied).message());
+    EXPECT_TRUE(dialogs.errors[0].endsWith(reason + ".")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(w.lblStatus->text(), dialogs.errors[0]);
+
+    fs::permissions(settings(), readOnly | fs::perms::owner_write);
+    w.edt1->setText("Are");
+    EXPECT_EQ(read("GameSettings", "ServerName"), "Are");
+    fs::permissions(settings(), readOnly);
+    w.edt1->setText("Aren");
+    EXPECT_EQ(dialogs.errors.size(), 2) << "failing again after a write that succeeded";
+    fs::permissions(settings(), readOnly | fs::perms::owner_write);
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "TestFolder.h"
+#include "platform/FileAccess.h"
 #include "platform/SystemPlatform.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +55,75 @@ TEST(StoredPasswordTest, TheKeyFileIsReadableByItsOwnerOnly) {
     const std::string stored = ProtectPassword(platform, "x");
     fs::permissions(key, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
     EXPECT_TRUE(UnprotectPassword(platform, stored).unreadable);
-    EXPECT_THROW(ProtectPassword(platform, "y"), std::runtime_error);
+    EXPECT_THROW(ProtectPassword(platform, "y"), platform::SecretKeyRefused);
+    EXPECT_EQ(platform.refusedSecretKeyFile(), key);
+    EXPECT_FALSE(platform.takeReplacedSecretKeyFile()) << "refused, not replaced";
+}
+
+// A key file of the user's own that an interrupted run left empty or cut short holds no key, and
+// nothing can have been protected with it: it is replaced, and said once. One longer than a key
+// is no such leftover: it is refused as it is.
+TEST(StoredPasswordTest, AnEmptyOrShortKeyFileIsReplacedAndSaidOnce) {
+    for (const std::size_t size : {0, 5, 31}) {
+        TestFolder folder;
+        const fs::path key = folder.write("velmora/secret.key", std::string(size, 'k'));
+        fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
+        platform::SystemPlatform platform(key);
+        EXPECT_FALSE(platform.refusedSecretKeyFile()) << size << " bytes: not refused";
+        const std::string stored = ProtectPassword(platform, "secret");
+        EXPECT_EQ(platform.takeReplacedSecretKeyFile(), key) << size;
+        EXPECT_FALSE(platform.takeReplacedSecretKeyFile()) << "said once";
+        EXPECT_EQ(fs::file_size(key), 32u);
+        EXPECT_EQ(UnprotectPassword(platform, stored).text, "secret");
+        ProtectPassword(platform, "again");
+        EXPECT_FALSE(platform.takeReplacedSecretKeyFile());
+    }
+    TestFolder folder;
+    const fs::path longer = folder.write("velmora/secret.key", std::string(40, 'k'));
+    fs::permissions(longer, fs::perms::owner_read | fs::perms::owner_write);
+    platform::SystemPlatform platform(longer);
+    EXPECT_THROW(ProtectPassword(platform, "x"), platform::SecretKeyRefused);
+    EXPECT_EQ(fs::file_size(longer), 40u);
+}
+
+// Steps left before the child kills itself.
+int stepsLeft = 0;
+
+// The key is made whole or not at all: killed at every step of its making, the key file is
+// missing or whole, and the next protection works with it.
+TEST(StoredPasswordTest, AKillWhileTheKeyIsMadeLeavesNoKeyFileOrAWholeOne) {
+    int killedAt = 0;
+    for (int step = 1;; ++step) {
+        TestFolder folder;
+        const fs::path key = folder / "velmora" / "secret.key";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            stepsLeft = step;
+            platform::SetFileStepHook([] {
+                if (--stepsLeft == 0) {
+                    ::raise(SIGKILL);
+                }
+            });
+            platform::SystemPlatform platform(key);
+            ProtectPassword(platform, "secret");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status);
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << step;
+        if (fs::exists(key)) {
+            EXPECT_EQ(fs::file_size(key), 32u) << "killed at step " << step;
+        }
+        platform::SystemPlatform platform(key);
+        EXPECT_EQ(UnprotectPassword(platform, ProtectPassword(platform, "x")).text, "x") << step;
+        EXPECT_FALSE(platform.takeReplacedSecretKeyFile()) << "killed at step " << step;
+        if (!killed) {
+            break;
+        }
+        killedAt = step;
+    }
+    EXPECT_GE(killedAt, 2);
 }
 
 TEST(StoredPasswordTest, AValueProtectedWithAnotherKeyIsUnreadable) {

@@ -580,6 +580,14 @@ void TForm1::stopIfHandlerFailed() {
 void TForm1::showError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const IniWriteError& unwritten) {
+        // Every keystroke writes: a file that cannot be written (a full disk) is said in a box
+        // once, then in the status line until a write of it succeeds.
+        if (unwrittenFiles_.insert(unwritten.file()).second) {
+            dialogs_.showError(errorText(unwritten));
+        } else {
+            setStatus(errorText(unwritten));
+        }
     } catch (const FieldError& field) {
         dialogs_.showError(
             said("FieldError").arg(FieldName(fieldCaption(field.setting())), errorText(field)));
@@ -634,6 +642,9 @@ QString TForm1::fieldCaption(std::string_view setting) const {
 
 void TForm1::writeSetting(std::string_view section, std::string_view key, std::string_view value) {
     IniWriteString(settingsFile(), section, key, value);
+    if (!unwrittenFiles_.empty()) {
+        unwrittenFiles_.erase(settingsFile());
+    }
 }
 
 std::string TForm1::settingText(std::string_view section, std::string_view key) const {
@@ -645,7 +656,8 @@ void TForm1::storeText(std::string_view section, std::string_view key, const QLi
 }
 
 // Sealed only when the password itself changed: sealing takes a fresh nonce, so that sealing the
-// same password again would rewrite the file with other bytes.
+// same password again would rewrite the file with other bytes. A key file that is refused stores
+// nothing, and says so in a box once, in the status line after that.
 void TForm1::storePassword(std::string_view section, std::string_view key, const QLineEdit& edit) {
     const std::string plain = FromUi(edit.text());
     const std::string name(key);
@@ -653,8 +665,27 @@ void TForm1::storePassword(std::string_view section, std::string_view key, const
         stored != storedPasswords_.end() && stored->second == plain) {
         return;
     }
-    writeSetting(section, key, ProtectPassword(platform_, plain));
+    std::string sealed;
+    try {
+        sealed = ProtectPassword(platform_, plain);
+    } catch (const platform::SecretKeyRefused& refused) {
+        if (std::exchange(toldUnreadablePassword_, true)) {
+            setStatus(said("PasswordNotStored").arg(PathToUi(refused.file())));
+        } else {
+            dialogs_.showMessage(said("RefusedKeyFile").arg(PathToUi(refused.file())));
+        }
+        return;
+    }
+    sayReplacedKeyFile();
+    writeSetting(section, key, sealed);
     storedPasswords_[name] = plain;
+}
+
+// A key file that an interrupted run left empty was replaced: said once.
+void TForm1::sayReplacedKeyFile() {
+    if (const auto replaced = platform_.takeReplacedSecretKeyFile()) {
+        dialogs_.showMessage(said("ReplacedKeyFile").arg(PathToUi(*replaced)));
+    }
 }
 
 void TForm1::storeNumber(std::string_view key, const SpinEdit& spin) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +162,7 @@ private:
     std::string settingText(std::string_view section, std::string_view key) const;
     void storeText(std::string_view section, std::string_view key, const QLineEdit& edit);
     void storePassword(std::string_view section, std::string_view key, const QLineEdit& edit);
+    void sayReplacedKeyFile();
     void storeNumber(std::string_view key, const SpinEdit& spin);
     void storeFlag(std::string_view section, std::string_view key, const QCheckBox& box);
     void showPassword(QLineEdit& edit, std::string_view key, std::string_view stored);
@@ -346,6 +348,8 @@ private:
     int handlerDepth_ = 0;
     std::exception_ptr handlerError_;
     bool toldUnreadablePassword_ = false;
+    // The settings files whose failure to be written was said in a box, until one is written.
+    std::set<std::filesystem::path> unwrittenFiles_;
     std::map<std::string, std::string> storedPasswords_;  // by key: what the file holds, sealed
     std::optional<StartedScript> startedServer_;
     std::optional<StartedScript> startedClient_;

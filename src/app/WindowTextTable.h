@@ -221,7 +221,7 @@ inline constexpr WindowText kWindowTexts[] = {
     {"ErrorListIndex", "Номер строки вне файла (%1): в файле меньше строк, чем нужно.",
      "List index out of bounds (%1): the file has fewer lines than needed."},
     {"ErrorNotANumber", "«%1» — не целое число.", "'%1' is not a valid integer value."},
-    {"ErrorIniWrite", "Не удаётся записать в %1", "Unable to write to %1"},
+    {"ErrorIniWrite", "Не удаётся записать в %1.%2", "Unable to write to %1.%2"},
     {"ErrorNameOutsideFolder",
      "Имя «%1» должно указывать на файл или папку внутри своей папки: без полного пути, буквы "
      "диска, косой черты в начале и части «..».",
@@ -251,6 +251,13 @@ inline constexpr WindowText kWindowTexts[] = {
      "копии другое имя.",
      "The copy of fsgame.ltx would be the existing file %1, which the launcher did not make: give "
      "the copy another name."},
+    {"ReplacedKeyFile",
+     "Файл ключа паролей %1 был пуст или обрезан: программу прервали, когда она его создавала. "
+     "Создан новый ключ, и пароли защищены им.",
+     "The password key file %1 was empty or cut short: the launcher was stopped while it made it. "
+     "A new key was made, and the passwords are protected with it."},
+    {"PasswordNotStored", "Пароль не сохранён: файл ключа %1 не используется.",
+     "The password was not stored: the key file %1 is not used."},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

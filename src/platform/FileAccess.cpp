@@ -130,12 +130,6 @@ bool IsTemporaryName(std::string_view name) {
 
 FileStepHook fileStepHook = nullptr;
 
-void FileStep() {
-    if (fileStepHook) {
-        fileStepHook();
-    }
-}
-
 // Earlier versions named a temporary sibling after the whole file name: NAME.digits-digits-
 // digits.tmp.
 bool IsOlderTemporary(std::string_view name, std::string_view fileName) {
@@ -336,6 +330,12 @@ std::error_code RemoveFile(const fs::path& file) {
 }
 
 void SetFileStepHook(FileStepHook hook) { fileStepHook = hook; }
+
+void FileStep() {
+    if (fileStepHook) {
+        fileStepHook();
+    }
+}
 
 const std::error_category& FileAccessCategory() {
     static const FileAccessErrorCategory category;

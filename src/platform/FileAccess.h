@@ -62,6 +62,8 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder);
 // Unset, it is nothing.
 using FileStepHook = void (*)();
 void SetFileStepHook(FileStepHook hook);
+// A step that changes a file, where the program changes one by its own means.
+void FileStep();
 
 // Whether the file is a regular file that the program treats as writable: not marked
 // read-only, and open to writing by this process.

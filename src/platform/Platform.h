@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,8 @@ enum class ShellOpenOutcome {
 // How the game's scripts run under Wine, as the user set it. Systems that run them themselves
 // (Windows) ignore it.
 struct WineSettings {
-    std::filesystem::path program;  // empty: "wine", then "wine64", found on PATH
-    std::filesystem::path prefix;   // empty: the environment's WINEPREFIX, or Wine's default
+    std::filesystem::path program;         // empty: "wine", then "wine64", found on PATH
+    std::filesystem::path prefix;          // empty: the environment's WINEPREFIX, or Wine's default
     std::vector<std::string> environment;  // more "NAME=value" entries for the game, names checked
 };
 
@@ -104,7 +105,8 @@ public:
     virtual std::string hostName() = 0;
 
     // The secret in a form that only this user on this machine can turn back, starting with
-    // kProtectedSecretMarker. Throws std::runtime_error when protection is not possible.
+    // kProtectedSecretMarker. Throws SecretKeyRefused when the user's key file is refused (see
+    // refusedSecretKeyFile), std::runtime_error when protection is not possible otherwise.
     virtual std::string protectSecret(std::string_view plain) = 0;
 
     // The secret behind a protected value, or nothing when this user on this machine cannot
@@ -116,6 +118,27 @@ public:
     // can be unprotected until the user repairs or removes the file. Systems that keep the key
     // themselves never refuse one.
     virtual std::optional<std::filesystem::path> refusedSecretKeyFile() { return std::nullopt; }
+
+    // The key file that protectSecret found empty or cut short (an earlier run was ended while
+    // it made it) and replaced by a new key, once: nothing could ever have been protected with
+    // it. Nothing otherwise, and on systems that keep the key themselves.
+    virtual std::optional<std::filesystem::path> takeReplacedSecretKeyFile() {
+        return std::nullopt;
+    }
+};
+
+// The user's key file for protected secrets is there but refused.
+class SecretKeyRefused : public std::runtime_error {
+public:
+    explicit SecretKeyRefused(std::filesystem::path file)
+        : std::runtime_error(
+              "The password key file is not used: it has to belong to you and be readable by you "
+              "alone."),
+          file_(std::move(file)) {}
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::filesystem::path file_;
 };
 
 }  // namespace velmora::platform

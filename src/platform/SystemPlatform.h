@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/Platform.h"
 
@@ -26,10 +27,14 @@ public:
     std::optional<std::string> unprotectSecret(std::string_view stored) override;
 #ifndef _WIN32
     std::optional<std::filesystem::path> refusedSecretKeyFile() override;
+    std::optional<std::filesystem::path> takeReplacedSecretKeyFile() override;
 #endif
 
 private:
     std::filesystem::path secretKeyFile_;
+#ifndef _WIN32
+    std::optional<std::filesystem::path> replacedKeyFile_;
+#endif
     WineSettings wineSettings_;
 };
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/FileAccess.h"
 #include "platform/HomeFolder.h"
@@ -40,63 +41,104 @@ void EnsureSodium() {
     }
 }
 
-// Reads the key when the file is there, belongs to this user and only this user can read it.
-std::optional<SecretKey> ReadKey(const fs::path& file) {
+// What the key file holds: nothing yet, a key, a file refused (a link, another user's, one that
+// others may read, no regular file, one longer than a key), or a file of this user's own that is
+// shorter than a key (an earlier run was ended while it made it).
+enum class KeyFileState { Missing, Usable, Refused, Damaged };
+struct KeyFile {
+    KeyFileState state = KeyFileState::Missing;
+    SecretKey key{};
+};
+
+KeyFile ReadKey(const fs::path& file) {
+    KeyFile read;
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        std::error_code ec;
+        read.state = fs::exists(fs::symlink_status(file, ec)) ? KeyFileState::Refused
+                                                              : KeyFileState::Missing;
+        return read;
     }
     struct stat info {};
-    std::optional<SecretKey> key;
+    read.state = KeyFileState::Refused;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-        (info.st_mode & 077) == 0 &&
-        info.st_size == static_cast<off_t>(crypto_secretbox_KEYBYTES)) {
-        SecretKey bytes{};
-        if (::read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
-            key = bytes;
+        (info.st_mode & 077) == 0) {
+        if (info.st_size < static_cast<off_t>(crypto_secretbox_KEYBYTES)) {
+            read.state = KeyFileState::Damaged;
+        } else if (info.st_size == static_cast<off_t>(crypto_secretbox_KEYBYTES) &&
+                   ::read(fd, read.key.data(), read.key.size()) ==
+                       static_cast<ssize_t>(read.key.size())) {
+            read.state = KeyFileState::Usable;
         }
-        sodium_memzero(bytes.data(), bytes.size());
     }
     ::close(fd);
-    return key;
+    if (read.state != KeyFileState::Usable) {
+        sodium_memzero(read.key.data(), read.key.size());
+    }
+    return read;
 }
 
-SecretKey ReadOrCreateKey(const fs::path& file) {
-    if (auto key = ReadKey(file)) {
-        return *key;
-    }
+// A new key, in a file that appears whole or not at all: written under another name beside it
+// and linked to its own name only where nobody made one meanwhile (then that one counts). A
+// damaged file of this user's own goes first: nothing can have been protected with it.
+SecretKey CreateKey(const fs::path& file, bool replacingDamaged) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(file, ec))) {
-        throw std::runtime_error(
-            "The password key file \"" + DisplayPath(file) +
-            "\" is not used: it has to belong to you and be readable by you alone. Fix it with "
-            "chmod 600 \"" +
-            DisplayPath(file) +
-            "\", or delete it (the stored passwords then have to be typed again).");
-    }
     fs::create_directories(file.parent_path(), ec);
     ::chmod(file.parent_path().c_str(), 0700);
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    RemoveStaleTemporaries(file.parent_path());  // what a killed making of a key left
+    fs::path scratch;
+    int fd = -1;
+    for (int tries = 0; tries < 8 && fd < 0; ++tries) {
+        scratch = TemporarySibling(file);
+        FileStep();
+        fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }
     if (fd < 0) {
-        if (errno == EEXIST) {  // another instance made it just now
-            if (auto key = ReadKey(file)) {
-                return *key;
-            }
-        }
         throw std::runtime_error("Cannot create the password key file \"" + DisplayPath(file) +
                                  "\".");
     }
     SecretKey key{};
     crypto_secretbox_keygen(key.data());
-    const bool written =
-        ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0 &&
+                         ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
+                         ::fsync(fd) == 0;
     ::close(fd);
-    if (!written) {
+    if (written && replacingDamaged) {
+        FileStep();
         ::unlink(file.c_str());
-        throw std::runtime_error("Cannot write the password key file \"" + DisplayPath(file) +
-                                 "\".");
     }
-    return key;
+    FileStep();
+    const bool linked = written && ::link(scratch.c_str(), file.c_str()) == 0;
+    const int linkError = errno;
+    ::unlink(scratch.c_str());
+    if (linked) {
+        return key;
+    }
+    sodium_memzero(key.data(), key.size());
+    if (written && linkError == EEXIST) {  // another instance made it just now
+        if (const KeyFile theirs = ReadKey(file); theirs.state == KeyFileState::Usable) {
+            return theirs.key;
+        }
+    }
+    throw std::runtime_error("Cannot write the password key file \"" + DisplayPath(file) + "\".");
+}
+
+// The key to protect with: the file's, or a new one where there is none or a damaged one
+// (`replaced` is then that file).
+SecretKey KeyForProtecting(const fs::path& file, std::optional<fs::path>& replaced) {
+    KeyFile read = ReadKey(file);
+    switch (read.state) {
+        case KeyFileState::Usable:
+            return read.key;
+        case KeyFileState::Refused:
+            throw SecretKeyRefused(file);
+        case KeyFileState::Damaged:
+            replaced = file;
+            return CreateKey(file, true);
+        case KeyFileState::Missing:
+            break;
+    }
+    return CreateKey(file, false);
 }
 
 }  // namespace
@@ -105,16 +147,19 @@ SystemPlatform::SystemPlatform(fs::path secretKeyFile)
     : secretKeyFile_(secretKeyFile.empty() ? DefaultSecretKeyFile() : std::move(secretKeyFile)) {}
 
 std::optional<fs::path> SystemPlatform::refusedSecretKeyFile() {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(secretKeyFile_, ec)) && !ReadKey(secretKeyFile_)) {
+    if (ReadKey(secretKeyFile_).state == KeyFileState::Refused) {
         return secretKeyFile_;
     }
     return std::nullopt;
 }
 
+std::optional<fs::path> SystemPlatform::takeReplacedSecretKeyFile() {
+    return std::exchange(replacedKeyFile_, std::nullopt);
+}
+
 std::string SystemPlatform::protectSecret(std::string_view plain) {
     EnsureSodium();
-    SecretKey key = ReadOrCreateKey(secretKeyFile_);
+    SecretKey key = KeyForProtecting(secretKeyFile_, replacedKeyFile_);
     std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES +
                                       plain.size());
     randombytes_buf(sealed.data(), crypto_secretbox_NONCEBYTES);
@@ -143,15 +188,15 @@ std::optional<std::string> SystemPlatform::unprotectSecret(std::string_view stor
         length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
         return std::nullopt;
     }
-    auto key = ReadKey(secretKeyFile_);
-    if (!key) {
+    KeyFile key = ReadKey(secretKeyFile_);
+    if (key.state != KeyFileState::Usable) {
         return std::nullopt;
     }
     std::string plain(length - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
     const int opened = crypto_secretbox_open_easy(
         reinterpret_cast<unsigned char*>(plain.data()), sealed.data() + crypto_secretbox_NONCEBYTES,
-        length - crypto_secretbox_NONCEBYTES, sealed.data(), key->data());
-    sodium_memzero(key->data(), key->size());
+        length - crypto_secretbox_NONCEBYTES, sealed.data(), key.key.data());
+    sodium_memzero(key.key.data(), key.key.size());
     if (opened != 0) {
         return std::nullopt;
     }

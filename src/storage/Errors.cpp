@@ -47,9 +47,10 @@ ConvertError::ConvertError(std::string_view text)
     : Error("ErrorNotANumber", {platform::Cp1251ToUtf8(text)},
             "'" + platform::Cp1251ToUtf8(text) + "' is not a valid integer value") {}
 
-IniWriteError::IniWriteError(const std::filesystem::path& file)
-    : Error("ErrorIniWrite", {platform::DisplayPath(file)},
-            "Unable to write to " + platform::DisplayPath(file)) {}
+IniWriteError::IniWriteError(const std::filesystem::path& file, std::error_code reason)
+    : Error("ErrorIniWrite", {platform::DisplayPath(file), Reason(reason)},
+            "Unable to write to " + platform::DisplayPath(file) + "." + Reason(reason)),
+      file_(file) {}
 
 IniNameError::IniNameError(std::string_view what, std::string_view name)
     : Error("The " + std::string(what) + " name \"" + Shown(name) +

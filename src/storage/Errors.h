@@ -54,7 +54,12 @@ public:
 // A settings write that the system refused.
 class IniWriteError : public Error {
 public:
-    explicit IniWriteError(const std::filesystem::path& file);
+    // `reason`: the system's, where it gave one.
+    explicit IniWriteError(const std::filesystem::path& file, std::error_code reason = {});
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::filesystem::path file_;
 };
 
 // A section or key name that cannot stand in an ini file: written, it would read back as

@@ -29,16 +29,17 @@ IniDocument DocumentToChange(const fs::path& file) {
     if (!fs::exists(fs::status(file, ec))) {
         return IniDocument();
     }
-    auto document = ReadDocument(file);
-    if (!document) {
-        throw IniWriteError(file);
+    std::error_code error;
+    auto bytes = platform::ReadFileBytes(file, error);
+    if (!bytes) {
+        throw IniWriteError(file, error);
     }
-    return std::move(*document);
+    return IniDocument(*bytes);
 }
 
 void Save(const fs::path& file, const IniDocument& document) {
-    if (platform::ReplaceFileBytes(file, document.bytes())) {
-        throw IniWriteError(file);
+    if (auto error = platform::ReplaceFileBytes(file, document.bytes())) {
+        throw IniWriteError(file, error);
     }
 }
 
