@@ -113,8 +113,6 @@ TEST_F(GameFolderTest, AFolderWithoutTheGameEmptiesTheGameFolder) {
         {"no engine", PathToUi(folder / "config-only"),
          "В выбранной папке нет файла bin\\xrEngine.exe. Выберите папку, в которую установлена "
          "игра."},
-        {"cancelled", QString(),
-         "В выбранной папке нет файла fsgame.ltx. Выберите папку, в которую установлена игра."},
         // The game's bin folder, or any folder right inside the game, is one level too deep.
         {"the game's bin", PathToUi(folder / "game" / "bin"),
          "В выбранной папке нет файла fsgame.ltx. Выберите папку, в которую установлена игра.\n"
@@ -136,6 +134,17 @@ TEST_F(GameFolderTest, AFolderWithoutTheGameEmptiesTheGameFolder) {
         EXPECT_EQ(ReadBytes(folder / "log.txt"), log) << c.name;
     }
     EXPECT_FALSE(fs::exists(folder / "config-only" / "fsgame_srv.ltx"));
+
+    // A cancelled browser changes nothing: the folder chosen before stays, unsaid.
+    choose(game);
+    const std::string stored = read("ProgSettings", "GameDirectory");
+    dialogs.messages.clear();
+    dialogs.folders << QString();
+    w.btn1->click();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(w.edt2->text(), PathToUi(game));
+    EXPECT_EQ(read("ProgSettings", "GameDirectory"), stored);
+    EXPECT_TRUE(w.edt2->isReadOnly()) << "the field shows the choice; the browser makes it";
 }
 
 TEST_F(GameFolderTest, AMissingTemplateStopsAfterTheCopyIsRecorded) {

@@ -18,6 +18,7 @@
 #include "app/WindowPlacement.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
+#include "platform/FileAccess.h"
 
 namespace velmora::test {
 namespace {
@@ -271,6 +272,59 @@ TEST_F(WindowPlacementTest, TheWindowComesBackAsLeftWithoutAWriteAtStartUp) {
     EXPECT_EQ(read("ProgSettings", "ServersSplitter"), moved);
 }
 
+// Numbers no launcher writes (a file edited by hand) count as not stored: the window comes on
+// the screen as at a first start, and nothing overflows on the way.
+TEST_F(WindowPlacementTest, StoredNumbersOutOfRangeCountAsNotStored) {
+    if (!OnTheSmallScreen()) {
+        GTEST_SKIP() << "runs on the test command's small screen";
+    }
+    writeSettings(
+        "WindowLeft=2147483000\r\nWindowTop=-2147483000\r\nWindowWidth=2147483000\r\n"
+        "WindowHeight=650\r\nClientSplitter=2147483000,5\r\nServersSplitter=-5,300\r\n"
+        "ServerListColumns=0,2147483000,45,46,70,40,45,40,0\r\n");
+    TForm1& w = start();
+    w.showAsPlaced();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w.geometry().topLeft())) << "on the screen";
+    EXPECT_LE(w.width(), screen.width());
+    EXPECT_LT(w.splClient->sizes()[0], screen.width());
+    EXPECT_LE(w.lv1->header()->sectionSize(1), screen.width());
+}
+
+// The user's changes count from the moment the window is on the screen, and a close stores what
+// changed in one rewrite of the settings: a kill meanwhile never mixes an old place with a new
+// size.
+TEST_F(WindowPlacementTest, AChangeRightAfterTheWindowShowsIsStoredInOneRewrite) {
+    if (!OnTheSmallScreen()) {
+        GTEST_SKIP() << "runs on the test command's small screen";
+    }
+    writeSettings(
+        "WindowLeft=40\r\nWindowTop=30\r\nWindowWidth=1200\r\nWindowHeight=650\r\n"
+        "WindowMaximized=0\r\nClientSplitter=700,420\r\nServersSplitter=500,190\r\n"
+        "ServerListColumns=0,90,45,46,70,40,45,40,0\r\n");
+    static int steps = 0;
+    {
+        TForm1& w = start();
+        w.showAsPlaced();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        w.setGeometry(50, 35, 1100, 600);
+        w.lv1->header()->resizeSection(1, 120);
+        w.splServers->setSizes({400, 300});
+        emit w.splServers->splitterMoved(400, 1);
+        steps = 0;
+        platform::SetFileStepHook([] { ++steps; });
+        w.close();  // at once: within the pause before a change is stored
+        platform::SetFileStepHook(nullptr);
+    }
+    EXPECT_EQ(read("ProgSettings", "WindowLeft"), "50");
+    EXPECT_EQ(read("ProgSettings", "WindowWidth"), "1100");
+    EXPECT_EQ(read("ProgSettings", "WindowHeight"), "600");
+    EXPECT_EQ(read("ProgSettings", "ServerListColumns"), "0,120,45,46,70,40,45,40,0");
+    EXPECT_EQ(steps, 2) << "one temporary file written and renamed into place";
+}
+
 TEST_F(WindowPlacementTest, AMaximisedWindowKeepsItsNormalPlaceAndTheFirstStartWritesNothing) {
     if (!OnTheSmallScreen()) {
         GTEST_SKIP() << "runs on the test command's small screen";
@@ -301,9 +355,11 @@ TEST_F(WindowPlacementTest, AMaximisedWindowKeepsItsNormalPlaceAndTheFirstStartW
     TForm1& w = start();
     w.showAsPlaced();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTest::qWait(3500);
+    QTest::qWait(1500);
+    w.close();
     EXPECT_EQ(placement(),
-              "<absent>;<absent>;<absent>;<absent>;<absent>;<absent>;<absent>;<absent>;");
+              "<absent>;<absent>;<absent>;<absent>;<absent>;<absent>;<absent>;<absent>;")
+        << "nor at its close";
 }
 
 }  // namespace

@@ -108,6 +108,8 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         edit->setMaxLength(std::numeric_limits<int>::max());
     }
+    // The game folder is chosen with the browser, which checks it: the field shows the choice.
+    edt2->setReadOnly(true);
     // Entries are told apart by their exact text: typing must not complete to an entry that
     // matches only in another letter case.
     for (QComboBox* box : {cbb1, cbb2, cbb3, cbb4}) {
@@ -368,7 +370,8 @@ void TForm1::FormClose() {
 // An error while deleting the created files on the way out keeps the window open, so that
 // nothing is lost silently.
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (placementStore_->isActive()) {
+    // What the user changed, also within the pause before a change is stored.
+    if (placementChangedByUser_) {
         runGuarded([this] { storePlacement(); });
     }
     if (runGuarded([this] { FormClose(); })) {
@@ -642,6 +645,14 @@ QString TForm1::fieldCaption(std::string_view setting) const {
 
 void TForm1::writeSetting(std::string_view section, std::string_view key, std::string_view value) {
     IniWriteString(settingsFile(), section, key, value);
+    if (!unwrittenFiles_.empty()) {
+        unwrittenFiles_.erase(settingsFile());
+    }
+}
+
+void TForm1::writeSettings(std::string_view section,
+                           const std::vector<std::pair<std::string, std::string>>& values) {
+    IniWriteStrings(settingsFile(), section, values);
     if (!unwrittenFiles_.empty()) {
         unwrittenFiles_.erase(settingsFile());
     }

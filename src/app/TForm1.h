@@ -159,6 +159,8 @@ private:
     QString message(i18n::MessageId id) const;
 
     void writeSetting(std::string_view section, std::string_view key, std::string_view value);
+    void writeSettings(std::string_view section,
+                       const std::vector<std::pair<std::string, std::string>>& values);
     std::string settingText(std::string_view section, std::string_view key) const;
     void storeText(std::string_view section, std::string_view key, const QLineEdit& edit);
     void storePassword(std::string_view section, std::string_view key, const QLineEdit& edit);
@@ -354,11 +356,12 @@ private:
     std::optional<StartedScript> startedServer_;
     std::optional<StartedScript> startedClient_;
     QTimer* scriptWatch_;
-    HelpBrowser* helpWindow_ = nullptr;  // made when first asked for
-    QPixmap banner_;                     // the banner picture at the screen's density, once shown
-    QPixmap smallBanner_;                // the client tab's smaller one
-    QTimer* placementStore_;             // stores the window's placement once it rests
-    bool placementFollowed_ = false;     // the user's changes of the placement are stored
+    HelpBrowser* helpWindow_ = nullptr;    // made when first asked for
+    QPixmap banner_;                       // the banner picture at the screen's density, once shown
+    QPixmap smallBanner_;                  // the client tab's smaller one
+    QTimer* placementStore_;               // stores the window's placement once it rests
+    bool placementFollowed_ = false;       // the user's changes of the placement are stored
+    bool placementChangedByUser_ = false;  // the user changed it in this run
     bool maximizedAtStart_ = false;
     QSize designedSize_;
     static constexpr int kBannerHeight = 193;

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -32,12 +33,23 @@ constexpr std::string_view kColumns = "ServerListColumns";
 
 // A drag sends many changes: the settings are written once it has rested this long.
 constexpr int kStoreDelayMs = 1000;
-// How long the window system may take to place, frame and maximise the window as it first shows.
-constexpr int kSettleMs = 2000;
 
 std::vector<int> SplitterSizes(const QSplitter& splitter) {
     const QList<int> sizes = splitter.sizes();
     return {sizes.begin(), sizes.end()};
+}
+
+// The section's keys and values, for many keys read at once: keys as the launcher writes them.
+std::map<std::string, std::string, std::less<>> SectionValues(const std::filesystem::path& file,
+                                                              std::string_view section) {
+    Lines lines;
+    IniReadSectionValues(file, section, lines);
+    std::map<std::string, std::string, std::less<>> values;
+    for (const std::string& line : lines) {
+        const auto mark = line.find('=');
+        values.emplace(line.substr(0, mark), mark == line.npos ? "" : line.substr(mark + 1));
+    }
+    return values;
 }
 
 QList<QRect> AvailableScreens() {
@@ -51,34 +63,39 @@ QList<QRect> AvailableScreens() {
 }  // namespace
 
 // Read at once: start-up has many keys to read. Keys are matched as the launcher writes them.
+// Where a window and its parts can be on any screen there is: a number outside these, edited
+// by hand or written by anything but the launcher, counts as not stored (a rectangle of larger
+// numbers would not even be one that Qt can hold).
+constexpr int kFarthest = 1 << 20;
+
 WindowPlacement TForm1::storedPlacement() const {
-    Lines lines;
-    IniReadSectionValues(settingsFile(), kProgSettings, lines);
-    std::map<std::string, std::string, std::less<>> values;
-    for (const std::string& line : lines) {
-        const auto mark = line.find('=');
-        values.emplace(line.substr(0, mark), mark == line.npos ? "" : line.substr(mark + 1));
-    }
-    const auto numbers = [&values](std::string_view key) {
+    const auto values = SectionValues(settingsFile(), kProgSettings);
+    const auto numbers = [&values](std::string_view key, int least) {
         const auto found = values.find(key);
-        return found == values.end() ? std::vector<int>() : SplitNumbers(found->second);
+        std::vector<int> read =
+            found == values.end() ? std::vector<int>() : SplitNumbers(found->second);
+        if (!std::all_of(read.begin(), read.end(),
+                         [least](int n) { return n >= least && n <= kFarthest; })) {
+            read.clear();
+        }
+        return read;
     };
-    const auto number = [&numbers](std::string_view key) -> std::optional<int> {
-        const std::vector<int> read = numbers(key);
+    const auto number = [&numbers](std::string_view key, int least) -> std::optional<int> {
+        const std::vector<int> read = numbers(key, least);
         return read.size() == 1 ? std::optional<int>(read[0]) : std::nullopt;
     };
     WindowPlacement placement;
-    const auto left = number(kLeft);
-    const auto top = number(kTop);
-    const auto width = number(kWidth);
-    const auto height = number(kHeight);
-    if (left && top && width && height && *width > 0 && *height > 0) {
+    const auto left = number(kLeft, -kFarthest);
+    const auto top = number(kTop, -kFarthest);
+    const auto width = number(kWidth, 1);
+    const auto height = number(kHeight, 1);
+    if (left && top && width && height) {
         placement.normal = QRect(*left, *top, *width, *height);
     }
-    placement.maximized = number(kMaximized) == 1;
-    placement.clientSplitter = numbers(kClientSplitter);
-    placement.serversSplitter = numbers(kServersSplitter);
-    placement.columns = numbers(kColumns);
+    placement.maximized = number(kMaximized, 0) == 1;
+    placement.clientSplitter = numbers(kClientSplitter, 0);
+    placement.serversSplitter = numbers(kServersSplitter, 0);
+    placement.columns = numbers(kColumns, 0);
     return placement;
 }
 
@@ -128,18 +145,21 @@ void TForm1::restorePlacement() {
 }
 
 void TForm1::showAsPlaced() {
+    // What the window system does while the window first appears (placing it, adding its frame,
+    // maximising it) is done by the time it first shows on the screen: what changes after that
+    // is the user's.
+    winId();
+    windowHandle()->installEventFilter(this);
     if (maximizedAtStart_) {
         showMaximized();
     } else {
         show();
     }
-    // What the window system does while the window first appears (placing it, adding its frame,
-    // maximising it) comes in after the window shows, and is not the user's change.
-    QTimer::singleShot(kSettleMs, this, [this] { placementFollowed_ = true; });
 }
 
 void TForm1::placementChanged() {
     if (placementFollowed_ && !startingUp_ && !isMinimized()) {
+        placementChangedByUser_ = true;
         placementStore_->start();
     }
 }
@@ -171,10 +191,18 @@ void TForm1::storePlacement() {
         {kServersSplitter, JoinNumbers(SplitterSizes(*splServers))},
         {kColumns, JoinNumbers(columns)},
     };
+    // The keys whose values changed, in one rewrite of the file: a kill meanwhile never mixes
+    // an old place with a new size.
+    const auto current = SectionValues(settingsFile(), kProgSettings);
+    std::vector<std::pair<std::string, std::string>> changed;
     for (const auto& [key, value] : values) {
-        if (settingText(kProgSettings, key) != value) {
-            writeSetting(kProgSettings, key, value);
+        const auto found = current.find(key);
+        if (found == current.end() || found->second != value) {
+            changed.emplace_back(key, value);
         }
+    }
+    if (!changed.empty()) {
+        writeSettings(kProgSettings, changed);
     }
 }
 
@@ -204,6 +232,12 @@ void TForm1::moveEvent(QMoveEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == wgtClientSettings && event->type() == QEvent::LayoutRequest) {
         fitClientColumn();
+    }
+    // The first time the window is on the screen; the window system's moves and resizes that
+    // came with it are handled before the user's are followed.
+    if (!placementFollowed_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        QTimer::singleShot(0, this, [this] { placementFollowed_ = true; });
     }
     return QWidget::eventFilter(watched, event);
 }

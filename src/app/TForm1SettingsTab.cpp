@@ -68,15 +68,16 @@ void TForm1::btn1Click() {
     }
     const std::optional<QString> chosen =
         dialogs_.browseFolder(message(i18n::MessageBrouseTitleName));
-    if (chosen &&
-        (!FitsCodePage(*chosen) || !gamefiles::CanBeGivenToTheGame(PathFromUi(*chosen)))) {
+    if (!chosen) {
+        return;  // cancelled: the folder chosen before stays
+    }
+    if (!FitsCodePage(*chosen) || !gamefiles::CanBeGivenToTheGame(PathFromUi(*chosen))) {
         dialogs_.showMessage(said("GameFolderForeign").arg(*chosen));
         return;
     }
-    const fs::path folder = chosen ? PathFromUi(*chosen) : fs::path();
-    // A cancelled browser leaves no folder to test: it counts as one without the game.
+    const fs::path folder = PathFromUi(*chosen);
     std::optional<i18n::MessageId> refusal;
-    if (!chosen || !platform::FileExists(gamefiles::GameConfigFile(folder))) {
+    if (!platform::FileExists(gamefiles::GameConfigFile(folder))) {
         refusal = i18n::MessageIsFsgameFound;
     } else if (!platform::FileExists(gamefiles::GameEngineFile(folder))) {
         refusal = i18n::MessageIsxrEngineFound;
@@ -87,8 +88,8 @@ void TForm1::btn1Click() {
         QString text = message(*refusal);
         // The game's bin folder, or another inside the game: the game is one folder up.
         const fs::path parent = folder.parent_path();
-        if (chosen && refusal == i18n::MessageIsFsgameFound && !parent.empty() &&
-            parent != folder && platform::FileExists(gamefiles::GameConfigFile(parent))) {
+        if (refusal == i18n::MessageIsFsgameFound && !parent.empty() && parent != folder &&
+            platform::FileExists(gamefiles::GameConfigFile(parent))) {
             text += QLatin1Char('\n') + said("GameFolderAbove").arg(PathToUi(parent));
         }
         dialogs_.showMessage(text);

@@ -59,6 +59,15 @@ void IniWriteString(const fs::path& file, std::string_view section, std::string_
     Save(file, document);
 }
 
+void IniWriteStrings(const fs::path& file, std::string_view section,
+                     const std::vector<std::pair<std::string, std::string>>& values) {
+    IniDocument document = DocumentToChange(file);
+    for (const auto& [key, value] : values) {
+        document.write(section, key, value);
+    }
+    Save(file, document);
+}
+
 void IniReadSection(const fs::path& file, std::string_view section, Lines& keys) {
     keys.clear();
     if (const auto document = ReadDocument(file)) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "storage/TextFile.h"
 
@@ -22,6 +24,11 @@ std::string IniReadString(const std::filesystem::path& file, std::string_view se
 // raises IniWriteError. Either way the file stays as it was.
 void IniWriteString(const std::filesystem::path& file, std::string_view section,
                     std::string_view key, std::string_view value);
+
+// Several keys of one section at once, as IniWriteString writes each, in one rewrite of the file:
+// a kill meanwhile leaves all of them as they were or all as they are given.
+void IniWriteStrings(const std::filesystem::path& file, std::string_view section,
+                     const std::vector<std::pair<std::string, std::string>>& values);
 
 // Empties the list, then fills it with the section's key names in file order.
 void IniReadSection(const std::filesystem::path& file, std::string_view section, Lines& keys);
