@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -122,8 +123,16 @@ TEST_F(WindowDesignTest, NoCaptionIsClippedOnAnyTab) {
     TForm1& w = designed();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_GE(w.width(), 593);
-    EXPECT_GE(w.height(), 631);
+    // As designed where the screen has room for it; on a smaller one the window system makes
+    // it smaller and the pages scroll.
+    const QRect screen = w.screen()->availableGeometry();
+    if (screen.width() >= 593 + 16 && screen.height() >= 631 + 40) {
+        EXPECT_GE(w.width(), 593);
+        EXPECT_GE(w.height(), 631);
+    } else {
+        EXPECT_LE(w.width(), screen.width());
+        EXPECT_LE(w.height(), screen.height());
+    }
     for (int tab = 0; tab < w.pgc1->count(); ++tab) {
         w.pgc1->setCurrentIndex(tab);
         QCoreApplication::processEvents();

@@ -1,14 +1,19 @@
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <cmath>
 #include <functional>
@@ -90,6 +95,55 @@ TEST_P(WindowLayoutTest, TheFirstWindowOnASmallScreenShowsFifteenRowsAndThePlaye
     QCoreApplication::processEvents();
     EXPECT_GT(w.lv1->viewport()->height() / rowHeight, rowsBefore);
     EXPECT_GT(w.lv1->width(), listWidth);
+}
+
+// Every column shows in the first window however long a name is: the Host column takes what
+// the others leave and elides the name, which its tooltip holds whole. Each column is the user's
+// to size, Host too, and keeps the user's width. Also at scale factor 2.
+TEST_P(WindowLayoutTest, EveryColumnShowsBesideALongNameAndEachIsTheUsersToSize) {
+    if (!OnTheSmallScreen()) {
+        GTEST_SKIP() << "runs on the test command's small screen";
+    }
+    TForm1& w = startOnSmallScreen();
+    const QString name = QStringLiteral("Сервер ") + QString(100, QLatin1Char('W'));
+    AddServer(w, TestServer{name, "0", "65535", "255.255.255.255", "32", "32", "mp_military_1"});
+    QCoreApplication::processEvents();
+    QHeaderView& header = *w.lv1->header();
+    EXPECT_FALSE(w.lv1->horizontalScrollBar()->isVisible());
+    int total = 0;
+    for (int column = 0; column < header.count(); ++column) {
+        EXPECT_EQ(header.sectionResizeMode(column), QHeaderView::Interactive) << column;
+        total += header.sectionSize(column);
+    }
+    EXPECT_LE(total, w.lv1->viewport()->width()) << "every column in the list's width";
+    EXPECT_GE(total, w.lv1->viewport()->width() - 1) << "no room left empty";
+    const QFontMetrics metrics = w.lv1->fontMetrics();
+    const auto fits = [&](int column, const QString& text) {
+        EXPECT_GE(header.sectionSize(column), metrics.horizontalAdvance(text) + 4)
+            << text.toStdString();
+    };
+    fits(ServerListModel::Address, "255.255.255.255");
+    fits(ServerListModel::Players, "32/32");
+    fits(ServerListModel::Port, "65535");
+    const QModelIndex longRow =
+        w.serverView()
+            .match(w.serverView().index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly)
+            .value(0);
+    ASSERT_TRUE(longRow.isValid());
+    EXPECT_LT(header.sectionSize(ServerListModel::Host), metrics.horizontalAdvance(name))
+        << "elided";
+    EXPECT_EQ(longRow.data(Qt::ToolTipRole).toString(), name);
+
+    // The user's width stays as the window changes; the other columns keep theirs.
+    const int map = header.sectionSize(ServerListModel::Map);
+    header.resizeSection(ServerListModel::Host, 150);
+    w.resize(w.width() - 100, w.height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header.sectionSize(ServerListModel::Host), 150);
+    EXPECT_EQ(header.sectionSize(ServerListModel::Map), map);
+    header.resizeSection(ServerListModel::Map, map + 30);
+    EXPECT_EQ(header.sectionSize(ServerListModel::Map), map + 30);
+    EXPECT_EQ(header.sectionSize(ServerListModel::Host), 150);
 }
 
 // Also run with QT_SCALE_FACTOR=2, as a second test run: every control's text fits it.
@@ -174,6 +228,91 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, WindowLayoutTest,
                          ::testing::Values("russian.lang", "english.lang"));
 
 // ---------------------------------------------------------------------------------------------
+// Screens smaller than the window's pages: 1024 x 600, and 1920 x 1080 at scale factor 2, as the
+// test command gives these tests.
+
+bool OnASmallestScreen() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    return screen.width() <= 1024 && screen.height() <= 600;
+}
+
+class SmallestScreenTest : public WindowLayoutTest {};
+
+// The widget, scrolled into view by the pages that hold it, lies inside the window and inside
+// each of their views.
+bool ScrollsIntoView(QWidget& window, QWidget& widget) {
+    for (QWidget* parent = widget.parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(parent)) {
+            // The whole widget: ensureWidgetVisible() brings only an edit's cursor.
+            const QRect rect(widget.mapTo(area->widget(), QPoint(0, 0)), widget.size());
+            area->ensureVisible(rect.center().x(), rect.center().y(), rect.width() / 2 + 1,
+                                rect.height() / 2 + 1);
+        }
+    }
+    QCoreApplication::processEvents();
+    const QRect shown(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+    bool inView = window.rect().contains(shown);
+    for (QWidget* parent = widget.parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(parent)) {
+            const QWidget& view = *area->viewport();
+            inView =
+                inView && QRect(view.mapTo(&window, QPoint(0, 0)), view.size()).contains(shown);
+        }
+    }
+    return inView;
+}
+
+TEST_P(SmallestScreenTest, TheWindowsFitAndEveryControlScrollsIntoView) {
+    if (!OnASmallestScreen()) {
+        GTEST_SKIP() << "runs on the test command's smallest screens";
+    }
+    copyShipped("help.html");
+    TForm1& w = startOnSmallScreen();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Room for the frame and title bar the window system adds.
+    const QRect room = screen.adjusted(8, 32, -8, -8);
+    EXPECT_TRUE(room.contains(w.geometry())) << w.geometry().width() << "x" << w.geometry().height()
+                                             << " on " << screen.width() << "x" << screen.height();
+    for (int tab = 0; tab < w.pgc1->count(); ++tab) {
+        w.pgc1->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        QWidget& page = *w.pgc1->widget(tab);
+        for (QWidget* control : page.findChildren<QWidget*>()) {
+            const bool operated =
+                qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+                qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QComboBox*>(control);
+            if (operated && control->isVisibleTo(&page) && control->parentWidget()->isVisible()) {
+                EXPECT_TRUE(ScrollsIntoView(w, *control))
+                    << control->objectName().toStdString() << " on tab " << tab;
+            }
+        }
+        for (QWidget* below : std::initializer_list<QWidget*>{w.lblStatus, w.pgc1->tabBar()}) {
+            EXPECT_TRUE(w.rect().contains(QRect(below->mapTo(&w, QPoint(0, 0)), below->size())))
+                << below->objectName().toStdString() << " on tab " << tab;
+        }
+    }
+    if (screen.width() >= 1024) {
+        w.pgc1->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.scrPageClient->horizontalScrollBar()->isVisible())
+            << "the list and the client settings side by side, without scrolling sideways";
+    }
+
+#ifndef _WIN32  // there the system's help viewer shows the guide
+    w.pgc1->setCurrentIndex(3);
+    w.lbl11->setFocus();
+    QTest::keyClick(w.lbl11, Qt::Key_Return);
+    const auto* help = w.findChild<QTextBrowser*>();
+    ASSERT_TRUE(help && help->isVisible());
+    EXPECT_TRUE(room.contains(help->geometry()))
+        << help->geometry().y() << "+" << help->geometry().height();
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, SmallestScreenTest,
+                         ::testing::Values("russian.lang", "english.lang"));
+
+// ---------------------------------------------------------------------------------------------
 
 class WindowPlacementTest : public WindowFixture {};
 
@@ -214,6 +353,27 @@ TEST(WindowPlacementFunctionsTest, TheFirstWindowTakesTheScreenLessItsFrame) {
         << "never below what the window needs";
 }
 
+// Over the other window where there is room, else moved until the whole of it, its title bar
+// and frame too, is on the available area; never larger than that area.
+TEST(WindowPlacementFunctionsTest, AWindowOverAnotherIsWhollyOnItsScreen) {
+    const struct {
+        QSize wanted;
+        QRect over;
+        QRect available;
+        QRect placed;
+    } cases[] = {
+        {{640, 560}, {100, 100, 800, 600}, {0, 0, 1366, 728}, {180, 120, 640, 560}},
+        {{640, 560}, {0, 400, 600, 300}, {0, 0, 1366, 728}, {8, 160, 640, 560}},  // low, left
+        {{640, 700}, {0, 0, 1024, 600}, {0, 0, 1024, 600}, {192, 32, 640, 560}},  // too tall
+        {{640, 560}, {0, 0, 800, 600}, {1366, 0, 1920, 1040}, {1374, 32, 640, 560}},
+    };
+    for (const auto& [wanted, over, available, placed] : cases) {
+        EXPECT_EQ(PlaceOver(wanted, over, available), placed)
+            << over.x() << "," << over.y() << " on " << available.width() << "x"
+            << available.height();
+    }
+}
+
 // The window's keys as the settings hold them. Start-up stores other settings of its own; the
 // window's are only read.
 std::string PlacementKeys(const std::function<std::string(const char*)>& read) {
@@ -247,7 +407,7 @@ TEST_F(WindowPlacementTest, TheWindowComesBackAsLeftWithoutAWriteAtStartUp) {
         EXPECT_EQ(w.geometry(), QRect(40, 30, 1200, 650));
         EXPECT_EQ(w.splClient->sizes()[1], 420);
         EXPECT_EQ(w.lv1->header()->sectionSize(1), 90);
-        // Replies widen the columns that fit their contents: not the user's change.
+        // A long name changes no column's width.
         Search(w);
         AddServer(w, "A server with a rather long name, longer than the column was");
         // Longer than the window system is given to settle and the window waits before it
@@ -261,7 +421,12 @@ TEST_F(WindowPlacementTest, TheWindowComesBackAsLeftWithoutAWriteAtStartUp) {
             QTest::qWaitFor([&] { return read("ProgSettings", "WindowWidth") == "1150"; }, 5000));
         EXPECT_EQ(read("ProgSettings", "WindowHeight"), "640");
         EXPECT_EQ(read("ProgSettings", "WindowLeft"), "40") << "the window's own area, as read";
-        EXPECT_EQ(read("ProgSettings", "ServerListColumns"), "0,120,45,46,70,40,45,40,0");
+        // The IP column, which an older version fitted to its contents and stored as 0, as
+        // wide as a new window's; a Host column that fills the list is stored as 0.
+        const int address = w.lv1->header()->sectionSize(ServerListModel::Address);
+        EXPECT_GE(address, w.lv1->fontMetrics().horizontalAdvance("255.255.255.255"));
+        EXPECT_EQ(read("ProgSettings", "ServerListColumns"),
+                  "0,120,45,46,70,40,45,40," + std::to_string(address));
 
         w.splServers->setSizes({400, 300});
         emit w.splServers->splitterMoved(400, 1);
@@ -302,7 +467,7 @@ TEST_F(WindowPlacementTest, AChangeRightAfterTheWindowShowsIsStoredInOneRewrite)
     writeSettings(
         "WindowLeft=40\r\nWindowTop=30\r\nWindowWidth=1200\r\nWindowHeight=650\r\n"
         "WindowMaximized=0\r\nClientSplitter=700,420\r\nServersSplitter=500,190\r\n"
-        "ServerListColumns=0,90,45,46,70,40,45,40,0\r\n");
+        "ServerListColumns=0,90,45,46,70,40,45,40,100\r\n");
     static int steps = 0;
     {
         TForm1& w = start();
@@ -321,8 +486,40 @@ TEST_F(WindowPlacementTest, AChangeRightAfterTheWindowShowsIsStoredInOneRewrite)
     EXPECT_EQ(read("ProgSettings", "WindowLeft"), "50");
     EXPECT_EQ(read("ProgSettings", "WindowWidth"), "1100");
     EXPECT_EQ(read("ProgSettings", "WindowHeight"), "600");
-    EXPECT_EQ(read("ProgSettings", "ServerListColumns"), "0,120,45,46,70,40,45,40,0");
+    EXPECT_EQ(read("ProgSettings", "ServerListColumns"), "0,120,45,46,70,40,45,40,100");
     EXPECT_EQ(steps, 2) << "one temporary file written and renamed into place";
+}
+
+// A Host column the user sized keeps that width from run to run, however the window changes;
+// one never sized (0) fills the list's width.
+TEST_F(WindowPlacementTest, TheHostColumnComesBackAsSizedOrFillsTheList) {
+    if (!OnTheSmallScreen()) {
+        GTEST_SKIP() << "runs on the test command's small screen";
+    }
+    const std::string window =
+        "WindowLeft=40\r\nWindowTop=30\r\nWindowWidth=1200\r\nWindowHeight=650\r\n";
+    writeSettings(window + "ServerListColumns=150,90,45,46,70,40,45,40,100\r\n");
+    {
+        TForm1& w = start();
+        w.showAsPlaced();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.lv1->header()->sectionSize(ServerListModel::Host), 150);
+        w.resize(1300, 650);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.lv1->header()->sectionSize(ServerListModel::Host), 150);
+        w.lv1->header()->resizeSection(ServerListModel::Host, 170);
+        w.close();
+    }
+    EXPECT_EQ(read("ProgSettings", "ServerListColumns"), "170,90,45,46,70,40,45,40,100");
+
+    writeSettings(window + "ServerListColumns=0,60,40,40,50,30,40,30,80\r\n");
+    TForm1& w = start();
+    w.showAsPlaced();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    const QHeaderView& header = *w.lv1->header();
+    EXPECT_EQ(header.sectionSize(ServerListModel::Host), w.lv1->viewport()->width() - 370);
+    EXPECT_EQ(header.length(), w.lv1->viewport()->width());
 }
 
 TEST_F(WindowPlacementTest, AMaximisedWindowKeepsItsNormalPlaceAndTheFirstStartWritesNothing) {

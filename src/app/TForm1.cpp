@@ -75,7 +75,6 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
       placementStore_(new QTimer(this)) {
     InitPictures();
     setupUi(this);
-    designedSize_ = size();
     // Labels show their texts as they stand: a language file's line, a server's name or a
     // file's in them is no markup.
     for (QLabel* label : findChildren<QLabel*>()) {

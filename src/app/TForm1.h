@@ -43,6 +43,7 @@ namespace gamefiles {
 struct ConsoleLine;
 }
 class Error;
+class FillingColumn;
 class HelpBrowser;
 class SpinEdit;
 
@@ -217,6 +218,7 @@ private:
     // The server list: sorting, filters, the selected server's details, refreshing and the
     // rows' own actions (TForm1ServerList.cpp).
     void setUpServerList();
+    void setDefaultColumnWidths();
     void restoreServerListSettings();
     void applyServerListTexts();
     void connectBrowser();
@@ -357,15 +359,17 @@ private:
     std::optional<StartedScript> startedClient_;
     QTimer* scriptWatch_;
     HelpBrowser* helpWindow_ = nullptr;    // made when first asked for
+    FillingColumn* hostColumn_ = nullptr;  // the list's Host column, the view's own
     QPixmap banner_;                       // the banner picture at the screen's density, once shown
     QPixmap smallBanner_;                  // the client tab's smaller one
     QTimer* placementStore_;               // stores the window's placement once it rests
     bool placementFollowed_ = false;       // the user's changes of the placement are stored
     bool placementChangedByUser_ = false;  // the user changed it in this run
     bool maximizedAtStart_ = false;
-    QSize designedSize_;
     static constexpr int kBannerHeight = 193;
     static constexpr int kSmallBannerHeight = 72;
+    // The narrowest the Host column gets by itself, in characters.
+    static constexpr int kLeastHostCharacters = 12;
     // What a start's log shows for a password.
     static constexpr const char* kHiddenPassword = "********";
     i18n::Messages messages_;

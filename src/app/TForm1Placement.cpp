@@ -13,6 +13,8 @@
 
 #include "app/TForm1.h"
 #include "app/WindowPlacement.h"
+#include "app/browser/ServerListModel.h"
+#include "app/widgets/FillingColumn.h"
 #include "storage/IniFile.h"
 #include "storage/SettingsFile.h"
 
@@ -110,13 +112,11 @@ void TForm1::restorePlacement() {
         setGeometry(QRect(placed.topLeft(), placed.size().expandedTo(minimumSizeHint())));
     } else if (primary) {
         const QRect available = primary->availableGeometry();
-        // Never smaller than the window as designed; its top left corner on the screen even
-        // where the screen is smaller than that.
-        const QSize size = FirstWindowSize(available, minimumSizeHint().expandedTo(designedSize_));
-        const QPoint centred = available.center() - QPoint(size.width() / 2, size.height() / 2);
-        setGeometry(QRect(
-            QPoint(std::max(centred.x(), available.left()), std::max(centred.y(), available.top())),
-            size));
+        // The tab pages scroll where the screen is too small for them; centred, the title bar
+        // on the screen too.
+        const QRect placed =
+            PlaceOver(FirstWindowSize(available, minimumSizeHint()), available, available);
+        setGeometry(QRect(placed.topLeft(), placed.size().expandedTo(minimumSizeHint())));
     }
     maximizedAtStart_ = placement.maximized;
     const auto sizesOf = [](const std::vector<int>& sizes, int count) {
@@ -133,12 +133,15 @@ void TForm1::restorePlacement() {
         !sizes.isEmpty()) {
         splServers->setSizes(sizes);
     }
+    // A 0, as older versions stored for the columns they fitted to their contents, keeps the
+    // column as it first shows.
     if (placement.columns.size() == static_cast<std::size_t>(lv1->header()->count())) {
         for (int column = 0; column < lv1->header()->count(); ++column) {
-            if (placement.columns[static_cast<std::size_t>(column)] > 0 &&
-                lv1->header()->sectionResizeMode(column) == QHeaderView::Interactive) {
-                lv1->header()->resizeSection(column,
-                                             placement.columns[static_cast<std::size_t>(column)]);
+            const int width = placement.columns[static_cast<std::size_t>(column)];
+            if (column == ServerListModel::Host) {
+                hostColumn_->setUserWidth(width);
+            } else if (width > 0) {
+                lv1->header()->resizeSection(column, width);
             }
         }
     }
@@ -164,9 +167,9 @@ void TForm1::placementChanged() {
     }
 }
 
-// Only the columns the user sizes: the others fit their contents as rows come.
+// The Host column's own filling of the list's width is no change of the user's.
 void TForm1::columnResized(int column) {
-    if (lv1->header()->sectionResizeMode(column) == QHeaderView::Interactive) {
+    if (column != ServerListModel::Host || !hostColumn_->filling()) {
         placementChanged();
     }
 }
@@ -175,11 +178,10 @@ void TForm1::columnResized(int column) {
 void TForm1::storePlacement() {
     placementStore_->stop();
     const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
-    std::vector<int> columns;  // 0 for a column that fits its contents
+    std::vector<int> columns;  // 0 for a Host column that fills the list
     for (int column = 0; column < lv1->header()->count(); ++column) {
-        columns.push_back(lv1->header()->sectionResizeMode(column) == QHeaderView::Interactive
-                              ? lv1->header()->sectionSize(column)
-                              : 0);
+        columns.push_back(column == ServerListModel::Host ? hostColumn_->userWidth()
+                                                          : lv1->header()->sectionSize(column));
     }
     const std::pair<std::string_view, std::string> values[] = {
         {kLeft, std::to_string(normal.left())},

@@ -17,7 +17,7 @@
 #include "app/UiText.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
-#include "app/widgets/FittedColumns.h"
+#include "app/widgets/FillingColumn.h"
 #include "app/widgets/GridDelegate.h"
 #include "discovery/Network.h"
 #include "discovery/SendPacer.h"
@@ -146,18 +146,11 @@ void TForm1::setUpServerList() {
     lv1->sortByColumn(ServerListModel::Host, Qt::AscendingOrder);
     // Every row is one line of text: the view need not ask each for its height.
     lv1->setUniformRowHeights(true);
-    const int widths[] = {0, 85, 45, 46, 70, 40, 45, 40, 0};
-    std::vector<int> fitted;
-    for (int column = 0; column < ServerListModel::kColumns; ++column) {
-        if (widths[column] > 0) {
-            lv1->header()->setSectionResizeMode(column, QHeaderView::Interactive);
-            lv1->setColumnWidth(column, widths[column]);
-        } else {
-            fitted.push_back(column);
-        }
-    }
-    new FittedColumns(*lv1, std::move(fitted));  // the view's own
-    lv1->header()->setStretchLastSection(true);
+    setDefaultColumnWidths();
+    // The Host column takes what the others leave, so that on a common screen every column
+    // shows however long the names are; its cells are elided, their tooltips hold them whole.
+    hostColumn_ = new FillingColumn(*lv1, ServerListModel::Host,
+                                    lv1->fontMetrics().averageCharWidth() * kLeastHostCharacters);
     splClient->setStretchFactor(0, 1);
     splClient->setStretchFactor(1, 0);
     splServers->setStretchFactor(0, 3);
@@ -167,6 +160,25 @@ void TForm1::setUpServerList() {
         table->horizontalHeader()->setStretchLastSection(true);
     }
     applyServerListTexts();  // in the designed window's Russian, until a language is applied
+}
+
+// The columns as designed; the IP column as wide as the longest address. Each is the user's to
+// size.
+void TForm1::setDefaultColumnWidths() {
+    const int widths[ServerListModel::kColumns] = {0, 85, 45, 46, 70, 40, 45, 40, 0};
+    // The cell's margins and its grid line.
+    const int margins = 2 * (lv1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
+    QHeaderView& header = *lv1->header();
+    header.setStretchLastSection(false);
+    for (int column = 0; column < ServerListModel::kColumns; ++column) {
+        header.setSectionResizeMode(column, QHeaderView::Interactive);
+        if (widths[column] > 0) {
+            header.resizeSection(column, widths[column]);
+        }
+    }
+    header.resizeSection(
+        ServerListModel::Address,
+        lv1->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + margins);
 }
 
 // The sort order and the filters that the player chose last time; setting them changes

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "app/UiText.h"
+#include "app/WindowPlacement.h"
 #include "app/WindowTexts.h"
 #include "app/widgets/HelpBrowser.h"
 #include "gamefiles/CreatedFiles.h"
@@ -221,7 +223,11 @@ void TForm1::showHelpWindow() {
         helpWindow_ = new HelpBrowser(PathToUi(appFolder_), this);
         helpWindow_->setWindowFlag(Qt::Window);
         helpWindow_->setOpenExternalLinks(true);
-        helpWindow_->resize(640, 560);
+        // Over the launcher's window and wholly on its screen, however small that is.
+        const QScreen* screen = this->screen();
+        helpWindow_->setGeometry(
+            screen ? PlaceOver(QSize(640, 560), frameGeometry(), screen->availableGeometry())
+                   : QRect(pos(), QSize(640, 560)));
     }
     helpWindow_->setWindowTitle(said("HelpTitle"));
     helpWindow_->setAccessibleName(said("HelpName"));

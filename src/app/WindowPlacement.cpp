@@ -88,4 +88,19 @@ QSize FirstWindowSize(const QRect& available, const QSize& minimum) {
     return room.boundedTo(kLargestFirstWindow).expandedTo(minimum);
 }
 
+QRect PlaceOver(const QSize& wanted, const QRect& over, const QRect& available) {
+    // The frame's share: its borders at the sides and below, the rest above as the title bar.
+    const int side = kFrameWidth / 2;
+    const int title = kFrameHeight - side;
+    const QRect inside = available.adjusted(side, title, -side, -side);
+    const QSize size = wanted.boundedTo(inside.size()).expandedTo(QSize(1, 1));
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(over.center());
+    placed.moveLeft(std::clamp(placed.left(), inside.left(),
+                               std::max(inside.left(), inside.right() - size.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), inside.top(),
+                              std::max(inside.top(), inside.bottom() - size.height() + 1)));
+    return placed;
+}
+
 }  // namespace velmora

@@ -36,4 +36,9 @@ QRect PlaceOnScreens(const QRect& stored, const QList<QRect>& availableScreens);
 // usefully takes, less the room the window's frame is likely to need.
 QSize FirstWindowSize(const QRect& available, const QSize& minimum);
 
+// A window opened over another (the help window over the launcher's): its own area as wanted but
+// no larger than the available area less the frame, centred over the other, and moved so that
+// the whole of it, its title bar included, is on that area.
+QRect PlaceOver(const QSize& wanted, const QRect& over, const QRect& available);
+
 }  // namespace velmora
