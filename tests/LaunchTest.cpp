@@ -762,6 +762,33 @@ TEST_F(StopAndWineTest, TheWineSettingsAreStoredAndGoToEveryStart) {
     form.reset();
 }
 
+// A prefix, a program or a line with letters code page 1251 has not reaches Wine as typed and
+// comes back so after a restart; what the code page holds stays in it, as older versions read.
+TEST_F(StopAndWineTest, WineSettingsBeyondTheCodePageReachWineAndComeBackAsTyped) {
+    TForm1& w = start();
+    w.edtWineProgram->setText(QString::fromUtf8("/opt/wine-ǆ/bin/wine"));
+    w.edtWinePrefix->setText(QString::fromUtf8("/home/zoë/prefix"));
+    w.txtWineEnvironment->setPlainText(QString::fromUtf8("NAME=Łódź ✓\nB=путь"));
+    const auto expectInForce = [](const FakePlatform& wine) {
+        EXPECT_EQ(wine.wineSettings.program, fs::path(u8"/opt/wine-ǆ/bin/wine"));
+        EXPECT_EQ(wine.wineSettings.prefix, fs::path(u8"/home/zoë/prefix"));
+        EXPECT_EQ(wine.wineSettings.environment,
+                  (std::vector<std::string>{"NAME=Łódź ✓", "B=путь"}));
+    };
+    expectInForce(platform);
+    EXPECT_EQ(read("ProgSettings", "WinePrefix"), "\xEF\xBB\xBF/home/zo\xC3\xAB/prefix");
+    EXPECT_EQ(read("WineEnvironment", "Line2"), "B=\xEF\xF3\xF2\xFC") << "in the code page";
+
+    form.reset();
+    FakePlatform fresh;
+    form = std::make_unique<TForm1>(fresh, dialogs, network);
+    EXPECT_EQ(form->edtWinePrefix->text(), QString::fromUtf8("/home/zoë/prefix"));
+    EXPECT_EQ(form->edtWineProgram->text(), QString::fromUtf8("/opt/wine-ǆ/bin/wine"));
+    EXPECT_EQ(form->txtWineEnvironment->toPlainText(), QString::fromUtf8("NAME=Łódź ✓\nB=путь"));
+    expectInForce(fresh);
+    form.reset();
+}
+
 TEST_F(StopAndWineTest, AChosenWineThatCannotRunIsSaidWhenTheGameIsStarted) {
     platform.openOutcome = platform::ShellOpenOutcome::InterpreterNotRunnable;
     TForm1& w = start();

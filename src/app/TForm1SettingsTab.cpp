@@ -28,6 +28,7 @@
 #include "storage/IniFile.h"
 #include "storage/SettingsFile.h"
 #include "storage/TextFile.h"
+#include "storage/UnicodeValue.h"
 
 // The program settings tab: the game folder, the server's file names, the created files, the
 // language list and the links.
@@ -265,7 +266,8 @@ std::optional<std::size_t> WineEnvironmentLine(std::string_view key) {
 
 // The stored lines by their keys' numbers, in order: a file edited by hand may hold them in
 // another. Each is stored between quotes, which reading takes off, so that a line that starts
-// and ends with a quote of its own comes back as it was typed.
+// and ends with a quote of its own comes back as it was typed; the lines as stored, in the form
+// that keeps every character.
 std::map<std::size_t, std::string> StoredWineEnvironment(const fs::path& settings) {
     Lines values;
     IniReadSectionValues(settings, settings::kWineEnvironment, values);
@@ -299,23 +301,30 @@ void TForm1::loadWineSettings() {
     const QSignalBlocker blockers[] = {QSignalBlocker(edtWineProgram),
                                        QSignalBlocker(edtWinePrefix),
                                        QSignalBlocker(txtWineEnvironment)};
-    edtWineProgram->setText(ToUi(settingText(kProgSettings, "WineProgram")));
-    edtWinePrefix->setText(ToUi(settingText(kProgSettings, "WinePrefix")));
+    const auto typed = [](const std::string& stored) {
+        return QString::fromStdString(settings::UnicodeValueFromStored(stored));
+    };
+    edtWineProgram->setText(typed(settingText(kProgSettings, "WineProgram")));
+    edtWinePrefix->setText(typed(settingText(kProgSettings, "WinePrefix")));
     QStringList lines;
     for (const auto& [number, line] : StoredWineEnvironment(settingsFile())) {
-        lines << ToUi(line);
+        lines << typed(line);
     }
     txtWineEnvironment->setPlainText(lines.join(QLatin1Char('\n')));
     applyWineSettings();
 }
 
+// Paths and lines for Wine are kept with every character typed: a prefix in a folder whose name
+// the code page cannot write is still that folder.
 void TForm1::edtWineProgramChange() {
-    storeText(kProgSettings, "WineProgram", *edtWineProgram);
+    writeSetting(kProgSettings, "WineProgram",
+                 settings::UnicodeValueToStored(edtWineProgram->text().toStdString()));
     applyWineSettings();
 }
 
 void TForm1::edtWinePrefixChange() {
-    storeText(kProgSettings, "WinePrefix", *edtWinePrefix);
+    writeSetting(kProgSettings, "WinePrefix",
+                 settings::UnicodeValueToStored(edtWinePrefix->text().toStdString()));
     applyWineSettings();
 }
 
@@ -329,7 +338,7 @@ void TForm1::txtWineEnvironmentChange() {
         if (line.trimmed().isEmpty()) {
             continue;
         }
-        const std::string text = FromUi(line);
+        const std::string text = settings::UnicodeValueToStored(line.toStdString());
         const auto was = before.find(++stored);
         if (was == before.end() || was->second != text) {
             writeSetting(settings::kWineEnvironment, WineEnvironmentKey(stored), '"' + text + '"');
@@ -371,8 +380,8 @@ void TForm1::applyWineSettings() {
     lblWineEnvironmentCheck->setText(
         said("WineEnvironmentRefused").arg(refused.join(QStringLiteral(", "))));
     lblWineEnvironmentCheck->setVisible(!refused.isEmpty() && !grpWine->isHidden());
-    platform_.setWineSettings({PathFromUi(edtWineProgram->text().trimmed()),
-                               PathFromUi(edtWinePrefix->text().trimmed()), environment.entries});
+    platform_.setWineSettings({PathFromQt(edtWineProgram->text().trimmed()),
+                               PathFromQt(edtWinePrefix->text().trimmed()), environment.entries});
 }
 
 }  // namespace velmora
