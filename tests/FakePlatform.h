@@ -22,14 +22,21 @@ public:
     struct Process : platform::StartedProcess {
         std::optional<int> status;  // nothing: still running
         std::optional<int> exitStatus() override { return status; }
-        // Stopping ends it at once, as the system's stop ends the process tree.
+        // Stopping ends it at once, as the system's stop ends the process tree, but for the
+        // programs the test says a stop leaves running.
         void stop() override {
             ++stops;
             if (!status) {
                 status = 143;
             }
+            running = unstoppable;
+        }
+        std::vector<std::string> stillRunning() override {
+            return status ? running : std::vector<std::string>{"cmd.exe"};
         }
         int stops = 0;
+        std::vector<std::string> running;      // once it has ended
+        std::vector<std::string> unstoppable;  // what running holds after a stop
     };
 
     platform::ShellOpenOutcome shellOpen(const platform::ShellOpenRequest& request) override;

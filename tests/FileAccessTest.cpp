@@ -321,7 +321,7 @@ TEST(FileAccessTest, StaleTemporariesOfTheProgramsOwnNamingAreRemoved) {
     const Case cases[] = {
         {".vlm-0123abcd-89abcdef.tmp", true, true},
         {".vlm-0123abcd-89abcdef.tmp.keep", true, false},
-        {".vlm-0123ABCD-89abcdef.tmp", true, false},
+        {".vlm-4567ABCD-89abcdef.tmp", true, false},  // a name of its own on Windows too
         {".vlm-0123abcd-89abcde.tmp", true, false},
         {"velmora.ini", true, false},
         {"notes.tmp", true, false},

@@ -661,6 +661,40 @@ TEST_F(StopAndWineTest, StopEndsWhatTheWindowStartedAfterAQuestion) {
     EXPECT_TRUE(dialogs.questions.back().startsWith("Закрыть игру (подключение к 10.0.0.5:5445)"));
 }
 
+// A stop that leaves programs of the run running is not said to have stopped it: once the stop
+// has had its time, the line names what still runs and Stop is offered again. Once nothing of
+// the run is left, it is said stopped.
+TEST_F(StopAndWineTest, AStopThatLeavesAProgramRunningSaysWhatStillRuns) {
+    TForm1& w = start();
+    w.show();
+    w.edt1->setText("Арена");
+    w.edt4->setText("192.168.0.10");
+    press(w.lst1, 0, w.btn4);
+    w.btn3->click();
+    const std::shared_ptr<FakePlatform::Process> server = platform.lastProcess;
+    ASSERT_TRUE(server);
+    server->unstoppable = {"xrEngine.exe", "wine-preloader", "xrEngine.exe"};
+    dialogs.answers = {true};
+    w.btnStopServer->click();
+    EXPECT_EQ(w.lblStatus->text(), "Сервер «Арена» останавливается…");
+    QTest::qWait(1500);
+    EXPECT_EQ(w.lblStatus->text(), "Сервер «Арена» останавливается…")
+        << "its interpreter has ended, but not the whole run";
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return w.btnStopServer->isVisible(); }, 9000));
+    EXPECT_EQ(w.lblStatus->text(),
+              "Сервер «Арена» остановлен не весь: ещё работает wine-preloader, xrEngine.exe. "
+              "Нажмите «Остановить сервер» снова или завершите это сами.");
+
+    server->unstoppable.clear();
+    dialogs.answers = {true};
+    w.btnStopServer->click();
+    EXPECT_EQ(server->stops, 2);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&w] { return w.lblStatus->text().startsWith("Сервер «Арена» остановлен в "); }, 3000))
+        << w.lblStatus->text().toStdString();
+    EXPECT_FALSE(w.btnStopServer->isVisible());
+}
+
 // A server that ends by itself while the question is up is said as having ended, not stopped.
 TEST_F(StopAndWineTest, AServerThatEndsDuringTheQuestionIsNotStopped) {
     TForm1& w = start();

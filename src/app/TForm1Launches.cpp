@@ -23,10 +23,27 @@ namespace {
 // A script whose interpreter ends with a failure within this many seconds did not get the game
 // going: Wine or the game refused to start, and the log says why.
 constexpr qint64 kEarlyEndSeconds = 10;
-// A stopped script that still runs after this long is offered to be stopped again.
-constexpr qint64 kStopWaitSeconds = 10;
+// A stopped run of which something still runs after this long (the system's stop kills what
+// does not end by itself well before) is said so, and offered to be stopped again.
+constexpr qint64 kStopWaitSeconds = 5;
 
 QString Clock(const QDateTime& time) { return time.toString(QStringLiteral("HH:mm:ss")); }
+
+// The programs' names, each once, in order; a long list ends with "…".
+QString ProgramNames(const std::vector<std::string>& names) {
+    constexpr qsizetype kNamed = 5;
+    QStringList unique;
+    for (const std::string& name : names) {
+        unique << QString::fromStdString(name);
+    }
+    unique.sort();
+    unique.removeDuplicates();
+    if (unique.size() > kNamed) {
+        unique.resize(kNamed);
+        unique.back() = QStringLiteral("…");
+    }
+    return unique.join(QStringLiteral(", "));
+}
 
 // The part of a field that must be a port or a number; nothing when there is none to check: an
 // empty field is for the other checks to judge, and a typed address without ":" has no port.
@@ -97,21 +114,36 @@ bool TForm1::startScript(const fs::path& script, bool server, const QString& wha
     return true;
 }
 
-// The server and the game the window started: one that has ended is said in the status line.
+// The server and the game the window started: one that has ended is said in the status line. One
+// the user stopped is said stopped only once nothing of its run is left; what a stop could not
+// end is said by the names of its programs, and Stop is offered again.
 void TForm1::watchStartedScripts() {
     for (const bool server : {true, false}) {
         std::optional<StartedScript>& started = server ? startedServer_ : startedClient_;
         if (!started || !started->process) {
             continue;
         }
-        if (const std::optional<int> status = started->process->exitStatus()) {
+        const std::optional<int> status = started->process->exitStatus();
+        if (!started->stopAsked.isValid()) {
+            if (status) {
+                StartedScript ended = std::move(*started);
+                started.reset();
+                reportEnd(ended, *status, server);
+            }
+            continue;
+        }
+        const std::vector<std::string> left = started->process->stillRunning();
+        const bool waitedLong =
+            started->stopAsked.secsTo(QDateTime::currentDateTime()) > kStopWaitSeconds;
+        if (left.empty() && (status || waitedLong)) {
             StartedScript ended = std::move(*started);
             started.reset();
-            reportEnd(ended, *status, server);
-        } else if (started->stopping &&
-                   started->stopAsked.secsTo(QDateTime::currentDateTime()) > kStopWaitSeconds) {
+            reportEnd(ended, status.value_or(-1), server);
+        } else if (started->stopping && waitedLong) {
             // Something kept it from ending (a process not the user's to end): Stop again.
             started->stopping = false;
+            setStatus((server ? said("StatusServerStillRuns") : said("StatusGameStillRuns"))
+                          .arg(started->what, ProgramNames(left)));
         }
     }
     const auto running = [](const std::optional<StartedScript>& started) {
@@ -179,7 +211,7 @@ void TForm1::btnStopGameClick() { stopStarted(false); }
 void TForm1::reportEnd(const StartedScript& started, int status, bool server) {
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 seconds = started.started.secsTo(now);
-    if (started.stopping) {
+    if (started.stopAsked.isValid()) {
         setStatus(server ? said("StatusServerStopped").arg(started.what, Clock(now))
                          : said("StatusGameStopped").arg(started.what, Clock(now)));
         return;

@@ -258,6 +258,16 @@ inline constexpr WindowText kWindowTexts[] = {
      "A new key was made, and the passwords are protected with it."},
     {"PasswordNotStored", "Пароль не сохранён: файл ключа %1 не используется.",
      "The password was not stored: the key file %1 is not used."},
+    {"StatusServerStillRuns",
+     "Сервер «%1» остановлен не весь: ещё работает %2. Нажмите «Остановить сервер» снова или "
+     "завершите это сами.",
+     "The server \"%1\" did not stop entirely: %2 still runs. Press Stop the server again, or end "
+     "it yourself."},
+    {"StatusGameStillRuns",
+     "Игра (подключение к %1) закрыта не вся: ещё работает %2. Нажмите «Закрыть игру» снова или "
+     "завершите это сами.",
+     "The game joining %1 did not stop entirely: %2 still runs. Press Stop the game again, or end "
+     "it yourself."},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

@@ -43,8 +43,12 @@ public:
     // Its exit status once it has ended, found without waiting; nothing while it runs.
     virtual std::optional<int> exitStatus() = 0;
     // Ends it and everything it started (the game under Wine included), without waiting for
-    // them to go; exitStatus() says when it has ended.
+    // them to go; exitStatus() says when it has ended, stillRunning() what of the run is left.
     virtual void stop() = 0;
+    // The names of the run's programs that still run, the interpreter's included, in UTF-8; not
+    // Wine's programs that serve the whole prefix, which end by themselves. Empty: nothing of the
+    // run is left.
+    virtual std::vector<std::string> stillRunning() = 0;
 };
 
 // What came of running a script of the game's.

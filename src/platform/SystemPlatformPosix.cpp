@@ -1,6 +1,5 @@
 // The shell, the game's scripts under Wine and the processes they start, and the host name, on
 // POSIX systems; the protection of stored passwords is in SystemPlatformSecretsPosix.cpp.
-#include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -10,23 +9,18 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "platform/EnvironmentLines.h"
 #include "platform/FileAccess.h"
 #include "platform/HomeFolder.h"
+#include "platform/RunKeeperPosix.h"
 #include "platform/ScriptEncoding.h"
 #include "platform/ScriptInvocation.h"
 #include "platform/SystemPlatform.h"
@@ -128,18 +122,25 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 // How a program is started: detached (a grandchild in a session of its own, which the system
-// reaps), or as this process's child in a session of its own, to be watched until it ends.
+// reaps), or watched until it ends, below a keeper of its run in a session of its own.
 struct SpawnOptions {
     bool watched = false;
     int output = -1;  // where its output and errors go; -1: nowhere
 };
 
+// A watched program's keeper, and the reading end of the pipe its status comes through.
+struct Spawned {
+    pid_t keeper = 0;
+    int status = -1;
+};
+
 // Starts the program in the given folder, with no terminal input. Everything is prepared before
 // the fork, since the child of a process with threads may only make system calls. Returns the
-// watched child's process id, 0 for a detached one, nothing when the program could not start.
-std::optional<pid_t> Spawn(const std::string& program, std::vector<std::string> arguments,
-                           std::vector<std::string> environment, const fs::path& workingFolder,
-                           SpawnOptions options) {
+// watched program's keeper (nothing of it for a detached one), nothing when the program could
+// not start.
+std::optional<Spawned> Spawn(const std::string& program, std::vector<std::string> arguments,
+                             std::vector<std::string> environment, const fs::path& workingFolder,
+                             SpawnOptions options) {
     const std::vector<char*> argv = Pointers(arguments);
     const std::vector<char*> envp = Pointers(environment);
     const std::string folder = workingFolder.string();
@@ -148,18 +149,33 @@ std::optional<pid_t> Spawn(const std::string& program, std::vector<std::string> 
     if (::pipe2(report, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    const pid_t child = ::fork();
-    if (child < 0) {
+    int status[2] = {-1, -1};
+    if (options.watched && ::pipe2(status, O_CLOEXEC) != 0) {
         ::close(report[0]);
         ::close(report[1]);
         return std::nullopt;
     }
+    const auto closeStatus = [&status] {
+        for (const int end : status) {
+            if (end >= 0) {
+                ::close(end);
+            }
+        }
+    };
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        closeStatus();
+        return std::nullopt;
+    }
     if (child == 0) {
         ::setsid();
-        if (!options.watched) {
-            if (const pid_t grandchild = ::fork(); grandchild != 0) {
-                ::_exit(grandchild < 0 ? 1 : 0);
-            }
+        if (options.watched) {
+            ::close(status[0]);
+            BecomeRunKeeper(report[1], status[1]);  // returns in the program's process only
+        } else if (const pid_t grandchild = ::fork(); grandchild != 0) {
+            ::_exit(grandchild < 0 ? 1 : 0);
         }
         int failure = 0;
         // Not close-on-exec: it becomes the program's input (and outputs), and the descriptor
@@ -185,25 +201,31 @@ std::optional<pid_t> Spawn(const std::string& program, std::vector<std::string> 
         ::_exit(127);
     }
     ::close(report[1]);
+    if (options.watched) {
+        ::close(status[1]);
+    }
     int failure = 0;
     ssize_t got;
     // The report pipe closes when the program starts, or carries why it did not.
     while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    int status = 0;
+    int ended = 0;
     if (options.watched) {
         if (got != 0) {
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            // The keeper ends with the program that did not start.
+            while (::waitpid(child, &ended, 0) < 0 && errno == EINTR) {
             }
+            ::close(status[0]);
             return std::nullopt;
         }
-        return child;
+        ::fcntl(status[0], F_SETFL, O_NONBLOCK);
+        return Spawned{child, status[0]};
     }
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(child, &ended, 0) < 0 && errno == EINTR) {
     }
-    if (got == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        return 0;
+    if (got == 0 && WIFEXITED(ended) && WEXITSTATUS(ended) == 0) {
+        return Spawned{};
     }
     return std::nullopt;
 }
@@ -213,205 +235,6 @@ bool SpawnDetached(const std::string& program, std::vector<std::string> argument
     return Spawn(program, std::move(arguments), std::move(environment), workingFolder, {})
         .has_value();
 }
-
-// Reads a small file of /proc whole; empty when it is gone or not ours to read.
-std::string ReadProcFile(const std::string& file) {
-    std::string text;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return text;
-    }
-    std::array<char, 4096> buffer;
-    ssize_t got;
-    while ((got = ::read(fd, buffer.data(), buffer.size())) > 0 || (got < 0 && errno == EINTR)) {
-        if (got > 0) {
-            text.append(buffer.data(), static_cast<std::size_t>(got));
-        }
-    }
-    ::close(fd);
-    return text;
-}
-
-// Wine's own programs that serve every program of a prefix, and that the first program started
-// in it brings up: its server, and the services, devices and desktop of its system folder. A run
-// that started the prefix gave them its environment, marker included, and the desktop even its
-// process group; ending them would take them from the user's other Windows programs of the
-// prefix. They end by themselves once no program of the prefix runs.
-bool IsSharedWineProgram(const std::string& folder) {
-    if (ReadProcFile(folder + "/comm").rfind("wineserver", 0) == 0) {
-        return true;
-    }
-    // Wine shows a Windows program's command line in place of its own.
-    std::string line = ReadProcFile(folder + "/cmdline");
-    line = line.substr(0, line.find('\0'));
-    std::transform(line.begin(), line.end(), line.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const std::string_view system : {"c:\\windows\\system32\\", "c:\\windows\\syswow64\\"}) {
-        if (line.rfind(system, 0) != 0) {
-            continue;
-        }
-        const std::string program = line.substr(system.size(), line.find(' ') - system.size());
-        for (const std::string_view shared :
-             {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe",
-              "explorer.exe", "wineboot.exe", "winemenubuilder.exe"}) {
-            if (program == shared) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// What the end of a run needs to know of it. Its interpreter leads a process group of its own;
-// Wine puts the Windows programs it starts there as well, the game among them as the game's
-// scripts start it, so ending the group ends them. But Wine gives a program a session of its own
-// when it gets a console of its own or a new process group ("start" in a script does both), and
-// such a program leaves the group. Every process of the run carries the run's marker in its
-// environment (kRunVariable), which Wine hands on to the Windows programs it starts, so those are
-// found through /proc all the same.
-struct RunState {
-    std::mutex mutex;
-    pid_t pid = 0;              // the interpreter, which leads the group
-    std::string marker;         // kRunVariable=value, as the environment holds it
-    std::optional<int> status;  // once the interpreter has ended and been reaped
-    bool stopping = false;
-    std::set<pid_t> terminated;  // sent SIGTERM already
-};
-
-// Sends the signal to every live process of the run but Wine's shared programs, and tells how many
-// there were. SIGTERM goes to each process once.
-int SignalRun(RunState& run, int signal) {
-    std::lock_guard lock(run.mutex);
-    const std::string marker = std::string("\0", 1) + run.marker + std::string("\0", 1);
-    DIR* proc = ::opendir("/proc");
-    if (!proc) {
-        return 0;
-    }
-    int live = 0;
-    while (const dirent* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        const long number = std::strtol(entry->d_name, &end, 10);
-        if (number <= 0 || *end != '\0' || number == ::getpid()) {
-            continue;
-        }
-        const pid_t pid = static_cast<pid_t>(number);
-        const std::string folder = std::string("/proc/") + entry->d_name;
-        struct stat owner {};
-        if (::stat(folder.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) {
-            continue;
-        }
-        // pid (name) state ppid pgrp ...: the name can hold blanks, so read from its end.
-        const std::string stat = ReadProcFile(folder + "/stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 >= stat.size()) {
-            continue;
-        }
-        const char state = stat[close + 2];
-        if (state == 'Z' || state == 'X') {
-            continue;
-        }
-        long group = 0;
-        if (std::sscanf(stat.c_str() + close + 2, "%*c %*d %ld", &group) != 1) {
-            continue;
-        }
-        // The group is the run's for sure only while its unreaped leader holds the number.
-        const bool member = !run.status && group == run.pid;
-        if (!member && (std::string(1, '\0') + ReadProcFile(folder + "/environ")).find(marker) ==
-                           std::string::npos) {
-            continue;
-        }
-        if (IsSharedWineProgram(folder)) {
-            continue;
-        }
-        ++live;
-        if (signal != SIGTERM || run.terminated.insert(pid).second) {
-            ::kill(pid, signal);
-        }
-    }
-    ::closedir(proc);
-    return live;
-}
-
-// How long the run's processes have after SIGTERM to end themselves before SIGKILL ends them.
-constexpr auto kStopGrace = std::chrono::milliseconds(2500);
-
-// A started script's interpreter, this process's child. One that is let go of while it runs is
-// still reaped when it ends, by a thread that waits for it.
-class ChildProcess : public StartedProcess {
-public:
-    ChildProcess(pid_t pid, std::string marker) : run_(std::make_shared<RunState>()) {
-        run_->pid = pid;
-        run_->marker = std::move(marker);
-    }
-    ~ChildProcess() override {
-        if (!exitStatus()) {
-            std::thread([run = run_] {
-                // Waits without reaping, so that a stop still under way knows the group's number
-                // is the run's until it has been reaped here.
-                siginfo_t info{};
-                while (::waitid(P_PID, static_cast<id_t>(run->pid), &info, WEXITED | WNOWAIT) < 0 &&
-                       errno == EINTR) {
-                }
-                std::lock_guard lock(run->mutex);
-                Reap(*run, 0);
-            }).detach();
-        }
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    std::optional<int> exitStatus() override {
-        std::lock_guard lock(run_->mutex);
-        return Reap(*run_, WNOHANG);
-    }
-
-    void stop() override {
-        {
-            std::lock_guard lock(run_->mutex);
-            if (run_->stopping) {
-                return;
-            }
-            run_->stopping = true;
-        }
-        if (SignalRun(*run_, SIGTERM) == 0) {
-            return;
-        }
-        // The caller does not wait: what is left after the grace is killed from a thread.
-        std::thread([run = run_] {
-            const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
-            while (std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                // Also ends what was started meanwhile.
-                if (SignalRun(*run, SIGTERM) == 0) {
-                    return;
-                }
-            }
-            for (int round = 0; round < 5 && SignalRun(*run, SIGKILL) > 0; ++round) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        }).detach();
-    }
-
-private:
-    // The interpreter's status once it has ended, reaped; called with the run's lock held.
-    static std::optional<int> Reap(RunState& run, int options) {
-        if (run.status) {
-            return run.status;
-        }
-        int status = 0;
-        pid_t ended;
-        while ((ended = ::waitpid(run.pid, &status, options)) < 0 && errno == EINTR) {
-        }
-        if (ended == run.pid) {
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        } else if (ended < 0) {
-            run.status = -1;  // no longer ours to wait for: counts as ended, how is unknown
-        }
-        return run.status;
-    }
-
-    std::shared_ptr<RunState> run_;
-};
 
 // Opens the log of a new run, emptied, for this user alone; a link in its place is refused.
 int OpenLog(const fs::path& logFile) {
@@ -614,7 +437,7 @@ ScriptRun SystemPlatform::runScript(const ShellOpenRequest& request, const fs::p
     if (!child) {
         return {};
     }
-    return {ShellOpenOutcome::Started, std::make_shared<ChildProcess>(*child, marker),
+    return {ShellOpenOutcome::Started, KeptRun(child->keeper, child->status, marker),
             log >= 0 ? logFile : fs::path()};
 }
 

@@ -81,6 +81,7 @@ public:
             TerminateProcess(process_, kStoppedStatus);
         }
     }
+    std::vector<std::string> stillRunning() override;
 
 private:
     HANDLE process_;
@@ -127,6 +128,49 @@ std::string Utf8(const std::wstring& text) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
                         nullptr, nullptr);
     return bytes;
+}
+
+// The job's live processes, by the names of their programs; without a job, the interpreter.
+std::vector<std::string> JobProcess::stillRunning() {
+    std::vector<DWORD> ids;
+    if (job_) {
+        // Room for more processes than any run has; the list says how many there are.
+        std::vector<char> room(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + 1024 * sizeof(ULONG_PTR));
+        auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(room.data());
+        if (QueryInformationJobObject(job_, JobObjectBasicProcessIdList, list,
+                                      static_cast<DWORD>(room.size()), nullptr) ||
+            GetLastError() == ERROR_MORE_DATA) {
+            for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
+                ids.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
+            }
+        }
+    } else if (!exitStatus()) {
+        ids.push_back(GetProcessId(process_));
+    }
+    std::vector<std::string> names;
+    for (const DWORD id : ids) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+        if (!process && GetLastError() == ERROR_INVALID_PARAMETER) {
+            continue;  // no such process: it has ended
+        }
+        std::wstring name = L"#" + std::to_wstring(id);  // one not ours to look at
+        if (process) {
+            DWORD code = 0;
+            if (GetExitCodeProcess(process, &code) && code != STILL_ACTIVE) {
+                CloseHandle(process);
+                continue;  // ended while the list was read
+            }
+            wchar_t path[MAX_PATH];
+            DWORD length = MAX_PATH;
+            if (QueryFullProcessImageNameW(process, 0, path, &length)) {
+                const std::wstring full(path, length);
+                name = full.substr(full.find_last_of(L"\\/") + 1);
+            }
+            CloseHandle(process);
+        }
+        names.push_back(Utf8(name));
+    }
+    return names;
 }
 
 // Starts the log of a new run with its header; whether it could.
