@@ -93,4 +93,112 @@ for run in 1 2; do
     "$update" "$shipped" "$history" "$older"
 done
 [ ! -e "$older/english.lang" ] || fail "a changed file the user then removed came back"
+
+# Names of any bytes, a newline and a backslash among them, are copied, recorded and known again.
+odd="$work/odd"
+mkdir -p "$odd/shipped"
+odd_names=($'two\nlines.txt' 'back\slash.txt' ' leading blank.txt' 'plain.txt')
+for name in "${odd_names[@]}"; do
+    printf '%s, first\n' "$name" >"$odd/shipped/$name"
+done
+: >"$odd/history"
+"$update" "$odd/shipped" "$odd/history" "$odd/folder"
+for name in "${odd_names[@]}"; do
+    printf '%s, second\n' "$name" >"$odd/shipped/$name"
+done
+"$update" "$odd/shipped" "$odd/history" "$odd/folder"
+for name in "${odd_names[@]}"; do
+    same "$odd/shipped/$name" "$odd/folder/$name" "the file named ${name@Q} was not brought up to date"
+done
+(cd "$odd/folder" && sha256sum -c --quiet .shipped.sha256) || fail "the manifest is not sha256sum's"
+
+# A name never leads out of the folder: not through a folder of it that is a link, nor through a
+# link at a scratch name that a run of another version might have used.
+planted="$work/planted"
+mkdir -p "$planted/shipped/sub" "$work/outside"
+echo "shipped" >"$planted/shipped/sub/nested.txt"
+echo "shipped" >"$planted/shipped/top.txt"
+: >"$planted/history"
+mkdir -p "$planted/folder"
+echo "outsider" >"$work/outside/nested.txt"
+echo "victim" >"$work/victim"
+ln -s "$work/outside" "$planted/folder/sub"
+for name in .velmora-AAAAAAAA .velmora-copy.1 .velmora-manifest.1; do
+    ln -s "$work/victim" "$planted/folder/$name"
+done
+"$update" "$planted/shipped" "$planted/history" "$planted/folder"
+[ "$(cat "$work/outside/nested.txt")" = outsider ] || fail "a file outside the folder was written"
+[ "$(cat "$work/victim")" = victim ] || fail "a planted link was written through"
+[ -L "$planted/folder/.velmora-AAAAAAAA" ] || fail "a planted link was taken for a scratch file"
+same "$planted/shipped/top.txt" "$planted/folder/top.txt" "a file beside the link was not copied"
+
+# A write that cannot be done (a full disk, here a limit on file sizes) stops the update and
+# leaves every file, the manifest too, as it was, and no scratch file.
+full="$work/full"
+mkdir -p "$full/shipped"
+head -c 8192 /dev/zero | tr '\0' a >"$full/shipped/big.txt"
+echo "first" >"$full/shipped/small.txt"
+: >"$full/history"
+"$update" "$full/shipped" "$full/history" "$full/folder"
+cp -a "$full/folder" "$full/before"
+head -c 8192 /dev/zero | tr '\0' b >"$full/shipped/big.txt"
+if (ulimit -f 1 && "$update" "$full/shipped" "$full/history" "$full/folder") 2>/dev/null; then
+    fail "a file that could not be written went unsaid"
+fi
+diff -r "$full/before" "$full/folder" >/dev/null || fail "a failed write changed the folder"
+
+# Killed at every step, and ended by each signal it can catch: every file, the manifest too,
+# holds what it held before or what the whole run gives, the next run ends as one that was not
+# killed would, and a caught signal leaves no scratch file.
+kills="$work/kills"
+mkdir -p "$kills/shipped/sub"
+for name in kept.txt changed.txt removed.txt sub/nested.txt; do
+    echo "$name, first" >"$kills/shipped/$name"
+done
+(cd "$kills/shipped" && find . -type f | sed 's|^\./||' | while read -r path; do
+    printf '%s  %s\n' "$(sha256sum <"$path" | cut -d' ' -f1)" "$path"
+done) >"$kills/history"
+"$update" "$kills/shipped" "$kills/history" "$kills/start"
+echo "the user's own line" >>"$kills/start/changed.txt"
+rm "$kills/start/removed.txt"
+for name in kept.txt changed.txt removed.txt sub/nested.txt; do
+    echo "$name, second" >"$kills/shipped/$name"
+done
+echo "new, second" >"$kills/shipped/new.txt"
+cp -a "$kills/start" "$kills/whole"
+"$update" "$kills/shipped" "$kills/history" "$kills/whole"
+cat >"$kills/hook.sh" <<'HOOK'
+set -o functrace
+_step=0
+trap 'if [ "$BASHPID" = "$$" ]; then _step=$((_step + 1)); echo "$_step" >"$STEP_FILE"; [ "$_step" -ne "$KILL_AT" ] || kill -s "$KILL_SIGNAL" $$; fi' DEBUG
+HOOK
+# In a subshell of its own, whose stderr takes the word of the signal that ended the run.
+run_until() {
+    rm -rf "$kills/folder"
+    cp -a "$kills/start" "$kills/folder"
+    (STEP_FILE="$kills/steps" KILL_AT="$1" KILL_SIGNAL="$2" BASH_ENV="$kills/hook.sh" \
+        bash "$update" "$kills/shipped" "$kills/history" "$kills/folder" || true) 2>/dev/null
+}
+run_until 0 KILL
+steps="$(cat "$kills/steps")"
+[ "$steps" -gt 50 ] || fail "the step hook counted only $steps steps"
+for ((step = 1; step <= steps; step++)); do
+    for signal in KILL TERM HUP INT; do
+        [ "$signal" = KILL ] || [ $((step % 7)) -eq 0 ] || continue
+        run_until "$step" "$signal"
+        where="killed by SIG$signal at step $step of $steps"
+        (cd "$kills/folder" && find . \( -type f -o -type l \) ! -name '.velmora-????????') |
+            while read -r path; do
+                cmp -s "$kills/folder/$path" "$kills/start/$path" ||
+                    cmp -s "$kills/folder/$path" "$kills/whole/$path" ||
+                    fail "$path is neither the old nor the new whole, $where"
+            done
+        if [ "$signal" != KILL ] && [ -n "$(find "$kills/folder" -name '.velmora-*')" ]; then
+            fail "scratch files left, $where"
+        fi
+        "$update" "$kills/shipped" "$kills/history" "$kills/folder"
+        diff -r "$kills/whole" "$kills/folder" >/dev/null ||
+            fail "the run after one $where did not end as a whole run does"
+    done
+done
 echo "program folder checked"
