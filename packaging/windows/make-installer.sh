@@ -5,11 +5,14 @@
 # Arguments: the zip, the shipped program folder, the history of what it shipped, the icon, the
 # contact address, the version, the installer to make.
 #
-# The zip's files that are not in the shipped program folder are the program: always replaced,
-# always removed. Of the shipped files, velmora.ini and log.txt become the user's at the first
-# start (settings, the list of files made in the game folder): installed only where missing and
-# removed only on request. The others (languages, help, the server template) are replaced and
-# removed where they still hold what some version shipped, and kept where the user changed them.
+# The zip's files that are not in the shipped program folder are the program: always replaced.
+# Of the shipped files, velmora.ini and log.txt become the user's at the first start (settings,
+# the list of files made in the game folder): installed only where missing and removed only on
+# request. The others (languages, help, the server template) are replaced where they still hold
+# what some version shipped, and kept where the user changed them. Every file the installer
+# writes is listed with its SHA-256 in the folder's manifest, velmora-files.sha256, which makes
+# the folder Velmora's; the uninstaller removes exactly the listed files that still hold what was
+# installed.
 set -euo pipefail
 zip="$(realpath "$1")"
 data="$(realpath "$2")"
@@ -20,6 +23,7 @@ version="$6"
 setup="$(realpath -m "$7")"
 here="$(cd "$(dirname "$0")" && pwd)"
 users=(velmora.ini log.txt)
+manifest=velmora-files.sha256
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -33,8 +37,8 @@ folder="$(find "$work" -maxdepth 1 -mindepth 1 -type d)"
 shipped="$work/shipped.txt"
 (cd "$data" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$shipped"
 program="$work/program.txt"
-(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) | grep -vxF -f "$shipped" \
-    >"$program"
+(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) |
+    grep -vxF -f "$shipped" | grep -vxF "$manifest" >"$program"
 # The shipped files are told by what the shipped folder holds: the zip must hold the same.
 while IFS= read -r path; do
     cmp -s "$data/$path" "$folder/$path" || {
@@ -49,6 +53,10 @@ is_users() {
     return 1
 }
 windows() { tr '/' '\\' <<<"$1"; }
+hash_of() { sha256sum <"$1" | cut -d' ' -f1; }
+# The manifest's line of a file of the zip, as the installer writes it (to the handle in $R8, or
+# the one given).
+listed() { echo "    FileWrite ${2:-\$R8} \"$(hash_of "$folder/$1")  $(windows "$1")\$\r\$\n\""; }
 dir_of() { local d; d="$(dirname "$1")"; [ "$d" = . ] && echo "" || echo "\\$(windows "$d")"; }
 # The lines that do something to a shipped file only while it holds what some version shipped,
 # and otherwise say that it is kept. Arguments: its path, the prefix of the functions to call
@@ -71,6 +79,7 @@ files="$work/files.nsh"
     while IFS= read -r path; do
         echo "    SetOutPath \"\$INSTDIR$(dir_of "$path")\""
         echo "    File \"$folder/$path\""
+        listed "$path"
     done <"$program"
     echo '!macroend'
 
@@ -82,32 +91,27 @@ files="$work/files.nsh"
             echo "    File \"$folder/$path\""
             echo '    SetOverwrite on'
         else
-            while_unchanged "$path" "" "File \"$folder/$path\""
+            while_unchanged "$path" "" "File \"$folder/$path\""$'\n'"$(listed "$path")"
         fi
     done <"$shipped"
     echo '!macroend'
 
-    echo '!macro RemoveProgramFiles'
+    # Every file this version may write, for the manifest written before any of them is.
+    echo '!macro ListFilesToInstall handle'
     while IFS= read -r path; do
-        echo "    Delete \"\$INSTDIR\\$(windows "$path")\""
-    done <"$program"
-    # Their folders, deepest first, when nothing else is left in them.
-    while IFS= read -r path; do
-        while [ "$(dirname "$path")" != . ]; do
-            path="$(dirname "$path")"
-            echo "$path"
-        done
-    done <"$program" | LC_ALL=C sort -ru | while IFS= read -r dir; do
-        echo "    RMDir \"\$INSTDIR\\$(windows "$dir")\""
-    done
+        listed "$path" '${handle}'
+    done < <(cat "$program"; grep -vxF -f <(printf '%s\n' "${users[@]}") "$shipped")
     echo '!macroend'
 
-    echo '!macro RemoveUnchangedShippedFiles'
+    # Whether the name $R2 is one of this version's files: $R3 is 1 when it is.
+    echo 'Function IsCurrentFile'
+    echo '    StrCpy $R3 1'
     while IFS= read -r path; do
-        is_users "$path" && continue
-        while_unchanged "$path" un. "Delete \"\$INSTDIR\\$(windows "$path")\""
-    done <"$shipped"
-    echo '!macroend'
+        echo "    StrCmp \$R2 \"$(windows "$path")\" current"
+    done < <(cat "$program" "$shipped")
+    echo '    StrCpy $R3 0'
+    echo '    current:'
+    echo 'FunctionEnd'
 
     echo '!macro RemoveUserFiles'
     while IFS= read -r path; do
@@ -132,7 +136,6 @@ files="$work/files.nsh"
     echo 'FunctionEnd'
     echo '!macroend'
     echo '!insertmacro IsShippedVersion ""'
-    echo '!insertmacro IsShippedVersion "un."'
 } >"$files"
 
 vi_version="$version"

@@ -2,7 +2,8 @@
 # Makes the Windows zip: velmora.exe, the Qt plugins it needs (the Windows platform, the Windows
 # style, JPEG for the banner), every library these load that is not one of Windows's own (found
 # in Qt's bin folder or among MinGW's runtime libraries, and the libraries those load in turn),
-# and the shipped program folder beside them, all in one folder, velmora-<version>-windows-x64.
+# and the shipped program folder beside them, all in one folder, velmora-<version>-windows-x64,
+# with the manifest of these files that the installer keeps.
 # The launcher takes its files from the folder it is started in, which is its own when it is
 # double-clicked.
 # Arguments: velmora.exe, Qt's prefix, the shipped program folder, the zip to make, and the
@@ -54,6 +55,17 @@ while [ "$added" = yes ]; do
         done
     done < <(find "$folder" -iname '*.exe' -o -iname '*.dll')
 done
+
+# The manifest of Velmora's files, as the installer writes it: the folder the zip is unpacked into
+# counts as Velmora's for an install over it. The settings and the list of files made in the game
+# folder are the user's from the first start, and not listed.
+(cd "$folder" && {
+    printf "; Velmora's files in this folder, as installed: SHA-256 and name\r\n"
+    find . -type f ! -name velmora.ini ! -name log.txt | sed 's|^\./||' | LC_ALL=C sort |
+        while IFS= read -r path; do
+            printf '%s  %s\r\n' "$(sha256sum <"$path" | cut -d' ' -f1)" "$(tr '/' '\\' <<<"$path")"
+        done
+} >velmora-files.sha256)
 
 rm -f "$zip"
 (cd "$stage" && cmake -E tar cf "$zip" --format=zip "$name")

@@ -6,9 +6,12 @@
 ; The launcher keeps its settings, the list of files it made in the game folder and the user's
 ; languages in its own folder, so an upgrade replaces only the program and the shipped files the
 ; user has not changed, and the uninstaller leaves the user's files unless told to remove them.
-; A shipped file counts as unchanged when its SHA-256 is one that some version shipped; the hash
-; is taken with the system's CryptoAPI through the System plug-in, as NSIS has no hashing of its
-; own and Debian's NSIS ships no plug-in for it.
+; A shipped file counts as unchanged when its SHA-256 is one that some version shipped. Every
+; file the installer writes is listed with its SHA-256 in the folder's manifest (MANIFEST); a
+; folder counts as Velmora's only when it holds one, and the uninstaller removes exactly the
+; listed files that still hold what was installed, files an earlier version installed and a later
+; one no longer ships among them. Hashes are taken with the system's CryptoAPI through the System
+; plug-in, as NSIS has no hashing of its own and Debian's NSIS ships no plug-in for it.
 
 Unicode true
 Target amd64-unicode
@@ -25,6 +28,9 @@ AllowSkipFiles off
 !include Sections.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
+; The manifest, and its first line, which tells it from any other file of that name.
+!define MANIFEST "velmora-files.sha256"
+!define MANIFEST_MARK "; Velmora's files in this folder, as installed: SHA-256 and name"
 !define PUBLISHER "The Velmora developers"
 
 Name "Velmora"
@@ -207,7 +213,223 @@ Function ${prefix}ShippedFileUnchanged
 FunctionEnd
 !macroend
 !insertmacro ShippedFileUnchanged ""
-!insertmacro ShippedFileUnchanged "un."
+
+; ---- The manifest
+
+; The line just read, without its line end.
+!macro StripLineEnd var
+    ${Do}
+        StrCpy $R5 ${var} 1 -1
+        ${If} $R5 != "$\r"
+        ${AndIf} $R5 != "$\n"
+            ${Break}
+        ${EndIf}
+        StrCpy ${var} ${var} -1
+    ${Loop}
+!macroend
+
+; Whether $INSTDIR holds Velmora's manifest: $R3 is 1 when it does, else 0.
+!macro HoldsManifest prefix
+Function ${prefix}HoldsManifest
+    Push $0
+    Push $1
+    Push $R5
+    StrCpy $R3 0
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${MANIFEST}" r
+    ${IfNot} ${Errors}
+        FileRead $0 $1
+        !insertmacro StripLineEnd $1
+        ${If} $1 S== "${MANIFEST_MARK}"
+            StrCpy $R3 1
+        ${EndIf}
+        FileClose $0
+    ${EndIf}
+    Pop $R5
+    Pop $1
+    Pop $0
+FunctionEnd
+!macroend
+!insertmacro HoldsManifest ""
+!insertmacro HoldsManifest "un."
+
+; Replaces the file $R0 with $R1 in one step.
+!macro ReplaceFile prefix
+Function ${prefix}ReplaceFile
+    Push $0
+    ; MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH
+    System::Call 'kernel32::MoveFileExW(w R1, w R0, i 9) i .r0'
+    ${If} $0 = 0
+        DetailPrint "$R1 -> $R0"
+        Abort
+    ${EndIf}
+    Pop $0
+FunctionEnd
+!macroend
+!insertmacro ReplaceFile ""
+
+; Removes the folders of $R0 up to $INSTDIR that nothing is left in.
+!macro RemoveEmptyFolders prefix
+Function ${prefix}RemoveEmptyFolders
+    Push $R0
+    ${Do}
+        ${GetParent} $R0 $R0
+        ${If} $R0 == $INSTDIR
+        ${OrIf} $R0 == ""
+            ${Break}
+        ${EndIf}
+        RMDir $R0
+    ${Loop}
+    Pop $R0
+FunctionEnd
+!macroend
+!insertmacro RemoveEmptyFolders ""
+!insertmacro RemoveEmptyFolders "un."
+
+; For each file a manifest ($R6, opened) lists, in $R2 its name and in $R4 its listed hash, with
+; $R0 its full name, the function ${action} is called; the manifest is closed after.
+!macro ForEachListed action
+    FileRead $R6 $R7  ; the mark
+    ${Do}
+        ClearErrors
+        FileRead $R6 $R7
+        ${If} ${Errors}
+            ${Break}
+        ${EndIf}
+        !insertmacro StripLineEnd $R7
+        StrCpy $R4 $R7 64
+        StrCpy $R2 $R7 "" 66
+        ${If} $R2 != ""
+            StrCpy $R0 "$INSTDIR\$R2"
+            Call ${action}
+        ${EndIf}
+    ${Loop}
+    FileClose $R6
+!macroend
+
+; The listed file $R0 is removed while it holds what was installed, its hash $R4; otherwise it is
+; the user's (or another program's) now, and stays. The check first decides whether to look at it
+; at all.
+!macro AnyListedFile
+!macroend
+!macro OnlyFilesNoLongerShipped
+    Call IsCurrentFile
+    ${If} $R3 = 1
+        Return
+    ${EndIf}
+!macroend
+!macro RemoveIfAsInstalled prefix name check
+Function ${prefix}${name}
+    !insertmacro ${check}
+    ${If} ${FileExists} $R0
+        Call ${prefix}FileSha256
+        ${If} $R1 == $R4
+            Delete $R0
+            Call ${prefix}RemoveEmptyFolders
+        ${Else}
+            Push $R0
+            StrCpy $R0 $R2
+            DetailPrint "$(KeptYours)"
+            Pop $R0
+        ${EndIf}
+    ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro RemoveIfAsInstalled "" RemoveIfNoLongerShipped OnlyFilesNoLongerShipped
+!insertmacro RemoveIfAsInstalled "un." RemoveIfAsInstalled AnyListedFile
+
+; Before any file is written, the manifest lists what it listed and every file this version may
+; write: an install that stops part-way leaves no file of Velmora's unlisted. The listing of what
+; is written, as it is written, goes to $R8, which EndManifest puts in its place.
+Function BeginManifest
+    InitPluginsDir
+    SetOutPath $INSTDIR
+    Delete "$INSTDIR\${MANIFEST}.new"
+    Delete "$PLUGINSDIR\earlier.sha256"
+    Call HoldsManifest
+    ${If} $R3 = 1
+        CopyFiles /SILENT "$INSTDIR\${MANIFEST}" "$PLUGINSDIR\earlier.sha256"
+    ${EndIf}
+    ClearErrors
+    FileOpen $R9 "$INSTDIR\${MANIFEST}.new" w
+    ${If} ${Errors}
+        DetailPrint "$INSTDIR\${MANIFEST}.new"
+        Abort
+    ${EndIf}
+    FileWrite $R9 "${MANIFEST_MARK}$\r$\n"
+    ClearErrors
+    FileOpen $R6 "$PLUGINSDIR\earlier.sha256" r
+    ${IfNot} ${Errors}
+        FileRead $R6 $R7  ; the mark
+        ${Do}
+            ClearErrors
+            FileRead $R6 $R7
+            ${If} ${Errors}
+                ${Break}
+            ${EndIf}
+            !insertmacro StripLineEnd $R7
+            ${If} $R7 != ""
+                FileWrite $R9 "$R7$\r$\n"
+            ${EndIf}
+        ${Loop}
+        FileClose $R6
+    ${EndIf}
+    !insertmacro ListFilesToInstall $R9
+    FileClose $R9
+    StrCpy $R0 "$INSTDIR\${MANIFEST}"
+    StrCpy $R1 "$INSTDIR\${MANIFEST}.new"
+    Call ReplaceFile
+    ClearErrors
+    FileOpen $R8 "$INSTDIR\${MANIFEST}.new" w
+    ${If} ${Errors}
+        DetailPrint "$INSTDIR\${MANIFEST}.new"
+        Abort
+    ${EndIf}
+    FileWrite $R8 "${MANIFEST_MARK}$\r$\n"
+FunctionEnd
+
+; What an earlier version installed and this one no longer ships goes, where it still holds what
+; was installed; then the manifest lists what this install wrote.
+Function EndManifest
+    ClearErrors
+    FileOpen $R6 "$PLUGINSDIR\earlier.sha256" r
+    ${IfNot} ${Errors}
+        !insertmacro ForEachListed RemoveIfNoLongerShipped
+    ${EndIf}
+    FileClose $R8
+    StrCpy $R0 "$INSTDIR\${MANIFEST}"
+    StrCpy $R1 "$INSTDIR\${MANIFEST}.new"
+    Call ReplaceFile
+FunctionEnd
+
+; How many files the manifest lists, in $R3 (0 without one).
+Function un.ListedFiles
+    Push $R6
+    Push $R7
+    Push $R5
+    StrCpy $R3 0
+    Call un.HoldsManifest
+    ${If} $R3 = 1
+        StrCpy $R3 0
+        FileOpen $R6 "$INSTDIR\${MANIFEST}" r
+        FileRead $R6 $R7
+        ${Do}
+            ClearErrors
+            FileRead $R6 $R7
+            ${If} ${Errors}
+                ${Break}
+            ${EndIf}
+            !insertmacro StripLineEnd $R7
+            ${If} $R7 != ""
+                IntOp $R3 $R3 + 1
+            ${EndIf}
+        ${Loop}
+        FileClose $R6
+    ${EndIf}
+    Pop $R5
+    Pop $R7
+    Pop $R6
+FunctionEnd
 
 ; ---- Installing
 
@@ -282,10 +504,11 @@ FunctionEnd
 
 ; Whether the folder is one that Velmora may be installed into: $R1 is empty when it is, else the
 ; reason it is not. Not under Program Files; and empty, new, or the folder of an earlier Velmora
-; (installed, unpacked from the zip, or removed with the user's settings kept), since the
-; uninstaller removes its files by their names.
+; (installed, unpacked from the zip, or removed with the user's settings kept), which its manifest
+; tells: files of the same names as Velmora's (an uninstaller, Qt's libraries) are no sign of one.
 Function CheckFolder
     Push $R0
+    Push $R3
     StrCpy $R1 ""
     Call IsUnderProgramFiles
     ${If} $R1 = 1
@@ -294,12 +517,13 @@ Function CheckFolder
         StrCpy $R1 ""
         ${DirState} "$INSTDIR" $R0
         ${If} $R0 = 1
-        ${AndIfNot} ${FileExists} "$INSTDIR\velmora.exe"
-        ${AndIfNot} ${FileExists} "$INSTDIR\uninstall.exe"
-        ${AndIfNot} ${FileExists} "$INSTDIR\velmora.ini"
-            StrCpy $R1 "$(FolderNotEmpty)"
+            Call HoldsManifest
+            ${If} $R3 <> 1
+                StrCpy $R1 "$(FolderNotEmpty)"
+            ${EndIf}
         ${EndIf}
     ${EndIf}
+    Pop $R3
     Pop $R0
 FunctionEnd
 
@@ -365,8 +589,10 @@ Section "!$(ProgramSection)" SectionProgram
     SectionIn RO
     SetShellVarContext current
     Call WaitUntilClosed
+    Call BeginManifest
     !insertmacro InstallProgramFiles
     !insertmacro InstallShippedFiles
+    Call EndManifest
     SetOutPath $INSTDIR
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortcut "$SMPROGRAMS\Velmora.lnk" "$INSTDIR\velmora.exe" "" "$INSTDIR\velmora.exe" 0
@@ -396,7 +622,11 @@ SectionEnd
 Section "!un.$(UninstallSection)" SectionUninstall
     SectionIn RO
     SetShellVarContext current
-    !insertmacro RemoveProgramFiles
+    ClearErrors
+    FileOpen $R6 "$INSTDIR\${MANIFEST}" r
+    ${IfNot} ${Errors}
+        !insertmacro ForEachListed un.RemoveIfAsInstalled
+    ${EndIf}
     ; The entry and the shortcuts are this folder's, unless Velmora was installed elsewhere since.
     ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $0 == $INSTDIR
@@ -410,11 +640,14 @@ SectionEnd
 Section /o "un.$(RemoveSettingsSection)" SectionRemoveSettings
 SectionEnd
 
-; Last, so that the choice above is known: the shipped files, the user's own files, and the folder
-; when empty. The launcher keeps its launch logs and its start-up lock in a folder of its own; only
-; these are removed from it, by their names, whatever else may be there.
+; Last, so that the choice above is known: the user's own files, and the folder when empty. The
+; launcher keeps its launch logs and its start-up lock in a folder of its own; only these are
+; removed from it, by their names, whatever else may be there. While files of the launcher's stay
+; (the user's settings), the manifest stays too, listing nothing, so that the folder is still
+; Velmora's for a later install.
 Section "-un.Finish"
     SetShellVarContext current
+    Delete "$INSTDIR\${MANIFEST}.new"
     ${If} ${SectionIsSelected} ${SectionRemoveSettings}
         !insertmacro RemoveUserFiles
         Delete "$INSTDIR\*.lang"
@@ -423,8 +656,26 @@ Section "-un.Finish"
         Delete "$LOCALAPPDATA\velmora\*.lock"
         RMDir "$LOCALAPPDATA\velmora"
     ${Else}
-        !insertmacro RemoveUnchangedShippedFiles
         DetailPrint "$(KeptSettings)"
+    ${EndIf}
+    Delete "$INSTDIR\${MANIFEST}"
+    ; Anything left but the uninstaller?
+    StrCpy $1 0
+    FindFirst $2 $3 "$INSTDIR\*.*"
+    ${DoWhile} $3 != ""
+        ${If} $3 != "."
+        ${AndIf} $3 != ".."
+        ${AndIf} $3 != "uninstall.exe"
+            StrCpy $1 1
+        ${EndIf}
+        FindNext $2 $3
+    ${Loop}
+    FindClose $2
+    ${If} $1 = 1
+    ${AndIfNot} ${SectionIsSelected} ${SectionRemoveSettings}
+        FileOpen $2 "$INSTDIR\${MANIFEST}" w
+        FileWrite $2 "${MANIFEST_MARK}$\r$\n"
+        FileClose $2
     ${EndIf}
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
@@ -433,9 +684,8 @@ SectionEnd
 Function un.onInit
     ; Run again after it has removed the program (or from a folder that never held it), the
     ; uninstaller says so and changes nothing.
-    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
-    ${IfNot} ${FileExists} "$INSTDIR\velmora.exe"
-    ${AndIf} $0 != $INSTDIR
+    Call un.ListedFiles
+    ${If} $R3 = 0
         MessageBox MB_OK|MB_ICONINFORMATION "$(NothingToRemove)" /SD IDOK
         SetErrorLevel 2
         Quit

@@ -104,6 +104,19 @@ run "$setup" '/S /D=C:\Игра' || code=$?
 [ "$code" -eq 2 ] || fail "installing into the game's folder ended with $code, not refused (2)"
 [ "$(ls -A "$drive/Игра")" = bin ] || fail "a refused install wrote into the game's folder"
 if entry >/dev/null; then fail "a refused install registered an uninstaller"; fi
+# Refused in another program's folder that holds files of Velmora's names (an uninstaller, a
+# velmora.ini, Qt's and MinGW's libraries): only Velmora's manifest makes a folder Velmora's.
+other="$drive/Другая программа"
+mkdir -p "$other/platforms"
+for name in uninstall.exe velmora.ini Qt6Core.dll platforms/qwindows.dll libstdc++-6.dll \
+    velmora-files.sha256; do
+    echo "the other program's $name" >"$other/$name"
+done
+cp -a "$other" "$work/other"
+code=0
+run "$setup" '/S /D=C:\Другая программа' || code=$?
+[ "$code" -eq 2 ] || fail "installing into another program's folder ended with $code, not 2"
+diff -r "$work/other" "$other" >/dev/null || fail "a refused install changed another program's files"
 
 run "$setup" "/S /D=$target" || fail "the silent install failed"
 # Everything the zip holds, byte for byte, and the uninstaller.
@@ -114,9 +127,18 @@ count=0
 while IFS= read -r path; do
     same "$unpacked/$path" "$folder/$path" "the install lacks or changed $path"
     count=$((count + 1))
-done < <(cd "$unpacked" && find . -type f | sed 's|^\./||')
+done < <(cd "$unpacked" && find . -type f ! -name velmora-files.sha256 | sed 's|^\./||')
 [ "$count" -gt 10 ] || fail "the zip held only $count files"
 has "$folder/uninstall.exe" "no uninstaller"
+# The manifest lists every file installed but the user's two, each with what it holds.
+manifest_files() {
+    tail -n +2 "$1/velmora-files.sha256" | tr -d '\r' | sed 's|\\|/|g'
+}
+listed="$(manifest_files "$folder")"
+(cd "$folder" && sha256sum -c --quiet <<<"$listed") || fail "the manifest does not hold what is there"
+[ "$(wc -l <<<"$listed")" -eq $((count - 2)) ] ||
+    fail "the manifest lists $(wc -l <<<"$listed") files of the $count installed but the user's"
+grep -qE '  (velmora\.ini|log\.txt)$' <<<"$listed" && fail "the manifest lists the user's settings"
 
 link="$(start_menu)"
 [ -n "$link" ] || fail "no Start menu shortcut"
@@ -185,7 +207,9 @@ cp "$folder/uninstall.exe" "$work/uninstall.exe"
 run "$folder/uninstall.exe" "/S" || fail "the silent uninstall failed"
 removed "$folder"
 left="$(cd "$folder" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')"
-[ "$left" = "log.txt velmora.ini " ] || fail "the uninstall left $left, not the settings alone"
+[ "$left" = "log.txt velmora-files.sha256 velmora.ini " ] ||
+    fail "the uninstall left $left, not the settings and a manifest that lists nothing"
+[ -z "$(manifest_files "$folder")" ] || fail "the manifest still lists files after the removal"
 [ -z "$(start_menu)" ] || fail "the uninstall left the Start menu shortcut"
 if entry >/dev/null; then fail "the uninstall left its entry"; fi
 same "$work/velmora.ini.mine" "$folder/velmora.ini" "the uninstall did not keep velmora.ini"
@@ -218,6 +242,13 @@ wineserver -k >/dev/null 2>&1 || true
 wineserver -w || true
 rm -f "$folder/uninstall.exe"
 
+# The folder the zip was unpacked into is Velmora's, by the manifest the zip holds.
+cp -a "$unpacked" "$drive/Unpacked"
+run "$setup" '/S /D=C:\Unpacked' || fail "installing over the unpacked zip failed"
+run "$drive/Unpacked/uninstall.exe" "/S /REMOVESETTINGS" || fail "removing it failed"
+removed "$drive/Unpacked"
+lacks "$drive/Unpacked" "removing the install over the unpacked zip left its folder"
+
 # ---- Upgrades and removal, with a made-up program
 
 # A version of the program: its zip, its shipped program folder and the history of what every
@@ -227,6 +258,9 @@ version() {
     mkdir -p "$stage/platforms" "$work/v$n/data"
     echo "program, version $n" >"$stage/velmora.exe"
     echo "plugin, version $n" >"$stage/platforms/qwindows.dll"
+    # A plugin the first version ships and the second no longer does.
+    [ "$n" -ne 1 ] || echo "an old plugin" >"$stage/platforms/qold.dll"
+    echo "a library, version $n" >"$stage/Qt6Core.dll"
     for name in velmora.ini english.lang help.html sv_user.ltx; do
         echo "$name, version $n" >"$work/v$n/data/$name"
     done
@@ -268,6 +302,9 @@ same "$work/v2/data/sv_user.ltx" "$mine/sv_user.ltx" "the upgrade did not bring 
 for name in velmora.ini english.lang mine.lang notes.txt; do
     same "$work/$name.mine" "$mine/$name" "the upgrade did not keep the user's $name"
 done
+lacks "$mine/platforms/qold.dll" "the upgrade left a plugin that the new version no longer ships"
+# A listed file that something else has changed since is no longer Velmora's to remove.
+echo "patched by another program" >"$mine/Qt6Core.dll"
 
 # Removed: what was shipped and is unchanged goes, what the user made or changed stays.
 run "$mine/uninstall.exe" "/S" || fail "uninstalling version 2 failed"
@@ -275,6 +312,9 @@ removed "$mine"
 for path in velmora.exe platforms help.html new.txt sv_user.ltx; do
     lacks "$mine/$path" "the uninstall left the shipped $path"
 done
+[ "$(cat "$mine/Qt6Core.dll")" = "patched by another program" ] ||
+    fail "the uninstall removed a file that no longer held what was installed"
+rm "$mine/Qt6Core.dll"
 for name in velmora.ini english.lang mine.lang notes.txt; do
     same "$work/$name.mine" "$mine/$name" "the uninstall did not keep the user's $name"
 done
