@@ -13,6 +13,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -39,15 +43,21 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The program started as a whole process, window shown and painted, against a yardstick
-// started the same way: each iteration one pair, in turns.
-void StartUpAgainst(benchmark::State& state, const QString& yardstickProbe) {
-    // A program folder as the first start leaves it: the shipped one, started once.
-    const fs::path folder = fs::temp_directory_path() / "velmora-startup-bench";
+// A program folder as the first start leaves it: the shipped one.
+fs::path ShippedFolder(const char* name) {
+    const fs::path folder = fs::temp_directory_path() / name;
     fs::remove_all(folder);
     fs::copy(VELMORA_DATA_DIR, folder, fs::copy_options::recursive);
+    return folder;
+}
+
+// The program started as a whole process, window shown and painted, against a yardstick
+// started the same way (another program, or the launcher in another folder): each iteration one
+// pair, in turns.
+void StartUpAgainst(benchmark::State& state, const QString& yardstickProbe,
+                    const fs::path& yardstickFolder, const fs::path& folder) {
     const QString launcher = QStringLiteral(VELMORA_LAUNCHER_PROBE);
-    if (TimeToStart(launcher, folder) < 0 || TimeToStart(yardstickProbe, folder) < 0) {
+    if (TimeToStart(launcher, folder) < 0 || TimeToStart(yardstickProbe, yardstickFolder) < 0) {
         state.SkipWithError("a probe did not start cleanly");
         return;
     }
@@ -55,7 +65,7 @@ void StartUpAgainst(benchmark::State& state, const QString& yardstickProbe) {
     std::vector<double> launcherTimes;
     std::vector<double> yardstickTimes;
     for (auto _ : state) {
-        const double yardstick = TimeToStart(yardstickProbe, folder);
+        const double yardstick = TimeToStart(yardstickProbe, yardstickFolder);
         const double real = TimeToStart(launcher, folder);
         if (yardstick <= 0 || real <= 0) {
             state.SkipWithError("a probe did not start cleanly");
@@ -77,6 +87,11 @@ void StartUpAgainst(benchmark::State& state, const QString& yardstickProbe) {
         state.counters["ratio_of_best"] = launcherBest / yardstickBest;
         state.counters["median_ratio"] = Median(ratios);
     }
+}
+
+void StartUpAgainst(benchmark::State& state, const QString& yardstickProbe) {
+    const fs::path folder = ShippedFolder("velmora-startup-bench");
+    StartUpAgainst(state, yardstickProbe, folder, folder);
     fs::remove_all(folder);
 }
 
@@ -92,6 +107,43 @@ BENCHMARK(StartUpAgainstItsBareForm)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
+
+// Large files: a 50 MB velmora.ini (a section of a million keys the launcher never reads) and a
+// language file of a hundred thousand map names, against the launcher in the shipped folder. What
+// start-up costs beyond the yardstick should be about what reading the files once takes.
+void StartUpWithLargeFiles(benchmark::State& state) {
+    const fs::path shipped = ShippedFolder("velmora-startup-bench");
+    const fs::path large = ShippedFolder("velmora-startup-bench-large");
+    {
+        std::ofstream settings(large / "velmora.ini", std::ios::binary | std::ios::app);
+        settings << "\r\n[Notes]\r\n";
+        for (int i = 0; settings.tellp() < 50'000'000; ++i) {
+            settings << "Note" << i << "=a line of someone's notes, kept in the settings\r\n";
+        }
+    }
+    const fs::path language = large / "russian.lang";
+    std::ifstream in(language, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::string names;
+    std::string maps;
+    for (int i = 0; i < 100'000; ++i) {
+        names += "mp_map_" + std::to_string(i) + "=Map " + std::to_string(i) + "\r\n";
+        maps += "Map " + std::to_string(i) + "=mp_map_" + std::to_string(i) + "\r\n";
+    }
+    for (const auto& [header, lines] :
+         {std::pair<std::string, const std::string&>("[MapNameDB]\r\n", names),
+          {"[MapNameLang]\r\n", maps}}) {
+        if (const auto at = text.find(header); at != std::string::npos) {
+            text.insert(at + header.size(), lines);
+        }
+    }
+    std::ofstream(language, std::ios::binary) << text;
+    StartUpAgainst(state, QStringLiteral(VELMORA_LAUNCHER_PROBE), shipped, large);
+    fs::remove_all(shipped);
+    fs::remove_all(large);
+}
+BENCHMARK(StartUpWithLargeFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

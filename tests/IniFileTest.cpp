@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
+#include "platform/FileAccess.h"
 #include "storage/Errors.h"
 
 #ifdef _WIN32
@@ -138,6 +139,69 @@ TEST(IniFileTest, WritingCreatesAMissingFileAndReadsBack) {
     IniWriteString(file, "ProgSettings", "GameDirectory", "");
     EXPECT_EQ(IniReadString(file, "GameSettings", "Host", ""), "1.2.3.4");
     EXPECT_EQ(IniReadString(file, "ProgSettings", "GameDirectory", "default"), "");
+}
+
+// Within a snapshot the file is read once: what else changes it meanwhile is not seen, what the
+// calls themselves write is, and is in the file as well. Outside it, each call reads the file.
+TEST(IniFileTest, ASnapshotReadsTheFileOnceAndFollowsItsOwnWrites) {
+    TestFolder folder;
+    const auto file = folder.write("velmora.ini", "[A]\r\nk=1\r\nm=2\r\n");
+    {
+        const IniFileSnapshot snapshot(file);
+        EXPECT_EQ(IniReadString(file, "A", "k", ""), "1");
+        folder.write("velmora.ini", "[A]\r\nk=changed behind its back\r\n");
+        EXPECT_EQ(IniReadString(file, "A", "k", ""), "1") << "read once";
+        IniWriteString(file, "A", "n", "3");
+        EXPECT_EQ(IniReadString(file, "A", "n", ""), "3");
+        Lines keys;
+        IniReadSection(file, "A", keys);
+        EXPECT_EQ(keys, (Lines{"k", "m", "n"}));
+        EXPECT_EQ(ReadBytes(file), "[A]\r\nk=1\r\nm=2\r\nn=3\r\n")
+            << "the write is the file's, made from what the snapshot read";
+        IniDeleteKey(file, "A", "m");
+        EXPECT_EQ(IniReadString(file, "A", "m", "gone"), "gone");
+        // Another file is read as it is.
+        const auto other = folder.write("other.ini", "[B]\r\nx=1\r\n");
+        EXPECT_EQ(IniReadString(other, "B", "x", ""), "1");
+        folder.write("other.ini", "[B]\r\nx=2\r\n");
+        EXPECT_EQ(IniReadString(other, "B", "x", ""), "2");
+    }
+    folder.write("velmora.ini", "[A]\r\nk=after\r\n");
+    EXPECT_EQ(IniReadString(file, "A", "k", ""), "after");
+}
+
+// A value the file already holds is not written again: the file is not touched at all.
+TEST(IniFileTest, AValueTheFileHoldsIsNotWrittenAgain) {
+    TestFolder folder;
+    const auto file = folder.write("velmora.ini", "[A]\r\nk=1\r\nlast=2");
+    static int steps = 0;
+    steps = 0;
+    platform::SetFileStepHook([] { ++steps; });
+    IniWriteString(file, "a", "k", "1");  // the section named in another case
+    IniWriteStrings(file, "A", {{"k", "1"}});
+    EXPECT_EQ(steps, 0);
+    IniWriteString(file, "A", "last", "2");
+    EXPECT_GT(steps, 0) << "a last line without its line end gets one";
+    platform::SetFileStepHook(nullptr);
+    EXPECT_EQ(ReadBytes(file), "[A]\r\nk=1\r\nlast=2\r\n");
+    EXPECT_THROW(IniWriteString(file, "A", "=", "1"), IniNameError) << "names are still checked";
+}
+
+// A section of a hundred thousand keys, duplicates in other letter cases among them, lists each
+// once, the first of them.
+TEST(IniFileTest, ALargeSectionListsEachKeyOnce) {
+    TestFolder folder;
+    std::string text = "[MapNameDB]\r\n";
+    for (int i = 0; i < 100000; ++i) {
+        text += "mp_map_" + std::to_string(i) + "=Map " + std::to_string(i) + "\r\n";
+    }
+    text += "MP_MAP_7=a duplicate\r\n\xC0=upper\r\n\xE0=lower\r\n";
+    const auto file = folder.write("english.lang", text);
+    Lines values;
+    IniReadSectionValues(file, "MapNameDB", values);
+    ASSERT_EQ(values.size(), 100001u);
+    EXPECT_EQ(values[7], "mp_map_7=Map 7");
+    EXPECT_EQ(values.back(), "\xC0=upper") << "Cyrillic letters compare without their case";
 }
 
 TEST(IniFileTest, DeleteKeyRemovesOnlyItsLine) {

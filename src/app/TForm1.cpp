@@ -140,6 +140,7 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     if (hasAppFolder_) {
         runGuarded([this] { restorePlacement(); });
     }
+    startupSettings_.reset();
     followPlacement();
 }
 
@@ -191,7 +192,10 @@ void TForm1::FormCreate() {
     hasAppFolder_ = true;
     // What a write interrupted in an earlier run (a kill, a full disk) left beside the settings.
     platform::RemoveStaleTemporaries(appFolder_);
-    if (std::error_code readError; !platform::ReadFileBytes(settingsFile(), readError)) {
+    // Start-up asks for a hundred settings: the file is read once for all of them, until the
+    // window has been placed.
+    startupSettings_ = std::make_unique<IniFileSnapshot>(settingsFile());
+    if (std::error_code readError; !startupSettings_->read(readError)) {
         dialogs_.showMessage(readError == std::errc::no_such_file_or_directory
                                  ? SettingsFileMissingText(settingsFile())
                                  : SettingsFileUnreadableText(settingsFile(), readError.message()));

@@ -44,6 +44,7 @@ struct ConsoleLine;
 }
 class Error;
 class FillingColumn;
+class IniFileSnapshot;
 class HelpBrowser;
 class SpinEdit;
 
@@ -366,6 +367,7 @@ private:
     bool placementFollowed_ = false;       // the user's changes of the placement are stored
     bool placementChangedByUser_ = false;  // the user changed it in this run
     bool maximizedAtStart_ = false;
+    std::unique_ptr<IniFileSnapshot> startupSettings_;  // while the window starts up
     static constexpr int kBannerHeight = 193;
     static constexpr int kSmallBannerHeight = 72;
     // The narrowest the Host column gets by itself, in characters.

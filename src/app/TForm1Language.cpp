@@ -94,6 +94,8 @@ void TForm1::fillLanguageList() {
 // Puts the texts of the current language file into the window and the message table, line by
 // line. A file that ends early stops here with everything before the missing line applied.
 void TForm1::ApplyLanguage() {
+    // The file's sections are asked one by one: it is read once for all of them.
+    const IniFileSnapshot language(i18n::CurrentLanguageFile(appFolder_));
     Lines lines;
     LoadLines(i18n::CurrentLanguageFile(appFolder_), lines);
     for (const i18n::LanguageLine& entry : i18n::kLanguageLines) {

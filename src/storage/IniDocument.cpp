@@ -1,6 +1,7 @@
 #include "storage/IniDocument.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/Cp1251.h"
 #include "platform/Utf16.h"
@@ -62,6 +63,15 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
+// A name as it compares: every letter in lower case.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        c = static_cast<char>(platform::Cp1251ToLower(static_cast<unsigned char>(c)));
+    }
+    return folded;
+}
+
 bool HoldsLineBreakOrZero(std::string_view name) {
     return name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -98,8 +108,12 @@ IniDocument::IniDocument(std::string_view bytes) {
     }
     std::size_t start = 0;
     while (start < bytes.size()) {
-        const std::size_t end = bytes.find_first_of(kLineEnd, start);
-        if (end == std::string_view::npos) {
+        // A plain scan: find_first_of() looks the two characters up at every byte.
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') {
+            ++end;
+        }
+        if (end == bytes.size()) {
             lines_.push_back({std::string(bytes.substr(start)), {}});
             break;
         }
@@ -177,18 +191,18 @@ std::optional<std::size_t> IniDocument::findKey(const Range& range, std::string_
     return std::nullopt;
 }
 
+// The names met so far are kept folded, so that a section of many keys costs in proportion to
+// them.
 std::vector<std::string> IniDocument::sectionNames() const {
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
     for (const auto& line : lines_) {
         const ParsedLine parsed = Parse(line.text);
         if (parsed.kind != LineKind::Section) {
             continue;
         }
         std::string name = toProgram(parsed.name);
-        const bool seen = std::any_of(names.begin(), names.end(), [&](const std::string& other) {
-            return platform::SameIgnoringCase(other, name);
-        });
-        if (!seen) {
+        if (seen.insert(Folded(name)).second) {
             names.push_back(std::move(name));
         }
     }
@@ -202,16 +216,14 @@ std::vector<std::pair<std::string, std::string>> IniDocument::entries(
     if (!range.header) {
         return result;
     }
+    std::unordered_set<std::string> seen;
     for (std::size_t i = *range.header + 1; i < range.end; ++i) {
         const ParsedLine parsed = Parse(lines_[i].text);
         if (parsed.kind != LineKind::Key) {
             continue;
         }
         std::string name = toProgram(parsed.name);
-        const bool seen = std::any_of(result.begin(), result.end(), [&](const auto& entry) {
-            return platform::SameIgnoringCase(entry.first, name);
-        });
-        if (!seen) {
+        if (seen.insert(Folded(name)).second) {
             result.emplace_back(std::move(name), toProgram(Unquote(parsed.value)));
         }
     }
@@ -227,12 +239,23 @@ std::optional<std::string> IniDocument::value(std::string_view section,
     return toProgram(Unquote(Parse(lines_[*at].text).value));
 }
 
-void IniDocument::write(std::string_view section, std::string_view key, std::string_view value) {
-    CheckIniNames(section, key);
+std::string IniDocument::lineOf(std::string_view key, std::string_view value) const {
     std::string oneLine(value);
     std::replace_if(
         oneLine.begin(), oneLine.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    std::string line = fromProgram(Trim(key)) + "=" + fromProgram(oneLine);
+    return fromProgram(Trim(key)) + "=" + fromProgram(oneLine);
+}
+
+bool IniDocument::changedBy(std::string_view section, std::string_view key,
+                            std::string_view value) const {
+    CheckIniNames(section, key);
+    const auto at = findKey(find(section), key);
+    return !at || lines_[*at].text != lineOf(key, value) || lines_[*at].ending.empty();
+}
+
+void IniDocument::write(std::string_view section, std::string_view key, std::string_view value) {
+    CheckIniNames(section, key);
+    std::string line = lineOf(key, value);
 
     const Range range = find(section);
     if (const auto at = findKey(range, key)) {

@@ -38,6 +38,8 @@ public:
     // section, or the section at the end. Line breaks in the value become blanks, so that it
     // cannot split its line. Names that cannot stand raise IniNameError and change nothing.
     void write(std::string_view section, std::string_view key, std::string_view value);
+    // Whether write() would change the file's bytes; names that cannot stand raise IniNameError.
+    bool changedBy(std::string_view section, std::string_view key, std::string_view value) const;
 
     // Removes the key's line; false when there was none.
     bool erase(std::string_view section, std::string_view key);
@@ -55,6 +57,7 @@ private:
     Range find(std::string_view section) const;
     std::optional<std::size_t> findKey(const Range& range, std::string_view key) const;
     bool sameName(std::string_view inFile, std::string_view name) const;
+    std::string lineOf(std::string_view key, std::string_view value) const;
     std::string toProgram(std::string_view text) const;
     std::string fromProgram(std::string_view text) const;
     void insertAfter(std::size_t index, std::string text);

@@ -1,5 +1,6 @@
 #include "storage/IniFile.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/FileAccess.h"
@@ -12,7 +13,24 @@ namespace velmora {
 
 namespace {
 
-std::optional<IniDocument> ReadDocument(const fs::path& file) {
+// The file's snapshot on this thread, with the document once it has been read; a file that could
+// not be read is read again at every call, as without a snapshot.
+struct Snapshot {
+    fs::path file;
+    std::optional<IniDocument> document;
+};
+thread_local std::vector<Snapshot> snapshots;
+
+Snapshot* SnapshotOf(const fs::path& file) {
+    for (Snapshot& snapshot : snapshots) {
+        if (snapshot.file == file) {
+            return &snapshot;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<IniDocument> ReadFromFile(const fs::path& file) {
     std::error_code error;
     auto bytes = platform::ReadFileBytes(file, error);
     if (!bytes) {
@@ -21,10 +39,27 @@ std::optional<IniDocument> ReadDocument(const fs::path& file) {
     return IniDocument(*bytes);
 }
 
-// The document to change: the file's, an empty one for a file that is not there yet, or an
-// IniWriteError for a file that is there and cannot be read, since writing it back would lose
-// what it holds.
+// The document to read: the snapshot's, or the file's; nothing when it cannot be read.
+const IniDocument* ReadDocument(const fs::path& file, std::optional<IniDocument>& own) {
+    if (Snapshot* snapshot = SnapshotOf(file)) {
+        if (!snapshot->document) {
+            snapshot->document = ReadFromFile(file);
+        }
+        if (snapshot->document) {
+            return &*snapshot->document;
+        }
+    }
+    own = ReadFromFile(file);
+    return own ? &*own : nullptr;
+}
+
+// The document to change: the snapshot's, the file's, an empty one for a file that is not there
+// yet, or an IniWriteError for a file that is there and cannot be read, since writing it back
+// would lose what it holds.
 IniDocument DocumentToChange(const fs::path& file) {
+    if (const Snapshot* snapshot = SnapshotOf(file); snapshot && snapshot->document) {
+        return *snapshot->document;
+    }
     std::error_code ec;
     if (!fs::exists(fs::status(file, ec))) {
         return IniDocument();
@@ -37,40 +72,83 @@ IniDocument DocumentToChange(const fs::path& file) {
     return IniDocument(*bytes);
 }
 
-void Save(const fs::path& file, const IniDocument& document) {
+// Writes the changed document, and makes it the snapshot's once it is the file's.
+void Save(const fs::path& file, IniDocument document) {
     if (auto error = platform::ReplaceFileBytes(file, document.bytes())) {
         throw IniWriteError(file, error);
     }
+    if (Snapshot* snapshot = SnapshotOf(file)) {
+        snapshot->document = std::move(document);
+    }
+}
+
+// Writes the values that change the document: a value the file already holds is not written,
+// since start-up stores values it has just read and a rewrite costs as much as the file.
+void WriteValues(const fs::path& file, std::string_view section,
+                 const std::vector<std::pair<std::string_view, std::string_view>>& values) {
+    const Snapshot* snapshot = SnapshotOf(file);
+    std::optional<IniDocument> read;
+    if (!snapshot || !snapshot->document) {
+        read = DocumentToChange(file);
+    }
+    const IniDocument& current = read ? *read : *snapshot->document;
+    if (std::none_of(values.begin(), values.end(), [&](const auto& value) {
+            return current.changedBy(section, value.first, value.second);
+        })) {
+        return;
+    }
+    IniDocument document = read ? std::move(*read) : current;
+    for (const auto& [key, value] : values) {
+        document.write(section, key, value);
+    }
+    Save(file, std::move(document));
 }
 
 }  // namespace
 
+IniFileSnapshot::IniFileSnapshot(fs::path file) : index_(snapshots.size()) {
+    snapshots.push_back({std::move(file), {}});
+}
+
+IniFileSnapshot::~IniFileSnapshot() { snapshots.resize(index_); }
+
+bool IniFileSnapshot::read(std::error_code& error) {
+    Snapshot& snapshot = snapshots[index_];
+    auto bytes = platform::ReadFileBytes(snapshot.file, error);
+    if (!bytes) {
+        snapshot.document.reset();
+        return false;
+    }
+    snapshot.document = IniDocument(*bytes);
+    return true;
+}
+
 std::string IniReadString(const fs::path& file, std::string_view section, std::string_view key,
                           std::string_view defaultValue) {
-    const auto document = ReadDocument(file);
+    std::optional<IniDocument> own;
+    const IniDocument* document = ReadDocument(file, own);
     auto value = document ? document->value(section, key) : std::nullopt;
     return value ? std::move(*value) : std::string(defaultValue);
 }
 
 void IniWriteString(const fs::path& file, std::string_view section, std::string_view key,
                     std::string_view value) {
-    IniDocument document = DocumentToChange(file);
-    document.write(section, key, value);
-    Save(file, document);
+    WriteValues(file, section, {{key, value}});
 }
 
 void IniWriteStrings(const fs::path& file, std::string_view section,
                      const std::vector<std::pair<std::string, std::string>>& values) {
-    IniDocument document = DocumentToChange(file);
+    std::vector<std::pair<std::string_view, std::string_view>> asked;
     for (const auto& [key, value] : values) {
-        document.write(section, key, value);
+        asked.emplace_back(key, value);
     }
-    Save(file, document);
+    WriteValues(file, section, asked);
 }
 
 void IniReadSection(const fs::path& file, std::string_view section, Lines& keys) {
     keys.clear();
-    if (const auto document = ReadDocument(file)) {
+    std::optional<IniDocument> own;
+    if (const IniDocument* document = ReadDocument(file, own)) {
         for (auto& [name, value] : document->entries(section)) {
             keys.push_back(std::move(name));
         }
@@ -79,7 +157,8 @@ void IniReadSection(const fs::path& file, std::string_view section, Lines& keys)
 
 void IniReadSectionValues(const fs::path& file, std::string_view section, Lines& values) {
     values.clear();
-    if (const auto document = ReadDocument(file)) {
+    std::optional<IniDocument> own;
+    if (const IniDocument* document = ReadDocument(file, own)) {
         for (auto& [name, value] : document->entries(section)) {
             values.push_back(name + "=" + value);
         }
@@ -87,14 +166,15 @@ void IniReadSectionValues(const fs::path& file, std::string_view section, Lines&
 }
 
 bool IniSectionExists(const fs::path& file, std::string_view section) {
-    const auto document = ReadDocument(file);
+    std::optional<IniDocument> own;
+    const IniDocument* document = ReadDocument(file, own);
     return document && !document->entries(section).empty();
 }
 
 void IniDeleteKey(const fs::path& file, std::string_view section, std::string_view key) {
     IniDocument document = DocumentToChange(file);
     if (document.erase(section, key)) {
-        Save(file, document);
+        Save(file, std::move(document));
     }
 }
 

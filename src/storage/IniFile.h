@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -11,8 +12,26 @@
 namespace velmora {
 
 // Ini files as the system's profile routines keep them (IniDocument gives the format). Each call
-// opens and closes the file. Bytes pass through unchanged, and a write touches only the line it
-// writes.
+// opens and closes the file, but within an IniFileSnapshot. Bytes pass through unchanged, and a
+// write touches only the line it writes.
+
+// While one lives, the calls below on this thread read the file as it was when they first read
+// it within the snapshot, and as the writes through them since changed it: a start-up that asks a
+// hundred settings reads and parses the file once, however large it is. Only for a stretch of work
+// in which nothing but these calls writes the file. Snapshots of different files may be nested.
+class IniFileSnapshot {
+public:
+    explicit IniFileSnapshot(std::filesystem::path file);
+    ~IniFileSnapshot();
+    IniFileSnapshot(const IniFileSnapshot&) = delete;
+    IniFileSnapshot& operator=(const IniFileSnapshot&) = delete;
+
+    // Reads the file now: false, with the system's reason, when it cannot be read.
+    bool read(std::error_code& error);
+
+private:
+    std::size_t index_;
+};
 
 // The value, or `defaultValue` when the file, the section or the key is absent. Never fails.
 std::string IniReadString(const std::filesystem::path& file, std::string_view section,
