@@ -237,8 +237,11 @@ TEST_F(BrowserRoundsTest, AnErrorBoxLeftOpenWhileTheListRefreshesItself) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 1000));
     EXPECT_GT(sentWhileOpen, 4u) << "the list went on refreshing itself";
     EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join("\n").toStdString();
+    // Whichever moment of a refresh this is: the name itself, a round under way, or a round's
+    // end, which counts the name it did not find.
     EXPECT_TRUE(w.lblStatus->text().contains("nowhere.invalid") ||
-                w.lblStatus->text().startsWith("Поиск"))
+                w.lblStatus->text().startsWith("Поиск") ||
+                w.lblStatus->text().endsWith("; имя не найдено"))
         << w.lblStatus->text().toStdString();
     w.seListRefresh->setValue(0);
 }

@@ -48,7 +48,9 @@ public:
     }
     std::filesystem::path stateFolder() override { return stateFolderPath; }
     std::optional<std::string> scriptText(std::string_view text) override;
-    std::string cyrillicCodePageAdvice() override { return kCyrillicAdvice; }
+    platform::PlatformText cyrillicCodePageAdvice() override {
+        return {"AdviceCyrillicLinux", kCyrillicAdvice};
+    }
     std::string hostName() override { return hostNameToReport; }
     std::string protectSecret(std::string_view plain) override;
     std::optional<std::string> unprotectSecret(std::string_view stored) override;

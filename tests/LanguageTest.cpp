@@ -15,6 +15,8 @@
 #include "storage/IniFile.h"
 #include "storage/TextFile.h"
 
+namespace fs = std::filesystem;
+
 namespace velmora::test {
 namespace {
 
@@ -211,6 +213,51 @@ TEST_F(LanguageTest, OnlyALanguagesExactNameSwitchesToIt) {
     typeAndConfirm("Eng");  // completes to the exact name
     EXPECT_EQ(read("ProgSettings", "LanguageFile"), "english.lang");
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+}
+
+// What the status line says last, and an error of the launcher's own, come in the language the
+// user switches to: the line is composed again, and the reasons the launcher gives itself are
+// texts of the language files like the messages around them.
+TEST_F(LanguageTest, TheStatusLineAndTheLaunchersOwnReasonsSpeakTheWindowsLanguage) {
+    const fs::path game = writeGameFolder();
+    writeSettings("GameDirectory=" + game.string() +
+                  "\r\nServerFolder=srv\r\nNamefsgameltx=fsgame_srv.ltx\r\n"
+                  "Nameuserltx=user_srv.ltx\r\nBatNameServer=server.bat\r\n"
+                  "BatNameClient=client.bat\r\n[GameSettings]\r\nClientPort=5446\r\n"
+                  "ServerPort=5445\r\nGameServerPort=5447\r\nAdminName=Admin\r\n");
+    TForm1& w = start();
+    w.edt1->setText("Арена");
+    w.edt4->setText("192.168.0.10");
+    w.lst1->setCurrentRow(0);
+    w.btn4->click();
+    w.btn3->click();
+    const QString russian = w.lblStatus->text();
+    ASSERT_TRUE(russian.startsWith("Сервер «Арена» запущен в "))
+        << russian.toStdString();
+    pick("English");
+    EXPECT_TRUE(w.lblStatus->text().startsWith("Started the server \"Арена\" at "))
+        << w.lblStatus->text().toStdString();
+    pick("Русский");
+    EXPECT_EQ(w.lblStatus->text().toStdString(), russian.toStdString());
+
+    // A script name that is no batch file's, refused with the field named, in Russian, then in
+    // English.
+    w.edt9->setText("server.txt");
+    for (const auto& [language, expected] :
+         {std::pair<QString, QString>(
+              "Русский", "Имя сценария «server.txt» не подходит: сценарий — это пакетный файл"),
+          {"English", "The script name \"server.txt\" cannot be used: a script is a batch file"}}) {
+        pick(language);
+        dialogs.errors.clear();
+        if (w.lst2->count() == 0) {
+            w.lst1->setCurrentRow(0);
+            w.btn4->click();
+        }
+        dialogs.answers = {true};  // another server beside the one that runs
+        w.btn3->click();
+        ASSERT_EQ(dialogs.errors.size(), 1) << language.toStdString();
+        EXPECT_TRUE(dialogs.errors[0].contains(expected)) << dialogs.errors[0].toStdString();
+    }
 }
 
 TEST_F(LanguageTest, ALanguageFileOutsideTheProgramFolderIsRefused) {

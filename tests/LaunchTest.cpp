@@ -581,7 +581,8 @@ TEST_F(LaunchTest, AScriptThatIsALinkIsNeitherWrittenThroughNorRun) {
     w.edt7->setText("secret");
     w.btn7->click();
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(dialogs.errors[0].contains("is a link")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains(": это ссылка (на «" + PathToQt(outside) + "»)"))
+        << "in the window's language: " << dialogs.errors[0].toStdString();
     EXPECT_EQ(ReadBytes(outside), "the user's own file\n");
     EXPECT_TRUE(fs::is_symlink(clientScript()));
     EXPECT_TRUE(platform.opened.empty());
@@ -595,7 +596,7 @@ TEST_F(LaunchTest, AScriptThatIsALinkIsNeitherWrittenThroughNorRun) {
     dialogs.errors.clear();
     w.se2->setValue(150);
     ASSERT_EQ(dialogs.errors.size(), 1);
-    EXPECT_TRUE(dialogs.errors[0].contains("is a link")) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains("это ссылка")) << dialogs.errors[0].toStdString();
     EXPECT_EQ(ReadBytes(outsideUser), "sv_max_ping_limit 100\r\n");
 }
 #endif

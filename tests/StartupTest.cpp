@@ -348,7 +348,8 @@ TEST_F(StartupTest, ALogThatIsNotAFileEndsStartUpInsteadOfWaitingForIt) {
     ::alarm(0);
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].contains("log.txt")) << dialogs.errors[0].toStdString();
-    EXPECT_TRUE(dialogs.errors[0].contains("Not a regular file"))
+    EXPECT_TRUE(dialogs.errors[0].endsWith("log.txt». Это не обычный файл."))
+        << "the launcher's own reason in the window's language: "
         << dialogs.errors[0].toStdString();
     EXPECT_EQ(w.lst3->count(), 0);
 }

@@ -592,7 +592,7 @@ void TForm1::showError(std::exception_ptr error) {
         if (unwrittenFiles_.insert(unwritten.file()).second) {
             dialogs_.showError(errorText(unwritten));
         } else {
-            setStatus(errorText(unwritten));
+            setStatus([this, unwritten] { return errorText(unwritten); });
         }
     } catch (const FieldError& field) {
         dialogs_.showError(
@@ -610,10 +610,20 @@ QString TForm1::errorText(const Error& error) const {
     if (!text) {
         return ErrorToUi(error.what());
     }
-    // In one pass, so that a "%2" in a file's name is not taken for a place.
+    // In one pass, so that a "%2" in a file's name is not taken for a place. A text of the
+    // program's own among them in the window's language too; a reason as a sentence of its own.
     QStringList arguments;
-    for (const std::string& argument : error.arguments()) {
-        arguments << QString::fromStdString(argument);
+    const std::vector<std::string>& keys = error.argumentKeys();
+    for (std::size_t i = 0; i < error.arguments().size(); ++i) {
+        const std::string& key = i < keys.size() ? keys[i] : std::string();
+        const auto own = key.empty() ? std::nullopt : saidByKey(key);
+        if (!own) {
+            arguments << QString::fromStdString(error.arguments()[i]);
+        } else if (key.starts_with("Reason")) {
+            arguments << QLatin1Char(' ') + *own + QLatin1Char('.');
+        } else {
+            arguments << *own;
+        }
     }
     switch (arguments.size()) {
         case 0:
@@ -684,7 +694,9 @@ void TForm1::storePassword(std::string_view section, std::string_view key, const
         sealed = ProtectPassword(platform_, plain);
     } catch (const platform::SecretKeyRefused& refused) {
         if (std::exchange(toldUnreadablePassword_, true)) {
-            setStatus(said("PasswordNotStored").arg(PathToUi(refused.file())));
+            setStatus([this, file = PathToUi(refused.file())] {
+                return said("PasswordNotStored").arg(file);
+            });
         } else {
             dialogs_.showMessage(said("RefusedKeyFile").arg(PathToUi(refused.file())));
         }

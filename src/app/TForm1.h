@@ -153,7 +153,7 @@ private:
     void btnStopGameClick();
     void watchStartedScripts();
     void reportEnd(const StartedScript& started, int status, bool server);
-    void setStatus(const QString& text);
+    void setStatus(std::function<QString()> text);
     bool askToStartAnotherServer();
     bool checkNumberField(std::string_view setting, const QLineEdit& edit, NumberField kind);
     void markNumberField(QLineEdit& edit, NumberField kind);
@@ -236,6 +236,7 @@ private:
     void seFavouritesRefreshChange();
     void seListRefreshChange();
     void searchProgressed(const ServerBrowser::Progress& progress);
+    QString searchStatus(const ServerBrowser::Progress& progress) const;
     void showSearchButton(bool running);
     void nameNotFound(const std::string& name, const QString& error, bool inBox);
     void watchServer(int server, ServerBrowser::WatchAim aim);
@@ -367,6 +368,7 @@ private:
     bool placementFollowed_ = false;       // the user's changes of the placement are stored
     bool placementChangedByUser_ = false;  // the user changed it in this run
     bool maximizedAtStart_ = false;
+    std::function<QString()> statusText_;  // the status line's text, in the window's language
     std::unique_ptr<IniFileSnapshot> startupSettings_;  // while the window starts up
     static constexpr int kBannerHeight = 193;
     static constexpr int kSmallBannerHeight = 72;

@@ -140,6 +140,9 @@ void TForm1::ApplyLanguage() {
     showStopButtons();
     fitClientColumn();
     applyDisabledReasons();
+    if (statusText_) {
+        lblStatus->setText(statusText_());  // what it said last, now in this language
+    }
 }
 
 void TForm1::setCaption(std::string_view control, const QString& text) {

@@ -67,7 +67,11 @@ std::string LogHeader(const std::string& command) {
 
 }  // namespace
 
-void TForm1::setStatus(const QString& text) { lblStatus->setText(text); }
+// The line is composed again when the window's language changes.
+void TForm1::setStatus(std::function<QString()> text) {
+    statusText_ = std::move(text);
+    lblStatus->setText(statusText_());
+}
 
 // Runs the script hidden in the game's bin folder and says in the status line what was started
 // (or why nothing was); a script that starts is watched until it ends.
@@ -84,27 +88,32 @@ bool TForm1::startScript(const fs::path& script, bool server, const QString& wha
     platform::ScriptRun run = platform_.runScript(
         {script, gamefiles::ScriptFolder(gameFolder()), true}, log, LogHeader(command));
     if (run.outcome == platform::ShellOpenOutcome::InterpreterMissing) {
-        setStatus(said("StatusWineMissing"));
+        setStatus([this] { return said("StatusWineMissing"); });
         dialogs_.showMessage(said("WineMissing"));
         return false;
     }
     if (run.outcome == platform::ShellOpenOutcome::InterpreterNotRunnable) {
-        setStatus(said("StatusWineNotRunnable"));
+        setStatus([this] { return said("StatusWineNotRunnable"); });
         dialogs_.showMessage(said("WineNotRunnable").arg(edtWineProgram->text()));
         return false;
     }
     if (run.outcome != platform::ShellOpenOutcome::Started) {
-        setStatus(said("StatusNotStarted").arg(ToUi(script.filename().string())));
+        setStatus([this, name = ToUi(script.filename().string())] {
+            return said("StatusNotStarted").arg(name);
+        });
         return false;
     }
     StartedScript started{run.process, what, QDateTime::currentDateTime(), run.log};
     if (server) {
-        setStatus(port.isEmpty()
-                      ? said("StatusServerStarted").arg(what, Clock(started.started))
-                      : said("StatusServerStartedPort").arg(what, Clock(started.started), port));
+        setStatus([this, what, port, at = Clock(started.started)] {
+            return port.isEmpty() ? said("StatusServerStarted").arg(what, at)
+                                  : said("StatusServerStartedPort").arg(what, at, port);
+        });
         startedServer_ = std::move(started);
     } else {
-        setStatus(said("StatusGameStarted").arg(what, Clock(started.started)));
+        setStatus([this, what, at = Clock(started.started)] {
+            return said("StatusGameStarted").arg(what, at);
+        });
         startedClient_ = std::move(started);
     }
     if (run.process && !scriptWatch_->isActive()) {
@@ -142,8 +151,10 @@ void TForm1::watchStartedScripts() {
         } else if (started->stopping && waitedLong) {
             // Something kept it from ending (a process not the user's to end): Stop again.
             started->stopping = false;
-            setStatus((server ? said("StatusServerStillRuns") : said("StatusGameStillRuns"))
-                          .arg(started->what, ProgramNames(left)));
+            setStatus([this, server, what = started->what, names = ProgramNames(left)] {
+                return (server ? said("StatusServerStillRuns") : said("StatusGameStillRuns"))
+                    .arg(what, names);
+            });
         }
     }
     const auto running = [](const std::optional<StartedScript>& started) {
@@ -187,7 +198,9 @@ void TForm1::stopStarted(bool server) {
         if (!asked->exitStatus()) {
             asked->stop();
         }
-        setStatus((server ? said("StatusServerStopping") : said("StatusGameStopping")).arg(what));
+        setStatus([this, server, what] {
+            return (server ? said("StatusServerStopping") : said("StatusGameStopping")).arg(what);
+        });
         return;
     }
     // It may have ended meanwhile, and is said as it ended.
@@ -198,8 +211,9 @@ void TForm1::stopStarted(bool server) {
     started->stopping = true;
     started->stopAsked = QDateTime::currentDateTime();
     started->process->stop();
-    setStatus(
-        (server ? said("StatusServerStopping") : said("StatusGameStopping")).arg(started->what));
+    setStatus([this, server, what = started->what] {
+        return (server ? said("StatusServerStopping") : said("StatusGameStopping")).arg(what);
+    });
     showStopButtons();
     watchStartedScripts();
 }
@@ -212,25 +226,32 @@ void TForm1::reportEnd(const StartedScript& started, int status, bool server) {
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 seconds = started.started.secsTo(now);
     if (started.stopAsked.isValid()) {
-        setStatus(server ? said("StatusServerStopped").arg(started.what, Clock(now))
-                         : said("StatusGameStopped").arg(started.what, Clock(now)));
+        setStatus([this, server, what = started.what, at = Clock(now)] {
+            return (server ? said("StatusServerStopped") : said("StatusGameStopped")).arg(what, at);
+        });
         return;
     }
     if (status == 0 || seconds > kEarlyEndSeconds) {
-        setStatus(server ? said("StatusServerEnded").arg(started.what, Clock(now))
-                         : said("StatusGameEnded").arg(started.what, Clock(now)));
+        setStatus([this, server, what = started.what, at = Clock(now)] {
+            return (server ? said("StatusServerEnded") : said("StatusGameEnded")).arg(what, at);
+        });
         return;
     }
-    QString text = server ? said("StatusServerEndedEarly") : said("StatusGameEndedEarly");
     // In one pass: a server's name may hold a "%2" of its own.
-    text = text.arg(started.what, QString::number(seconds), QString::number(status));
+    const auto endedEarly = [this, server, what = started.what, seconds, status] {
+        return (server ? said("StatusServerEndedEarly") : said("StatusGameEndedEarly"))
+            .arg(what, QString::number(seconds), QString::number(status));
+    };
+    const QString text = endedEarly();
     // Only a log that this start wrote is offered.
     if (started.log.empty() || !platform::FileExists(started.log)) {
-        setStatus(text);
+        setStatus(endedEarly);
         return;
     }
     const QString log = PathToUi(started.log);
-    setStatus(text + QLatin1Char(' ') + said("StatusLogPlace").arg(log));
+    setStatus([this, endedEarly, log] {
+        return endedEarly() + QLatin1Char(' ') + said("StatusLogPlace").arg(log);
+    });
     // Asked after the status line has changed, so that the line is right whatever the answer.
     if (dialogs_.askYesNo(text + QLatin1Char('\n') + said("LogOpenQuestion"))) {
         if (platform_.shellOpen({started.log, {}, false}) != platform::ShellOpenOutcome::Started) {

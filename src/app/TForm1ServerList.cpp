@@ -435,7 +435,7 @@ void TForm1::connectBrowser() {
         runGuarded([&] { slotFreed(server, host, aim); });
     };
     browser_->watchGaveUp = [this](const QString& host) {
-        setStatus(said("WatchSilent").arg(host));
+        setStatus([this, host] { return said("WatchSilent").arg(host); });
         showWatches();
     };
     browser_->failed = [this](std::exception_ptr error) {
@@ -447,19 +447,21 @@ void TForm1::connectBrowser() {
 // stops a running search.
 void TForm1::searchProgressed(const ServerBrowser::Progress& progress) {
     showSearchButton(progress.running);
+    setStatus([this, progress] { return searchStatus(progress); });
+}
+
+// The status line's text of a search, in the window's language.
+QString TForm1::searchStatus(const ServerBrowser::Progress& progress) const {
     const QLocale locale = russianWindow_ ? QLocale(QLocale::Russian) : QLocale(QLocale::English);
     const auto number = [&locale](std::size_t n) { return locale.toString(qulonglong(n)); };
     const auto& counts = progress.counts;
     if (progress.running && counts.total() == 0) {
         // A sweep of the network alone: nobody is waited for by name.
-        setStatus(said("SearchFound").arg(number(std::size_t(progress.servers))));
-        return;
+        return said("SearchFound").arg(number(std::size_t(progress.servers)));
     }
     if (progress.running) {
-        setStatus(
-            said("SearchProgress")
-                .arg(number(counts.answered), number(counts.total()), number(counts.waiting)));
-        return;
+        return said("SearchProgress")
+            .arg(number(counts.answered), number(counts.total()), number(counts.waiting));
     }
     QString text = said("SearchDone")
                        .arg(number(std::size_t(progress.servers)),
@@ -474,7 +476,7 @@ void TForm1::searchProgressed(const ServerBrowser::Progress& progress) {
     if (progress.stopped) {
         text += said("SearchDoneStopped");
     }
-    setStatus(text);
+    return text;
 }
 
 void TForm1::showSearchButton(bool running) {
@@ -487,10 +489,12 @@ void TForm1::showSearchButton(bool running) {
 // address of the player's address search in the error box, as before (a timed refresh says it
 // in the status line). The search goes on either way.
 void TForm1::nameNotFound(const std::string& name, const QString& error, bool inBox) {
-    const QString text = said("NameNotFound").arg(ToUi(name), error);
+    const auto text = [this, name = ToUi(name), error] {
+        return said("NameNotFound").arg(name, error);
+    };
     if (inBox) {
         // Shown once the round that found it has returned: the box runs the event loop.
-        QTimer::singleShot(0, this, [this, text] { dialogs_.showError(text); });
+        QTimer::singleShot(0, this, [this, text] { dialogs_.showError(text()); });
     } else {
         setStatus(text);
     }
@@ -507,9 +511,8 @@ void TForm1::watchServer(int server, ServerBrowser::WatchAim aim) {
 // place has been handled and no question is open, so that it neither holds the replies nor
 // changes what an open question is about.
 void TForm1::slotFreed(int server, const QString& host, ServerBrowser::WatchAim aim) {
-    const QString text = said("WatchSlotFree").arg(host);
-    setStatus(text);
-    dialogs_.notify(QStringLiteral("Velmora"), text);
+    setStatus([this, host] { return said("WatchSlotFree").arg(host); });
+    dialogs_.notify(QStringLiteral("Velmora"), said("WatchSlotFree").arg(host));
     showWatches();
     if (aim == ServerBrowser::WatchAim::Join && server >= 0) {
         pendingJoin_ = serverList().server(server).key;
@@ -540,7 +543,7 @@ void TForm1::showWatches() {
 void TForm1::btnStopWatchingClick() {
     browser_->stopAllWatches();
     showWatches();
-    setStatus(said("WatchStopped"));
+    setStatus([this] { return said("WatchStopped"); });
 }
 
 // The row's own menu: connect to it, refresh it, keep it as a favourite, copy its address or name.

@@ -268,6 +268,78 @@ inline constexpr WindowText kWindowTexts[] = {
      "завершите это сами.",
      "The game joining %1 did not stop entirely: %2 still runs. Press Stop the game again, or end "
      "it yourself."},
+    {"ReasonNotARegularFile", "Это не обычный файл", "Not a regular file"},
+    {"ErrorIniSectionName",
+     "Имя раздела «%1» нельзя записать в ini-файл: в имени раздела не может быть «]» и переводов "
+     "строки.",
+     "The section name \"%1\" cannot be written to an ini file: a section name may not hold \"]\" "
+     "or a line break."},
+    {"ErrorIniKeyName",
+     "Имя ключа «%1» нельзя записать в ini-файл: имя ключа не может быть пустым, содержать «=» или "
+     "перевод строки и начинаться с «[» или «;».",
+     "The key name \"%1\" cannot be written to an ini file: a key name may not be empty, hold "
+     "\"=\" or a line break, or start with \"[\" or \";\"."},
+    {"ErrorScriptNameCharacter",
+     "Имя сценария «%1» не подходит: в нём есть %2, а в имени сценария не может быть ни одного из "
+     "символов < > \" | ? * % ! и управляющих символов.",
+     "The script name \"%1\" cannot be used: it holds %2, and a script's name may hold none of < > "
+     "\" | ? * % ! or a control character."},
+    {"ErrorScriptNameNotBatch",
+     "Имя сценария «%1» не подходит: сценарий — это пакетный файл, и его имя оканчивается на .bat "
+     "или .cmd.",
+     "The script name \"%1\" cannot be used: a script is a batch file, and its name ends in .bat "
+     "or .cmd."},
+    {"ErrorScriptNameProgram",
+     "Имя сценария «%1» не подходит: так называется существующая программа, которую сценарий затёр "
+     "бы.",
+     "The script name \"%1\" cannot be used: it names an existing program, which the script would "
+     "overwrite."},
+    {"ErrorTextBreaksTheLine",
+     "Текст не может дойти до игры как есть: в нём есть %1, который закончил бы или разбил строку "
+     "сценария.",
+     "The text cannot reach the game as it stands: it holds %1, which would end or split the "
+     "script's line."},
+    {"ErrorTextNotInCodePage",
+     "Текст не может дойти до игры в кодовой странице командного интерпретатора.",
+     "The text cannot be passed to the game in the code page of the command interpreter."},
+    {"ErrorTextNeedsCyrillic",
+     "Текст не может дойти до игры как есть: в нём есть %1, а текст сверх простого ASCII игра "
+     "получает только в кириллической кодовой странице, в которой она здесь не запускается. %2",
+     "The text cannot reach the game as it stands: it holds %1, and the game gets text beyond "
+     "plain ASCII only in a Cyrillic code page, which it does not run with here. %2"},
+    {"ErrorTextCharacterNotInCodePage",
+     "Текст не может дойти до игры как есть: в нём есть %1, а в кодовой странице, в которой "
+     "командный интерпретатор читает сценарий, такого символа нет.",
+     "The text cannot reach the game as it stands: it holds %1, which the code page the command "
+     "interpreter reads the script in does not have."},
+    {"AdviceCyrillicLinux",
+     "Wine даёт игре такой текст только в кириллической локали, а ни одна не установлена. "
+     "Установите её от имени root: apt-get install locales, затем выберите ru_RU.UTF-8 в "
+     "dpkg-reconfigure locales. Дальше лаунчер сам запускает игру в ней, на каком бы языке ни был "
+     "рабочий стол.",
+     "Wine gives the game such text only in a Cyrillic locale, and none is installed. Install one "
+     "as root: apt-get install locales, then choose ru_RU.UTF-8 in dpkg-reconfigure locales. The "
+     "launcher then runs the game in it by itself, whatever the desktop's language."},
+    {"AdviceCyrillicWindows",
+     "Windows даёт программам такой текст, только когда язык программ, не поддерживающих Юникод, — "
+     "русский или другой язык с кириллицей: Параметры, Время и язык, Язык и регион, "
+     "Административные языковые параметры, Изменить язык системы.",
+     "Windows gives programs such text only when its language for non-Unicode programs is Russian "
+     "or another language written in Cyrillic: Settings, Time & Language, Language & region, "
+     "Administrative language settings, Change system locale."},
+    {"ErrorLinkedFile",
+     "Лаунчер не записывает «%1»: это ссылка (на «%2»), а в папке игры лаунчер меняет только свои "
+     "файлы и никогда то, на что ведёт ссылка. Уберите ссылку или выберите другое имя.",
+     "The launcher does not write \"%1\": it is a link (to \"%2\"), and the launcher changes only "
+     "its own files in the game folder, never what a link leads to. Remove the link, or choose "
+     "another name."},
+    {"ErrorLinkedFolder",
+     "Лаунчер не записывает «%1»: папка на пути к нему, «%2», — ссылка (на «%3»), а в папке игры "
+     "лаунчер меняет только свои файлы и никогда то, на что ведёт ссылка. Уберите ссылку или "
+     "выберите другое имя.",
+     "The launcher does not write \"%1\": \"%2\", a folder on its way, is a link (to \"%3\"), and "
+     "the launcher changes only its own files in the game folder, never what a link leads to. "
+     "Remove the link, or choose another name."},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

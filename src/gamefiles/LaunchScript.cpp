@@ -34,6 +34,20 @@ std::string Hex(unsigned char byte) {
     return {'0', 'x', digits[byte >> 4], digits[byte & 15]};
 }
 
+// One character as the window's texts name it, in any language: the character and its code
+// point, or the code alone for one that cannot be shown.
+std::string Shown(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || byte == 0x98) {
+        return Hex(byte);
+    }
+    std::string codePoint = "0000";
+    for (char32_t rest = platform::Cp1251CodePoint(byte), i = 0; i < 4; ++i, rest >>= 4) {
+        codePoint[3 - i] = "0123456789ABCDEF"[rest & 15];
+    }
+    return "\"" + platform::Cp1251ToUtf8(std::string_view(&c, 1)) + "\" (U+" + codePoint + ")";
+}
+
 // One character of the program's code page as a message names it, in UTF-8.
 std::string Described(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -64,25 +78,33 @@ bool EndsInBatchExtension(std::string_view name) {
 
 // Why a field that the game's code pages cannot carry is refused: a character that no code page
 // of the interpreter's has, or Cyrillic text where the game runs without a Cyrillic code page.
-std::string UnpassableReason(std::string_view text, platform::Platform& platform) {
+UnpassableTextError Unpassable(std::string_view setting, std::string_view text,
+                               platform::Platform& platform) {
     const auto at = std::find_if(text.begin(), text.end(), [&](char c) {
         return !platform.scriptText(std::string_view(&c, 1));
     });
     if (at == text.end()) {
-        return "it cannot be passed to the game in the code page of the command interpreter.";
+        return UnpassableTextError(
+            setting, "ErrorTextNotInCodePage", {}, {},
+            "it cannot be passed to the game in the code page of the command interpreter.");
     }
     const bool cyrillicPasses = platform.scriptText("\xC0\xE0").has_value();
     const bool aCyrillicSystemPasses =
         platform::EncodeForInterpreter(std::string_view(&*at, 1), {1251, 866}).has_value();
     if (!cyrillicPasses && aCyrillicSystemPasses) {
-        return "it holds " + Described(*at) +
-               ", and the game gets text beyond plain ASCII only in a Cyrillic code page, "
-               "which it does not run with here. " +
-               platform.cyrillicCodePageAdvice();
+        const platform::PlatformText advice = platform.cyrillicCodePageAdvice();
+        return UnpassableTextError(
+            setting, "ErrorTextNeedsCyrillic", {Shown(*at), advice.english}, {"", advice.key},
+            "it holds " + Described(*at) +
+                ", and the game gets text beyond plain ASCII only in a Cyrillic code page, "
+                "which it does not run with here. " +
+                advice.english);
     }
-    return "it holds " + Described(*at) +
-           ", which cannot be passed to the game: the code page in which the command "
-           "interpreter reads the script has no such character.";
+    return UnpassableTextError(setting, "ErrorTextCharacterNotInCodePage", {Shown(*at)}, {},
+                               "it holds " + Described(*at) +
+                                   ", which cannot be passed to the game: the code page in which "
+                                   "the command interpreter reads the script has no such "
+                                   "character.");
 }
 
 }  // namespace
@@ -98,14 +120,14 @@ fs::path ScriptPath(const fs::path& gameFolder, std::string_view scriptName,
     for (const char c : scriptName) {
         if (BreaksTheLine(c) || c == '\t' ||
             kRefusedInScriptNames.find(c) != std::string_view::npos) {
-            throw ScriptNameError(setting, scriptName,
+            throw ScriptNameError(setting, scriptName, "ErrorScriptNameCharacter", {Shown(c)},
                                   "it holds " + Described(c) +
                                       ", and a script's name may hold none of < > \" | ? * % ! "
                                       "or a control character.");
         }
     }
     if (!EndsInBatchExtension(scriptName)) {
-        throw ScriptNameError(setting, scriptName,
+        throw ScriptNameError(setting, scriptName, "ErrorScriptNameNotBatch", {},
                               "a script is a batch file, and its name ends in .bat or .cmd.");
     }
     return script;
@@ -135,12 +157,13 @@ std::string ScriptLine(std::string_view commandLine, const std::vector<ScriptFie
     for (const auto& field : fields) {
         const auto control = std::find_if(field.text.begin(), field.text.end(), BreaksTheLine);
         if (control != field.text.end()) {
-            throw UnpassableTextError(field.setting,
+            throw UnpassableTextError(field.setting, "ErrorTextBreaksTheLine", {Shown(*control)},
+                                      {},
                                       "it holds " + Described(*control) +
                                           ", which would end or split the script's line.");
         }
         if (!platform.scriptText(field.text)) {
-            throw UnpassableTextError(field.setting, UnpassableReason(field.text, platform));
+            throw Unpassable(field.setting, field.text, platform);
         }
     }
     const auto escaped = EscapeForInterpreter(commandLine);
@@ -165,6 +188,7 @@ void WriteScript(const fs::path& gameFolder, const fs::path& script, std::string
     if (platform::IsProgramFile(script)) {
         throw ScriptNameError(
             setting, platform::TextFromPath(script.lexically_relative(ScriptFolder(gameFolder))),
+            "ErrorScriptNameProgram", {},
             "it names an existing program, which the script would overwrite.");
     }
     std::string bytes(line);

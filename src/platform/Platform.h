@@ -67,6 +67,13 @@ inline bool IsProtectedSecret(std::string_view stored) {
     return stored.substr(0, kProtectedSecretMarker.size()) == kProtectedSecretMarker;
 }
 
+// A text of the system's side for the window: the key of its text among the window's texts, so
+// that the window says it in its language, and the text in English.
+struct PlatformText {
+    std::string key;
+    std::string english;
+};
+
 // What stands in for the operating system and the shell. One implementation per system; tests
 // give their own.
 class Platform {
@@ -103,7 +110,7 @@ public:
 
     // What the user can do so that the game gets Cyrillic text at all, for when the code pages
     // it runs with here have none (see scriptText). One or two sentences.
-    virtual std::string cyrillicCodePageAdvice() = 0;
+    virtual PlatformText cyrillicCodePageAdvice() = 0;
 
     // The computer's host name as the network stack reports it.
     virtual std::string hostName() = 0;

@@ -21,7 +21,7 @@ public:
     void setWineSettings(const WineSettings& settings) override;
     std::filesystem::path stateFolder() override;
     std::optional<std::string> scriptText(std::string_view text) override;
-    std::string cyrillicCodePageAdvice() override;
+    PlatformText cyrillicCodePageAdvice() override;
     std::string hostName() override;
     std::string protectSecret(std::string_view plain) override;
     std::optional<std::string> unprotectSecret(std::string_view stored) override;

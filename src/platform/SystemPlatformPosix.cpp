@@ -448,11 +448,12 @@ std::optional<std::string> SystemPlatform::scriptText(std::string_view text) {
     return EncodeForInterpreter(text, WineCodePages(locale, LocaleAvailable(locale)));
 }
 
-std::string SystemPlatform::cyrillicCodePageAdvice() {
-    return "Wine gives the game such text only in a Cyrillic locale, and none is installed. "
-           "Install one as root: apt-get install locales, then choose ru_RU.UTF-8 in "
-           "dpkg-reconfigure locales. The launcher then runs the game in it by itself, whatever "
-           "the desktop's language.";
+PlatformText SystemPlatform::cyrillicCodePageAdvice() {
+    return {"AdviceCyrillicLinux",
+            "Wine gives the game such text only in a Cyrillic locale, and none is installed. "
+            "Install one as root: apt-get install locales, then choose ru_RU.UTF-8 in "
+            "dpkg-reconfigure locales. The launcher then runs the game in it by itself, whatever "
+            "the desktop's language."};
 }
 
 std::string SystemPlatform::hostName() {

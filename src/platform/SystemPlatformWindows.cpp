@@ -315,10 +315,11 @@ std::optional<std::string> SystemPlatform::scriptText(std::string_view text) {
     return encoded;
 }
 
-std::string SystemPlatform::cyrillicCodePageAdvice() {
-    return "Windows gives programs such text only when its language for non-Unicode programs is "
-           "Russian or another language written in Cyrillic: Settings, Time & Language, "
-           "Language & region, Administrative language settings, Change system locale.";
+PlatformText SystemPlatform::cyrillicCodePageAdvice() {
+    return {"AdviceCyrillicWindows",
+            "Windows gives programs such text only when its language for non-Unicode programs is "
+            "Russian or another language written in Cyrillic: Settings, Time & Language, "
+            "Language & region, Administrative language settings, Change system locale."};
 }
 
 std::string SystemPlatform::hostName() {

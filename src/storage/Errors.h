@@ -16,15 +16,25 @@ namespace velmora {
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-    Error(std::string_view textKey, std::vector<std::string> arguments, const std::string& english)
-        : std::runtime_error(english), textKey_(textKey), arguments_(std::move(arguments)) {}
+    Error(std::string_view textKey, std::vector<std::string> arguments, const std::string& english,
+          std::vector<std::string> argumentKeys = {})
+        : std::runtime_error(english),
+          textKey_(textKey),
+          arguments_(std::move(arguments)),
+          argumentKeys_(std::move(argumentKeys)) {}
 
     const std::string& textKey() const { return textKey_; }  // empty: English only
     const std::vector<std::string>& arguments() const { return arguments_; }
+    // For an argument that is a text of the program's own (a reason it gives, an advice), the key
+    // of that text among the window's texts, so that the window says it in its language; empty
+    // for an argument shown as it stands. A key that starts with "Reason" is a reason, which
+    // follows the message's own sentence as one of its own.
+    const std::vector<std::string>& argumentKeys() const { return argumentKeys_; }
 
 private:
     std::string textKey_;
     std::vector<std::string> arguments_;
+    std::vector<std::string> argumentKeys_;
 };
 
 // A file that does not exist or cannot be read.
@@ -75,7 +85,8 @@ class FieldError : public Error {
 public:
     FieldError(std::string_view setting, const std::string& text);
     FieldError(std::string_view setting, std::string_view textKey,
-               std::vector<std::string> arguments, const std::string& english);
+               std::vector<std::string> arguments, const std::string& english,
+               std::vector<std::string> argumentKeys = {});
     const std::string& setting() const { return setting_; }
 
 private:
@@ -89,10 +100,13 @@ public:
     NameOutsideFolderError(std::string_view setting, std::string_view name);
 };
 
-// A script name that cannot serve: `reason` says why. The name is in the program's code page.
+// A script name that cannot serve. The window's text `textKey` says why, with the name as its
+// first argument and `more` after it; `reason` says it in English. The name is in the program's
+// code page.
 class ScriptNameError : public FieldError {
 public:
-    ScriptNameError(std::string_view setting, std::string_view name, std::string_view reason);
+    ScriptNameError(std::string_view setting, std::string_view name, std::string_view textKey,
+                    std::vector<std::string> more, std::string_view reason);
 };
 
 // A file in the game folder that the launcher would write or delete, refused because it, or a
@@ -102,10 +116,13 @@ public:
     LinkedPathError(const std::filesystem::path& file, const std::filesystem::path& link);
 };
 
-// A text that cannot reach the game as it stands through a script; `reason` says why.
+// A text that cannot reach the game as it stands through a script: the window's text `textKey`
+// says why, with its arguments (and their keys, as Error has them); `reason` says it in English.
 class UnpassableTextError : public FieldError {
 public:
-    UnpassableTextError(std::string_view setting, std::string_view reason);
+    UnpassableTextError(std::string_view setting, std::string_view textKey,
+                        std::vector<std::string> arguments, std::vector<std::string> argumentKeys,
+                        std::string_view reason);
 };
 
 }  // namespace velmora
