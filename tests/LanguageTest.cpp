@@ -232,8 +232,7 @@ TEST_F(LanguageTest, TheStatusLineAndTheLaunchersOwnReasonsSpeakTheWindowsLangua
     w.btn4->click();
     w.btn3->click();
     const QString russian = w.lblStatus->text();
-    ASSERT_TRUE(russian.startsWith("Сервер «Арена» запущен в "))
-        << russian.toStdString();
+    ASSERT_TRUE(russian.startsWith("Сервер «Арена» запущен в ")) << russian.toStdString();
     pick("English");
     EXPECT_TRUE(w.lblStatus->text().startsWith("Started the server \"Арена\" at "))
         << w.lblStatus->text().toStdString();
