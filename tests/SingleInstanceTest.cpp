@@ -9,12 +9,18 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
+#include <string>
 
 #include "WindowFixture.h"
 #include "app/UiText.h"
+#include "app/WindowTexts.h"
 
 #ifndef _WIN32
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 namespace fs = std::filesystem;
@@ -202,6 +208,57 @@ TEST_F(SingleInstanceTest, ACrashedLaunchersPlaceIsTakenOver) {
     EXPECT_EQ(next.claimOrHandOver(0ms), SingleInstance::Outcome::Run);
     EXPECT_TRUE(next.listen());
     EXPECT_TRUE(HandOverMeanwhile(key));
+}
+#endif
+
+#ifndef _WIN32
+// Sets an environment variable for the test's length; unset when `value` is null.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* was = std::getenv(name)) {
+            was_ = was;
+        }
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { was_ ? ::setenv(name_, was_->c_str(), 1) : ::unsetenv(name_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+
+// Another user made this user's temporary meeting folder first, and no state folder can be made:
+// still only one launcher of the folder runs, and a second start says why it cannot reach it
+// instead of running beside it.
+TEST_F(SingleInstanceTest, WithoutAPrivateFolderOneLauncherRunsAndASecondSaysWhy) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making a folder another user's takes root; the test command runs so";
+    }
+    const fs::path temporary = folder / "tmp";
+    const fs::path taken = temporary / ("velmora-" + std::to_string(::geteuid()));
+    fs::create_directories(taken);
+    ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+    const fs::path notAFolder = folder.write("state", "a file where the state folder would be");
+    const ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+    const ScopedVariable tmp("TMPDIR", temporary.c_str());
+    const ScopedVariable state("XDG_STATE_HOME", notAFolder.c_str());
+
+    const QString key = SingleInstance::KeyFor(folder.path());
+    SingleInstance first(key, folder.path());
+    EXPECT_TRUE(first.folderError());
+    EXPECT_EQ(first.claimOrHandOver(0ms), SingleInstance::Outcome::Run);
+    SingleInstance second(key, folder.path());
+    EXPECT_EQ(second.claimOrHandOver(5s), SingleInstance::Outcome::Unreachable)
+        << "at once, without waiting for an answer that cannot come";
+    EXPECT_TRUE(LauncherUnreachableText(second.folderError().message())
+                    .contains(QString::fromStdString(second.folderError().message())));
+    SingleInstance other(SingleInstance::KeyFor(folder / "elsewhere"), folder / "elsewhere");
+    fs::create_directories(folder / "elsewhere");
+    EXPECT_EQ(other.claimOrHandOver(0ms), SingleInstance::Outcome::Run)
+        << "launchers of other folders still run side by side";
 }
 #endif
 

@@ -100,9 +100,9 @@ LangString UninstallSection ${LANG_RUSSIAN} "Velmora и её ярлыки"
 LangString RemoveSettingsSection ${LANG_ENGLISH} "Also remove my settings"
 LangString RemoveSettingsSection ${LANG_RUSSIAN} "Удалить и мои настройки"
 LangString UninstallComponentsText ${LANG_ENGLISH} \
-    "Your settings (velmora.ini), the list of files the launcher made in the game folder, your own and changed language files and the launch logs stay unless you tick the second box. The game folder is never touched."
+    "Your settings (velmora.ini), the list of files the launcher made in the game folder, your own and changed language files and the launch logs stay unless you tick the second box. The launch logs are those of every Velmora of yours, kept together in $LOCALAPPDATA\velmora. The game folder is never touched."
 LangString UninstallComponentsText ${LANG_RUSSIAN} \
-    "Ваши настройки (velmora.ini), список файлов, созданных лаунчером в папке игры, ваши и изменённые языковые файлы и журналы запусков остаются, если не отметить второй пункт. Папка игры не затрагивается."
+    "Ваши настройки (velmora.ini), список файлов, созданных лаунчером в папке игры, ваши и изменённые языковые файлы и журналы запусков остаются, если не отметить второй пункт. Журналы запусков общие для всех ваших Velmora и хранятся вместе в $LOCALAPPDATA\velmora. Папка игры не затрагивается."
 LangString NothingToRemove ${LANG_ENGLISH} \
     "Velmora is not installed in $INSTDIR: there is nothing to remove."
 LangString NothingToRemove ${LANG_RUSSIAN} \

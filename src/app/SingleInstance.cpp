@@ -39,13 +39,17 @@ QString SingleInstance::KeyFor(const std::filesystem::path& programFolder) {
     return QStringLiteral("velmora-") + QString::fromLatin1(hash.result().toHex().left(24));
 }
 
-SingleInstance::SingleInstance(QString key, QObject* parent)
+SingleInstance::SingleInstance(QString key, std::filesystem::path programFolder, QObject* parent)
     : QObject(parent), key_(std::move(key)) {
-    std::error_code error;
-    folder_ = platform::PrivateRunFolder(error);
+    folder_ = platform::PrivateRunFolder(folderError_);
     if (!folder_.empty()) {
+        folderError_.clear();
         lock_ = std::make_unique<QLockFile>(PathToQt(folder_) + QLatin1Char('/') + key_ +
                                             QStringLiteral(".lock"));
+    } else if (!programFolder.empty()) {
+        lock_ = std::make_unique<QLockFile>(PathToQt(programFolder / ".velmora-running.lock"));
+    }
+    if (lock_) {
         // Only a lock whose launcher has ended is stale, never one that is merely old.
         lock_->setStaleLockTime(0);
     }
@@ -69,7 +73,8 @@ bool SingleInstance::claim() {
         claimed_ = true;
         return true;
     }
-    claimed_ = lock_->tryLock(0);
+    // A lock that cannot be made at all (a full disk) runs the launcher alone.
+    claimed_ = lock_->tryLock(0) || lock_->error() != QLockFile::LockFailedError;
     return claimed_;
 }
 
@@ -97,6 +102,9 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(std::chrono::millisecond
     for (;;) {
         if (claim()) {
             return Outcome::Run;
+        }
+        if (folder_.empty()) {
+            return Outcome::Unreachable;
         }
         if (handOver()) {
             return Outcome::HandedOver;

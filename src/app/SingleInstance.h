@@ -23,7 +23,9 @@ namespace velmora {
 // launcher that holds it runs, and a lock left by a launcher that crashed is taken over. The
 // meeting point where later starts reach the running launcher lies in the same folder (on
 // Windows, a pipe whose name holds the user and the session, open to this user alone), and both
-// ends check that the other runs as this user.
+// ends check that the other runs as this user. Where no such folder can be had (another user
+// holds the temporary one, and the state folder cannot be made), the lock lies in the program
+// folder itself: one launcher still runs, and a later start says why it cannot reach it.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -31,21 +33,26 @@ public:
     // The name that launchers of this user and session started in this folder meet under.
     static QString KeyFor(const std::filesystem::path& programFolder);
 
-    explicit SingleInstance(QString key, QObject* parent = nullptr);
+    explicit SingleInstance(QString key, std::filesystem::path programFolder = {},
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the running launcher's place for the key: true when this start runs, also when no
-    // private folder can be had (the launcher then runs on alone); false while another launcher
+    // lock can be made at all (the launcher then runs on alone); false while another launcher
     // of the key runs.
     bool claim();
+
+    // Why there is no private folder to meet in; nothing while there is one.
+    std::error_code folderError() const { return folderError_; }
 
     // Asks the launcher that holds the place to come forward: true when it answered.
     bool handOver();
 
     enum class Outcome {
-        Run,         // this start holds the place: it runs
-        HandedOver,  // a running launcher came forward: this start ends
-        NoAnswer,    // a launcher holds the place but never answered: this start ends
+        Run,          // this start holds the place: it runs
+        HandedOver,   // a running launcher came forward: this start ends
+        NoAnswer,     // a launcher holds the place but never answered: this start ends
+        Unreachable,  // a launcher holds the place, and there is no folder to meet it in
     };
     // Claims the place or hands over to the launcher that holds it, which may still be starting
     // and not yet answering: until one of the two succeeds, or for `patience` at most, after
@@ -66,6 +73,7 @@ private:
 
     QString key_;
     std::filesystem::path folder_;  // empty: no private folder
+    std::error_code folderError_;
     std::unique_ptr<QLockFile> lock_;
     bool claimed_ = false;
     QLocalServer* server_ = nullptr;

@@ -45,6 +45,19 @@ QString NoServerTickedText() {
     return QStringLiteral("Ошибка! Выберите в списке хотя бы один сервер (поставить галочку)");
 }
 
+QString LauncherUnreachableText(const std::string& reason) {
+    return QStringLiteral(
+               "Velmora уже запущена из этой папки. Её окно не вызвать: лаунчерам негде "
+               "встретиться, ведь нельзя использовать ни папку velmora-<номер пользователя> во "
+               "временной папке (её мог занять другой пользователь), ни папку run в папке "
+               "состояния (%1). Перейдите к её окну сами.\n"
+               "Velmora already runs from this folder. Its window cannot be brought forward: "
+               "launchers have nowhere to meet, as neither velmora-<user number> in the temporary "
+               "folder (which another user may hold) nor run in the state folder can be used "
+               "(%1). Go to its window yourself.")
+        .arg(QString::fromStdString(reason));
+}
+
 QString LauncherNotAnsweringText() {
     return QStringLiteral(
         "Velmora уже запущена из этой папки, но не отвечает. Дождитесь её окна или закройте её и "

@@ -23,5 +23,7 @@ QString FieldName(QString caption);
 QString NoServerTickedText();
 // A launcher of this program folder runs already but does not come forward.
 QString LauncherNotAnsweringText();
+// A launcher of this folder runs, and no private folder can be had to reach it in.
+QString LauncherUnreachableText(const std::string& reason);
 
 }  // namespace velmora

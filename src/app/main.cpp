@@ -18,8 +18,8 @@ int main(int argc, char* argv[]) {
     // A launcher of this user and folder that runs already comes forward instead. The folder as
     // the system names it: bytes on Linux, whatever letters they hold.
     std::error_code noFolder;  // said by the window, which has nothing to work on then
-    velmora::SingleInstance instance(
-        velmora::SingleInstance::KeyFor(std::filesystem::current_path(noFolder)));
+    const std::filesystem::path folder = std::filesystem::current_path(noFolder);
+    velmora::SingleInstance instance(velmora::SingleInstance::KeyFor(folder), folder);
     switch (instance.claimOrHandOver()) {
         case velmora::SingleInstance::Outcome::Run:
             break;
@@ -27,6 +27,10 @@ int main(int argc, char* argv[]) {
             return EXIT_SUCCESS;
         case velmora::SingleInstance::Outcome::NoAnswer:
             velmora::QtDialogs().showMessage(velmora::LauncherNotAnsweringText());
+            return EXIT_FAILURE;
+        case velmora::SingleInstance::Outcome::Unreachable:
+            velmora::QtDialogs().showMessage(
+                velmora::LauncherUnreachableText(instance.folderError().message()));
             return EXIT_FAILURE;
     }
     instance.listen();
