@@ -9,9 +9,13 @@
 namespace velmora {
 
 FillingColumn::FillingColumn(QTreeView& view, int column, int leastWidth)
-    : QObject(&view), view_(view), column_(column), leastWidth_(leastWidth) {
+    : QObject(&view),
+      view_(view),
+      viewport_(view.viewport()),
+      column_(column),
+      leastWidth_(leastWidth) {
     view_.header()->setSectionResizeMode(column_, QHeaderView::Interactive);
-    view_.viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     connect(view_.header(), &QHeaderView::sectionResized, this,
             [this](int column, int, int) { sectionResized(column); });
     connect(view_.header(), &QHeaderView::sectionCountChanged, this, &FillingColumn::fill);
@@ -33,8 +37,10 @@ int FillingColumn::userWidth() const {
     return sizedByUser_ ? view_.header()->sectionSize(column_) : 0;
 }
 
+// Only the pointer is compared: while the view is taken down, the viewport's last events come
+// when the view is no longer a view.
 bool FillingColumn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_.viewport() && event->type() == QEvent::Resize) {
+    if (watched == viewport_ && event->type() == QEvent::Resize) {
         fill();
     }
     return QObject::eventFilter(watched, event);

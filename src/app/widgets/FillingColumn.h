@@ -31,6 +31,7 @@ private:
     void fill();
 
     QTreeView& view_;
+    QObject* viewport_;
     int column_;
     int leastWidth_;
     bool sizedByUser_ = false;
