@@ -1,0 +1,307 @@
+#include "discovery/BrowsingMasterExchange.h"
+
+#include <utility>
+
+namespace velmora::discovery {
+
+namespace {
+
+constexpr std::uint8_t kStringField = 0;
+constexpr std::uint8_t kByteField = 1;
+constexpr std::uint8_t kShortField = 2;
+
+constexpr std::uint8_t kPrivateAddress = 0x02;
+constexpr std::uint8_t kIcmpAddress = 0x08;
+constexpr std::uint8_t kQueryPort = 0x10;
+constexpr std::uint8_t kPrivatePort = 0x20;
+constexpr std::uint8_t kFieldValues = 0x40;
+constexpr std::uint8_t kRules = 0x80;
+
+constexpr std::uint32_t kSendFieldsOfEveryServer = 1;
+
+// Reads from a span of bytes, or says there were too few.
+class Cursor {
+public:
+    Cursor(std::string_view bytes, std::size_t position) : bytes_(bytes), position_(position) {}
+
+    bool byte(std::uint8_t& value) {
+        if (position_ >= bytes_.size()) {
+            return false;
+        }
+        value = static_cast<std::uint8_t>(bytes_[position_++]);
+        return true;
+    }
+    bool number(std::size_t size, std::uint32_t& value) {
+        if (bytes_.size() - position_ < size) {
+            return false;
+        }
+        value = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            value = value << 8 | static_cast<std::uint8_t>(bytes_[position_++]);
+        }
+        return true;
+    }
+    bool string(std::string& value) {
+        const std::size_t end = bytes_.find('\0', position_);
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        value.assign(bytes_.substr(position_, end - position_));
+        position_ = end + 1;
+        return true;
+    }
+    std::size_t position() const { return position_; }
+
+private:
+    std::string_view bytes_;
+    std::size_t position_;
+};
+
+void Put16(std::string& to, std::uint32_t value) {
+    to += static_cast<char>(value >> 8 & 0xFF);
+    to += static_cast<char>(value & 0xFF);
+}
+
+void Put32(std::string& to, std::uint32_t value) {
+    Put16(to, value >> 16);
+    Put16(to, value & 0xFFFF);
+}
+
+bool IsFieldName(const std::string& name) {
+    if (name.empty() || name.size() > 64) {
+        return false;
+    }
+    for (const char c : name) {
+        if (c < 0x21 || c > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string* ValueOf(ListedValues& values, std::string_view field) {
+    if (field == "hostname")
+        return &values.hostname;
+    if (field == "mapname")
+        return &values.mapname;
+    if (field == "gamever")
+        return &values.gamever;
+    if (field == "numplayers")
+        return &values.numplayers;
+    if (field == "maxplayers")
+        return &values.maxplayers;
+    if (field == "gametype")
+        return &values.gametype;
+    if (field == "password")
+        return &values.password;
+    if (field == "hostport")
+        return &values.hostport;
+    return nullptr;
+}
+
+}  // namespace
+
+BrowsingMasterExchange::BrowsingMasterExchange(std::string game, std::string queryingGame,
+                                               std::string secretKey,
+                                               const BrowsingKey& clientChallenge)
+    : game_(std::move(game)),
+      queryingGame_(std::move(queryingGame)),
+      secretKey_(std::move(secretKey)),
+      clientChallenge_(clientChallenge) {}
+
+std::string BrowsingMasterExchange::opening() {
+    std::string request;
+    request += '\0';    // a list request
+    request += '\1';    // protocol version
+    request += '\3';    // encoding version
+    Put32(request, 0);  // game version
+    request += game_ + '\0';
+    request += queryingGame_ + '\0';
+    for (const std::uint8_t byte : clientChallenge_) {
+        request += static_cast<char>(byte);
+    }
+    request += '\0';  // no filter
+    request += std::string(kFields) + '\0';
+    Put32(request, kSendFieldsOfEveryServer);
+    std::string message;
+    Put16(message, static_cast<std::uint32_t>(request.size() + 2));
+    return message + request;
+}
+
+void BrowsingMasterExchange::fail() {
+    reading_.fault = ListFault::malformed;
+    finished_ = true;
+}
+
+// The clear header: L1 XOR 0xEC, L1 bytes (the backend flags first), L2 XOR 0xEA, L2 bytes of the
+// master's challenge. Whatever follows it is enciphered.
+bool BrowsingMasterExchange::readHeader() {
+    if (header_.empty()) {
+        return false;
+    }
+    const std::size_t first = static_cast<std::uint8_t>(header_[0]) ^ 0xEC;
+    if (header_.size() < first + 2) {
+        return false;
+    }
+    const std::size_t second = static_cast<std::uint8_t>(header_[first + 1]) ^ 0xEA;
+    const std::size_t size = first + 2 + second;
+    if (header_.size() < size) {
+        return false;
+    }
+    const std::string challenge = header_.substr(first + 2, second);
+    cipher_.emplace(MakeBrowsingKey(clientChallenge_, challenge, secretKey_));
+    plain_ = header_.substr(size);
+    cipher_->decrypt(plain_.data(), plain_.size());
+    header_.clear();
+    return true;
+}
+
+// Our address as the master sees it, the default query port, the fields and the popular values.
+bool BrowsingMasterExchange::readPreamble() {
+    Cursor cursor(plain_, 0);
+    std::uint32_t ourAddress = 0;
+    std::uint32_t defaultPort = 0;
+    std::uint8_t fieldCount = 0;
+    if (!cursor.number(4, ourAddress) || !cursor.number(2, defaultPort) ||
+        !cursor.byte(fieldCount)) {
+        return false;
+    }
+    std::vector<Field> fields;
+    for (int i = 0; i < fieldCount; ++i) {
+        Field field;
+        if (!cursor.byte(field.type) || !cursor.string(field.name)) {
+            return false;
+        }
+        // What a wrong key deciphers to shows here first.
+        if (field.type > kShortField || !IsFieldName(field.name)) {
+            fail();
+            return false;
+        }
+        fields.push_back(std::move(field));
+    }
+    std::uint8_t popularCount = 0;
+    if (!cursor.byte(popularCount)) {
+        return false;
+    }
+    std::vector<std::string> popular(popularCount);
+    for (std::string& value : popular) {
+        if (!cursor.string(value)) {
+            return false;
+        }
+    }
+    defaultPort_ = static_cast<std::uint16_t>(defaultPort);
+    fields_ = std::move(fields);
+    popular_ = std::move(popular);
+    position_ = cursor.position();
+    preambleRead_ = true;
+    return true;
+}
+
+void BrowsingMasterExchange::readEntries() {
+    while (!finished_) {
+        Cursor cursor(plain_, position_);
+        std::uint8_t flags = 0;
+        std::uint32_t address = 0;
+        if (!cursor.byte(flags) || !cursor.number(4, address)) {
+            return;
+        }
+        if (flags == 0 && address == 0xFFFFFFFF) {
+            reading_.complete = true;
+            finished_ = true;
+            return;
+        }
+        std::uint32_t port = defaultPort_;
+        std::uint32_t skipped = 0;
+        if ((flags & kQueryPort) && !cursor.number(2, port))
+            return;
+        if ((flags & kPrivateAddress) && !cursor.number(4, skipped))
+            return;
+        if ((flags & kPrivatePort) && !cursor.number(2, skipped))
+            return;
+        if ((flags & kIcmpAddress) && !cursor.number(4, skipped))
+            return;
+        std::optional<ListedValues> values;
+        if (flags & kFieldValues) {
+            values.emplace();
+            for (const Field& field : fields_) {
+                std::string value;
+                std::uint32_t number = 0;
+                if (field.type == kStringField) {
+                    std::uint8_t index = 0;
+                    if (!cursor.byte(index))
+                        return;
+                    if (index == 0xFF) {
+                        if (!cursor.string(value))
+                            return;
+                    } else if (index < popular_.size()) {
+                        value = popular_[index];
+                    } else {
+                        fail();
+                        return;
+                    }
+                } else {
+                    if (!cursor.number(field.type == kByteField ? 1 : 2, number))
+                        return;
+                    value = std::to_string(number);
+                }
+                if (std::string* slot = ValueOf(*values, field.name)) {
+                    *slot = std::move(value);
+                }
+            }
+        }
+        if (flags & kRules) {
+            for (;;) {
+                std::string key;
+                std::string value;
+                if (!cursor.string(key))
+                    return;
+                if (key.empty())
+                    break;
+                if (!cursor.string(value))
+                    return;
+            }
+        }
+        position_ = cursor.position();
+        if (port == 0) {
+            ++reading_.notUsed;
+        } else if (reading_.hasRoom()) {
+            reading_.servers.push_back(
+                {address, static_cast<std::uint16_t>(port), std::move(values)});
+        }
+    }
+}
+
+std::string BrowsingMasterExchange::received(std::string_view bytes) {
+    if (finished_) {
+        return {};
+    }
+    if (!cipher_) {
+        header_.append(bytes);
+        if (!readHeader()) {
+            return {};
+        }
+    } else {
+        const std::size_t from = plain_.size();
+        plain_.append(bytes);
+        cipher_->decrypt(plain_.data() + from, bytes.size());
+    }
+    if (!preambleRead_ && !readPreamble()) {
+        return {};
+    }
+    readEntries();
+    // What is read is not kept: a long list costs its entries, not its bytes.
+    if (position_ > 65536) {
+        plain_.erase(0, position_);
+        position_ = 0;
+    }
+    return {};
+}
+
+void BrowsingMasterExchange::closed() {
+    if (!finished_ && !preambleRead_ && (!header_.empty() || cipher_)) {
+        reading_.fault = ListFault::malformed;
+    }
+    finished_ = true;
+}
+
+}  // namespace velmora::discovery

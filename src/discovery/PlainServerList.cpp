@@ -1,0 +1,336 @@
+#include "discovery/PlainServerList.h"
+
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "discovery/ServerQuery.h"
+
+namespace velmora::discovery {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kBlank = " \t\r\n";
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
+std::optional<std::uint16_t> PortOf(std::string_view text) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || text.size() > 5 || value == 0 ||
+        value > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+// One server named by an address or a host name and a port, into the reading.
+void Take(ServerListReading& reading, std::string_view host, std::optional<std::uint16_t> port) {
+    const std::optional<std::uint32_t> address = ParseIPv4(host);
+    if (!port || (!address && !IsHostName(host))) {
+        ++reading.notUsed;
+        return;
+    }
+    if (!reading.hasRoom()) {
+        return;
+    }
+    if (address) {
+        reading.servers.push_back({*address, *port, std::nullopt});
+    } else {
+        reading.named.push_back({std::string(host), *port});
+    }
+}
+
+void ReadText(std::string_view body, bool whole, ServerListReading& reading) {
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('\n', start);
+        if (end == std::string_view::npos) {
+            if (!whole) {
+                return;  // the line may go on past the cut
+            }
+            end = body.size();
+        }
+        std::string_view line = body.substr(start, end - start);
+        start = end + 1;
+        if (const std::size_t comment = line.find(" #"); comment != std::string_view::npos) {
+            line = line.substr(0, comment);
+        }
+        line = Trimmed(line);
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const std::size_t colon = line.rfind(':');
+        if (colon == std::string_view::npos || line.find(':') != colon) {
+            ++reading.notUsed;  // no port, or IPv6
+            continue;
+        }
+        Take(reading, line.substr(0, colon), PortOf(line.substr(colon + 1)));
+    }
+    reading.complete = whole;
+}
+
+// A JSON reader for the list's array: every value is read whole (so that what an entry holds
+// beyond its address and port is skipped whatever it is), to a bounded depth.
+class JsonListReader {
+public:
+    JsonListReader(std::string_view text, ServerListReading& reading)
+        : text_(text), reading_(reading) {}
+
+    void read() {
+        blank();
+        if (!literal("[")) {
+            reading_.fault = ListFault::malformed;
+            return;
+        }
+        blank();
+        if (literal("]")) {
+            finish();
+            return;
+        }
+        for (;;) {
+            blank();
+            if (!entry()) {
+                return;
+            }
+            blank();
+            if (literal("]")) {
+                finish();
+                return;
+            }
+            if (!literal(",")) {
+                malformedUnlessCut();
+                return;
+            }
+        }
+    }
+
+private:
+    static constexpr int kDeepest = 32;
+
+    struct Value {
+        enum Kind { other, string, number } kind = other;
+        std::string text;
+    };
+
+    void finish() {
+        blank();
+        if (position_ != text_.size()) {
+            reading_.fault = ListFault::malformed;
+            return;
+        }
+        reading_.complete = true;
+    }
+    // Where the text stops in the middle of a value, the body was cut: not malformed.
+    void malformedUnlessCut() {
+        if (position_ < text_.size()) {
+            reading_.fault = ListFault::malformed;
+        }
+    }
+    void blank() {
+        while (position_ < text_.size() &&
+               kBlank.find(text_[position_]) != std::string_view::npos) {
+            ++position_;
+        }
+    }
+    bool literal(std::string_view word) {
+        if (text_.substr(position_).starts_with(word)) {
+            position_ += word.size();
+            return true;
+        }
+        return false;
+    }
+
+    // One element of the array: an object gives a server when it holds "ip" and a port.
+    bool entry() {
+        if (!literal("{")) {
+            Value ignored;
+            if (!value(ignored, 1)) {
+                return false;
+            }
+            ++reading_.notUsed;
+            return true;
+        }
+        std::optional<std::string> ip;
+        std::optional<std::string> queryPort;
+        std::optional<std::string> port;
+        bool ipWasText = true;
+        blank();
+        if (!literal("}")) {
+            for (;;) {
+                blank();
+                Value key;
+                if (!string(key.text)) {
+                    malformedUnlessCut();
+                    return false;
+                }
+                blank();
+                if (!literal(":")) {
+                    malformedUnlessCut();
+                    return false;
+                }
+                blank();
+                Value member;
+                if (!value(member, 2)) {
+                    return false;
+                }
+                if (key.text == "ip") {
+                    ip = member.text;
+                    ipWasText = member.kind == Value::string;
+                } else if (key.text == "queryPort" && member.kind != Value::other) {
+                    queryPort = member.text;
+                } else if (key.text == "port" && member.kind != Value::other) {
+                    port = member.text;
+                }
+                blank();
+                if (literal("}")) {
+                    break;
+                }
+                if (!literal(",")) {
+                    malformedUnlessCut();
+                    return false;
+                }
+            }
+        }
+        const std::optional<std::string>& chosen = queryPort ? queryPort : port;
+        if (!ip || !ipWasText || !ParseIPv4(*ip) || !chosen) {
+            ++reading_.notUsed;
+            return true;
+        }
+        Take(reading_, *ip, PortOf(*chosen));
+        return true;
+    }
+
+    bool value(Value& out, int depth) {
+        if (depth > kDeepest) {
+            reading_.fault = ListFault::malformed;
+            return false;
+        }
+        if (position_ >= text_.size()) {
+            return false;  // cut
+        }
+        const char first = text_[position_];
+        if (first == '"') {
+            out.kind = Value::string;
+            if (!string(out.text)) {
+                malformedUnlessCut();
+                return false;
+            }
+            return true;
+        }
+        if (first == '{' || first == '[') {
+            const char close = first == '{' ? '}' : ']';
+            ++position_;
+            blank();
+            if (literal(std::string_view(&close, 1))) {
+                return true;
+            }
+            for (;;) {
+                blank();
+                if (first == '{') {
+                    std::string key;
+                    if (!string(key)) {
+                        malformedUnlessCut();
+                        return false;
+                    }
+                    blank();
+                    if (!literal(":")) {
+                        malformedUnlessCut();
+                        return false;
+                    }
+                    blank();
+                }
+                Value inner;
+                if (!value(inner, depth + 1)) {
+                    return false;
+                }
+                blank();
+                if (literal(std::string_view(&close, 1))) {
+                    return true;
+                }
+                if (!literal(",")) {
+                    malformedUnlessCut();
+                    return false;
+                }
+            }
+        }
+        if (literal("true") || literal("false") || literal("null")) {
+            return true;
+        }
+        const std::size_t start = position_;
+        while (position_ < text_.size() &&
+               std::string_view("+-0123456789.eE").find(text_[position_]) !=
+                   std::string_view::npos) {
+            ++position_;
+        }
+        if (position_ == start) {
+            malformedUnlessCut();
+            return false;
+        }
+        if (position_ == text_.size()) {
+            return false;  // the number may go on past the cut
+        }
+        out.kind = Value::number;
+        out.text = std::string(text_.substr(start, position_ - start));
+        return true;
+    }
+
+    // A string; escapes are kept as written but for `\"` and `\\`, which is all an address or a
+    // port can need.
+    bool string(std::string& out) {
+        if (!literal("\"")) {
+            return false;
+        }
+        out.clear();
+        while (position_ < text_.size()) {
+            const char c = text_[position_++];
+            if (c == '"') {
+                return true;
+            }
+            if (c == '\\') {
+                if (position_ >= text_.size()) {
+                    return false;
+                }
+                const char escaped = text_[position_++];
+                out += escaped == '"' || escaped == '\\' ? escaped : '\x01';
+                continue;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) {
+                reading_.fault = ListFault::malformed;  // no control character stands in one
+                return false;
+            }
+            out += c;
+        }
+        return false;
+    }
+
+    std::string_view text_;
+    ServerListReading& reading_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace
+
+ServerListReading ReadPlainServerList(std::string_view body, bool whole) {
+    ServerListReading reading;
+    if (body.starts_with(kByteOrderMark)) {
+        body.remove_prefix(kByteOrderMark.size());
+    }
+    const std::size_t first = body.find_first_not_of(kBlank);
+    if (first != std::string_view::npos && body[first] == '[') {
+        JsonListReader(body.substr(first), reading).read();
+        reading.complete = reading.complete && whole;
+    } else {
+        ReadText(body, whole, reading);
+    }
+    return reading;
+}
+
+}  // namespace velmora::discovery

@@ -1,0 +1,156 @@
+#include "FakeMasterAnswers.h"
+
+#include <algorithm>
+
+namespace velmora::testing {
+
+namespace {
+
+void Put16(std::string& to, std::uint32_t value) {
+    to += static_cast<char>(value >> 8 & 0xFF);
+    to += static_cast<char>(value & 0xFF);
+}
+
+void Put32(std::string& to, std::uint32_t value) {
+    Put16(to, value >> 16);
+    Put16(to, value & 0xFFFF);
+}
+
+std::vector<std::string> FieldNames(std::string_view fields) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < fields.size()) {
+        if (fields[start] == '\\') {
+            ++start;
+            continue;
+        }
+        const std::size_t end = std::min(fields.find('\\', start), fields.size());
+        names.emplace_back(fields.substr(start, end - start));
+        start = end;
+    }
+    return names;
+}
+
+std::string ValueOf(const discovery::ListedValues& values, const std::string& field) {
+    if (field == "hostname")
+        return values.hostname;
+    if (field == "mapname")
+        return values.mapname;
+    if (field == "gamever")
+        return values.gamever;
+    if (field == "numplayers")
+        return values.numplayers;
+    if (field == "maxplayers")
+        return values.maxplayers;
+    if (field == "gametype")
+        return values.gametype;
+    if (field == "password")
+        return values.password;
+    if (field == "hostport")
+        return values.hostport;
+    return {};
+}
+
+}  // namespace
+
+std::string OlderMasterList(const std::vector<discovery::ListedServer>& servers) {
+    std::string list;
+    for (const discovery::ListedServer& server : servers) {
+        Put32(list, server.address);
+        Put16(list, server.queryPort);
+    }
+    return list + "\\final\\";
+}
+
+std::optional<BrowsingRequest> ReadBrowsingRequest(std::string_view bytes) {
+    if (bytes.size() < 2) {
+        return std::nullopt;
+    }
+    const std::size_t size =
+        static_cast<std::uint8_t>(bytes[0]) << 8 | static_cast<std::uint8_t>(bytes[1]);
+    if (bytes.size() < size || size < 9) {
+        return std::nullopt;
+    }
+    std::string_view rest = bytes.substr(9, size - 9);  // length, type, versions, game version
+    const auto string = [&rest](std::string& out) {
+        const std::size_t end = rest.find('\0');
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        out = std::string(rest.substr(0, end));
+        rest.remove_prefix(end + 1);
+        return true;
+    };
+    BrowsingRequest request;
+    if (!string(request.game) || !string(request.queryingGame) || rest.size() < 8) {
+        return std::nullopt;
+    }
+    std::copy_n(rest.begin(), 8, request.clientChallenge.begin());
+    rest.remove_prefix(8);
+    if (!string(request.filter) || !string(request.fields) || rest.size() < 4) {
+        return std::nullopt;
+    }
+    for (int i = 0; i < 4; ++i) {
+        request.options =
+            request.options << 8 | static_cast<std::uint8_t>(rest[static_cast<std::size_t>(i)]);
+    }
+    return request;
+}
+
+std::string BrowsingMasterAnswer(const BrowsingRequest& request,
+                                 const std::vector<discovery::ListedServer>& servers,
+                                 const BrowsingAnswerOptions& options) {
+    const std::vector<std::string> fields = FieldNames(request.fields);
+    std::string body;
+    Put32(body, options.clientAddress);
+    Put16(body, options.defaultPort);
+    body += static_cast<char>(fields.size());
+    for (const std::string& field : fields) {
+        body += '\0';  // a string field
+        body += field + '\0';
+    }
+    body += static_cast<char>(options.popular.size());
+    for (const std::string& value : options.popular) {
+        body += value + '\0';
+    }
+    for (const discovery::ListedServer& server : servers) {
+        std::uint8_t flags = 0;
+        if (server.queryPort != options.defaultPort)
+            flags |= 0x10;
+        if (options.withValues && server.values)
+            flags |= 0x40;
+        body += static_cast<char>(flags);
+        Put32(body, server.address);
+        if (flags & 0x10)
+            Put16(body, server.queryPort);
+        if (flags & 0x40) {
+            for (const std::string& field : fields) {
+                const std::string value = ValueOf(*server.values, field);
+                const auto popular =
+                    std::find(options.popular.begin(), options.popular.end(), value);
+                if (popular != options.popular.end()) {
+                    body += static_cast<char>(popular - options.popular.begin());
+                } else {
+                    body += '\xFF';
+                    body += value + '\0';
+                }
+            }
+        }
+    }
+    if (options.withEndMark) {
+        body += '\0';
+        Put32(body, 0xFFFFFFFF);
+    }
+    const std::string& backend = options.backend;
+    std::string answer;
+    answer += static_cast<char>(backend.size() ^ 0xEC);
+    answer += backend;
+    answer += static_cast<char>(options.serverChallenge.size() ^ 0xEA);
+    answer += options.serverChallenge;
+    discovery::BrowsingCipher cipher(discovery::MakeBrowsingKey(
+        request.clientChallenge, options.serverChallenge, options.secretKey));
+    cipher.encrypt(body.data(), body.size());
+    return answer + body;
+}
+
+}  // namespace velmora::testing

@@ -1,0 +1,43 @@
+// A list of servers from the web or a file, as text or JSON, whole or cut; and a line naming a
+// source, as the user or a settings file gives it.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <string>
+
+#include "FuzzSupport.h"
+#include "discovery/ListAddressRule.h"
+#include "discovery/PlainServerList.h"
+#include "discovery/ServerListSource.h"
+#include "discovery/ServerQuery.h"
+
+using velmora::fuzz::Check;
+using namespace velmora::discovery;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const bool whole = input.ConsumeBool();
+    const bool json = input.ConsumeBool();
+    const std::string line = input.ConsumeRandomLengthString(256);
+    const std::string body = (json ? "[" : "") + input.ConsumeRemainingBytesAsString();
+
+    const ServerListReading reading = ReadPlainServerList(body, whole);
+    Check(reading.count() <= kMostServersOfASource);
+    Check(!reading.complete || (whole && reading.fault == ListFault::none));
+    for (const ListedServer& server : reading.servers) {
+        Check(server.queryPort != 0);
+        (void)MayList(SourcePlace::publicNetwork, server.address);
+    }
+    for (const NamedServer& server : reading.named) {
+        Check(server.queryPort != 0 && IsHostName(server.host));
+    }
+
+    const SourceLineReading source = ReadServerListSource(line);
+    if (source.fault == SourceLineFault::none) {
+        if (const auto* master = std::get_if<MasterSource>(&source.source)) {
+            Check(master->port != 0 && !master->game.empty() && !master->secretKey.empty());
+            Check(IsHostName(master->host) || IsDottedIPv4(master->host));
+        }
+        (void)NameOfSource(source.source);
+    }
+    return 0;
+}
