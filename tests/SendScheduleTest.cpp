@@ -253,6 +253,40 @@ TEST(SendScheduleTest, NamesAreLookedUpAFewAtATimeOnceEachAndADeadOneStopsNothin
     EXPECT_EQ(schedule.state(0), State::NameNotFound);
 }
 
+// A search whose targets come as lists arrive: targets added while it runs are sent to in
+// their turn, answered and counted, and the round ends only once no more are to come.
+TEST(SendScheduleTest, TargetsAddedWhileHeldAreAskedAndTheRoundEndsWhenReleased) {
+    SendPacer pacer;
+    SendSchedule schedule({}, pacer);
+    schedule.hold(true);
+    EXPECT_FALSE(schedule.finished());
+    Sends run;
+    run.until(schedule, t0 + 10s);
+    EXPECT_TRUE(run.sent.empty());
+    schedule.add({{"10.0.0.1", {5445}}, {"10.0.0.2", {5445}}});
+    schedule.add({{"10.0.0.3", {5447}}});
+    run.until(schedule, t0 + 10s, t0 + 10s);
+    EXPECT_EQ(run.sent.size(), 3u) << "each new target's first send at once";
+    EXPECT_EQ(schedule.claim(Address("10.0.0.1"), 5445, 0, t0 + 10s + 50ms).targets.size(), 1u);
+    run.until(schedule, t0 + 1h, t0 + 10s + 50ms);
+    EXPECT_EQ(run.to("10.0.0.3").size(), 3u);
+    EXPECT_EQ(run.to("10.0.0.1").size(), 1u);
+    EXPECT_EQ(schedule.counts().answered, 1u);
+    EXPECT_EQ(schedule.counts().silent, 2u);
+    EXPECT_EQ(schedule.counts().total(), 3u);
+    EXPECT_FALSE(schedule.finished()) << "more targets may still come";
+    schedule.hold(false);
+    EXPECT_TRUE(schedule.finished());
+
+    // Stopping releases the hold, and nothing is added after it.
+    SendSchedule stopped({}, pacer);
+    stopped.hold(true);
+    stopped.stop();
+    EXPECT_TRUE(stopped.finished());
+    stopped.add({{"10.0.0.4", {5445}}});
+    EXPECT_EQ(stopped.size(), 0u);
+}
+
 TEST(SendScheduleTest, StoppingEndsSendsAndLookUps) {
     SendPacer pacer;
     SendSchedule schedule({{"10.0.0.1", {5445}}, {"a.example", {5445}}, {"b.example", {5445}}},

@@ -22,16 +22,35 @@ QueryRound::~QueryRound() = default;
 
 bool QueryRound::awaitsReplies() const { return schedule_ && schedule_->acceptsReplies(clock_()); }
 
-void QueryRound::start(std::vector<ScheduledTarget> targets) {
+void QueryRound::start(std::vector<ScheduledTarget> targets, bool held) {
     ++generation_;
     timer_->stop();
     lookUpErrors_.clear();
     schedule_ = std::make_unique<SendSchedule>(std::move(targets), pacer_);
+    schedule_->hold(held);
     holdingSince_.reset();
     startedAt_ = clock_();
     sent_ = 0;
     toldFinished_ = false;
     wake();
+}
+
+void QueryRound::add(std::vector<ScheduledTarget> targets) {
+    if (!schedule_ || targets.empty()) {
+        return;
+    }
+    schedule_->add(std::move(targets));
+    wake();
+}
+
+void QueryRound::hold(bool held) {
+    if (!schedule_) {
+        return;
+    }
+    schedule_->hold(held);
+    if (!held) {
+        arm();  // the round may be over now
+    }
 }
 
 void QueryRound::stop() {

@@ -40,8 +40,13 @@ public:
                Clock clock = std::chrono::steady_clock::now);
     ~QueryRound() override;
 
-    // Replaces whatever this round still had to do with these targets.
-    void start(std::vector<ScheduledTarget> targets);
+    // Replaces whatever this round still had to do with these targets; `held`: more are to come
+    // (see hold()).
+    void start(std::vector<ScheduledTarget> targets, bool held = false);
+    // Adds targets to the running round (started, even with none, and not stopped).
+    void add(std::vector<ScheduledTarget> targets);
+    // While held, the round does not finish: targets are still to come.
+    void hold(bool held);
     // Sends no more; replies that come within the reply wait still count.
     void stop();
 

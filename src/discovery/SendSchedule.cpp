@@ -18,14 +18,24 @@ bool SendSchedule::Entry::askedOn(std::uint16_t port) const {
 }
 
 SendSchedule::SendSchedule(std::vector<ScheduledTarget> targets, SendPacer& pacer) : pacer_(pacer) {
-    targets_.reserve(targets.size());
+    add(std::move(targets));
+}
+
+void SendSchedule::add(std::vector<ScheduledTarget> targets) {
+    if (stopped_) {
+        return;
+    }
+    const std::size_t first = targets_.size();
+    const std::vector<std::size_t> changedBefore = std::move(changed_);
+    changed_.clear();
+    targets_.reserve(first + targets.size());
     for (auto& target : targets) {
         Entry entry;
         entry.target = std::move(target);
         entry.state = State::LookingUp;
         targets_.push_back(std::move(entry));
     }
-    for (std::size_t index = 0; index < targets_.size(); ++index) {
+    for (std::size_t index = first; index < targets_.size(); ++index) {
         Entry& entry = targets_[index];
         ++open_;
         if (entry.target.counted) {
@@ -41,9 +51,13 @@ SendSchedule::SendSchedule(std::vector<ScheduledTarget> targets, SendPacer& pace
         }
         waiting.push_back(index);
     }
-    changed_.clear();
-    for (auto& entry : targets_) {
-        entry.changed = false;
+    // New targets begin as they are; what changed before is still to be told.
+    for (std::size_t index = first; index < targets_.size(); ++index) {
+        targets_[index].changed = false;
+    }
+    changed_ = changedBefore;
+    for (const std::size_t index : changed_) {
+        targets_[index].changed = true;
     }
 }
 
@@ -273,6 +287,7 @@ SendSchedule::Answer SendSchedule::claim(std::uint32_t from, std::uint16_t port,
 
 void SendSchedule::stop() {
     stopped_ = true;
+    held_ = false;
     for (std::size_t index = 0; index < targets_.size(); ++index) {
         if (targets_[index].state == State::LookingUp || targets_[index].state == State::Waiting) {
             setState(index, State::Stopped);
@@ -283,7 +298,7 @@ void SendSchedule::stop() {
     endings_ = {};
 }
 
-bool SendSchedule::finished() const { return open_ == 0; }
+bool SendSchedule::finished() const { return open_ == 0 && !held_; }
 
 std::vector<std::size_t> SendSchedule::takeChanged() {
     std::vector<std::size_t> changed;

@@ -86,9 +86,14 @@ public:
     // send.
     bool acceptsReplies(TimePoint now) const;
 
+    // More targets, after those it has: a search whose targets come in as lists arrive.
+    void add(std::vector<ScheduledTarget> targets);
+    // While held, the round is not over even when every target it has is: more may come.
+    void hold(bool held) { held_ = held && !stopped_; }
+
     // Stops sending and looking up; what has not answered yet stays as it stands.
     void stop();
-    // Every target has answered, been given up or stopped.
+    // Every target has answered, been given up or stopped, and no more are to come.
     bool finished() const;
 
     std::size_t size() const { return targets_.size(); }
@@ -152,6 +157,7 @@ private:
     std::vector<std::size_t> changed_;
     Counts counts_;
     std::size_t open_ = 0;  // targets looking up or waiting
+    bool held_ = false;
     bool stopped_ = false;
 };
 
