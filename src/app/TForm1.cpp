@@ -132,6 +132,7 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     grpWine->hide();  // the system runs the game's scripts itself
 #endif
     applyWineTexts();  // in the designed window's Russian, until a language is applied
+    applyListSourceTexts();
     showStopButtons();
     applyAccessibleNames();
     connectHandlers();
@@ -208,6 +209,7 @@ void TForm1::FormCreate() {
             applyStartupEnabledStates();
             restoreServerListSettings();
             loadWineSettings();
+            loadServerListSources();
             loadSelectedMaps();
             stopIfHandlerFailed();
             loadConsoleValues();
@@ -276,9 +278,10 @@ void TForm1::fillControlsFromSettings() {
          }},
         {kProgSettings, "IsFoundByIP", "0",
          [this](const std::string& value) {
-             (value == "1" ? rb6 : rb7)->setChecked(true);
+             // "2", the Internet search, reads as the network search in an older version.
+             (value == "1" ? rb6 : value == "2" ? rbInternet : rb7)->setChecked(true);
              stopIfHandlerFailed();
-             setSearchMode(value == "1");
+             setSearchMode(value == "1", value == "2");
          }},
         {kProgSettings, "UseFoundResults", "1",
          [this](const std::string& value) {
@@ -432,6 +435,7 @@ void TForm1::connectHandlers() {
     bindRadio(rb2, &TForm1::rb2Click);
     bindRadio(rb6, &TForm1::rb6Click);
     bindRadio(rb7, &TForm1::rb7Click);
+    bindRadio(rbInternet, &TForm1::rbInternetClick);
     bindRadio(rb8, &TForm1::rb8Click);
     bindRadio(rb9, &TForm1::rb9Click);
     const std::pair<QPushButton*, void (TForm1::*)()> buttons[] = {
@@ -488,6 +492,7 @@ void TForm1::connectHandlers() {
     bind(edtWineProgram, &QLineEdit::textChanged, &TForm1::edtWineProgramChange);
     bind(edtWinePrefix, &QLineEdit::textChanged, &TForm1::edtWinePrefixChange);
     bind(txtWineEnvironment, &QPlainTextEdit::textChanged, &TForm1::txtWineEnvironmentChange);
+    bind(txtServerLists, &QPlainTextEdit::textChanged, &TForm1::txtServerListsChange);
     bind(btnWineProgram, &QPushButton::clicked, &TForm1::btnWineProgramClick);
     bind(btnWinePrefix, &QPushButton::clicked, &TForm1::btnWinePrefixClick);
     bind(lv1->selectionModel(), &QItemSelectionModel::selectionChanged, &TForm1::showServerDetails);

@@ -28,6 +28,7 @@
 class QCheckBox;
 class QHostAddress;
 class QListWidget;
+class QLocale;
 class QComboBox;
 class QTimer;
 class QLineEdit;
@@ -213,7 +214,8 @@ private:
     void rb7Click();
     void rb8Click();
     void rb9Click();
-    void setSearchMode(bool byAddress);
+    void setSearchMode(bool byAddress, bool internet = false);
+    void rbInternetClick();
     void setConnectMode(bool useFoundResults);
 
     // The server list: sorting, filters, the selected server's details, refreshing and the
@@ -237,6 +239,7 @@ private:
     void seListRefreshChange();
     void searchProgressed(const ServerBrowser::Progress& progress);
     QString searchStatus(const ServerBrowser::Progress& progress) const;
+    QString listsStatus(const ServerBrowser::Progress& progress, const QLocale& locale) const;
     void showSearchButton(bool running);
     void nameNotFound(const std::string& name, const QString& error, bool inBox);
     void watchServer(int server, ServerBrowser::WatchAim aim);
@@ -326,6 +329,13 @@ private:
     void edtWineProgramChange();
     void edtWinePrefixChange();
     void txtWineEnvironmentChange();
+    QStringList storedLinesOf(std::string_view section, std::string_view prefix) const;
+    void storeLinesOf(std::string_view section, std::string_view prefix, const QPlainTextEdit& box);
+    void applyListSourceTexts();
+    void loadServerListSources();
+    void txtServerListsChange();
+    void checkServerListLines();
+    std::vector<std::string> serverListLines() const;
     void btnWineProgramClick();
     void btnWinePrefixClick();
     void applyWineSettings();

@@ -109,7 +109,7 @@ void TForm1::loadFavourites() {
         lst5->addItem(line);
     }
     if (!portTaken_ && !favourites.empty()) {
-        browser_->search({std::nullopt, {}, false});
+        browser_->search({.emptyList = false});
     }
 }
 
@@ -155,6 +155,8 @@ void TForm1::btn9Click() {
             network.segments.push_back(FromUi(lst4->item(row)->text()));
         }
         search.sweep = discovery::TargetsOfSearch(network);
+    } else if (rbInternet->isChecked()) {
+        search.lists = serverListLines();
     }
     // With neither search mode checked, only the favourites are asked.
     giveFavouritesToBrowser();
@@ -447,11 +449,12 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
                 {}, client::ClientCommandLine(shown));
 }
 
-void TForm1::setSearchMode(bool byAddress) {
+// The Internet search sweeps no segment: their controls wait as the address search's do.
+void TForm1::setSearchMode(bool byAddress, bool internet) {
     edt18->setEnabled(byAddress);
     for (QWidget* segments : {static_cast<QWidget*>(lst4), static_cast<QWidget*>(btn10),
                               static_cast<QWidget*>(btn11), static_cast<QWidget*>(edt19)}) {
-        segments->setEnabled(!byAddress);
+        segments->setEnabled(!byAddress && !internet);
     }
 }
 
@@ -476,6 +479,11 @@ void TForm1::rb6Click() {
 void TForm1::rb7Click() {
     setSearchMode(false);
     writeSetting(kProgSettings, "IsFoundByIP", "0");
+}
+
+void TForm1::rbInternetClick() {
+    setSearchMode(false, true);
+    writeSetting(kProgSettings, "IsFoundByIP", "2");
 }
 
 void TForm1::rb8Click() {

@@ -137,6 +137,7 @@ void TForm1::ApplyLanguage() {
                                    "LangID", "") == "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";  // Русский
     applyServerListTexts();
     applyWineTexts();
+    applyListSourceTexts();
     showStopButtons();
     fitClientColumn();
     applyDisabledReasons();

@@ -239,6 +239,7 @@ void TForm1::applyServerListTexts() {
     standing.lastAnswered = said("RowLastAnswer");
     standing.roundTrip = said("PingRoundTripTip");
     standing.noPing = said("RowNoPing");
+    standing.fromList = said("StandingFromList");
     serverList().setStandingTexts(standing);
     showWatches();
     // The search button's caption as the designed window or the language has just given it;
@@ -455,6 +456,9 @@ QString TForm1::searchStatus(const ServerBrowser::Progress& progress) const {
     const QLocale locale = russianWindow_ ? QLocale(QLocale::Russian) : QLocale(QLocale::English);
     const auto number = [&locale](std::size_t n) { return locale.toString(qulonglong(n)); };
     const auto& counts = progress.counts;
+    if (progress.lists) {
+        return listsStatus(progress, locale);
+    }
     if (progress.running && counts.total() == 0) {
         // A sweep of the network alone: nobody is waited for by name.
         return said("SearchFound").arg(number(std::size_t(progress.servers)));
@@ -475,6 +479,87 @@ QString TForm1::searchStatus(const ServerBrowser::Progress& progress) const {
     }
     if (progress.stopped) {
         text += said("SearchDoneStopped");
+    }
+    return text;
+}
+
+// An Internet search: how many lists answered and what they gave, how many servers answered,
+// and each source that failed, named with why.
+QString TForm1::listsStatus(const ServerBrowser::Progress& progress, const QLocale& locale) const {
+    using Failure = discovery::ServerListFetch::Failure;
+    const auto number = [&locale](std::size_t n) { return locale.toString(qulonglong(n)); };
+    const InternetLists::Progress& lists = *progress.lists;
+    const auto& counts = progress.counts;
+    QString text = progress.running ? said("ListsProgress")
+                                          .arg(number(lists.answered()),
+                                               number(lists.sources.size()), number(lists.servers),
+                                               number(counts.answered), number(counts.waiting))
+                                    : said("ListsDone")
+                                          .arg(number(lists.answered()),
+                                               number(lists.sources.size()), number(lists.servers));
+    QStringList notes;
+    for (const InternetLists::SourceNote& source : lists.sources) {
+        const QString name = ToUi(source.name);
+        const char* key = nullptr;
+        switch (source.failure) {
+            case Failure::none:
+                break;
+            case Failure::notFound:
+                key = "ListFailNotFound";
+                break;
+            case Failure::refused:
+                key = "ListFailRefused";
+                break;
+            case Failure::timedOut:
+                key = "ListFailTimedOut";
+                break;
+            case Failure::said:
+                key = "ListFailSaid";
+                break;
+            case Failure::malformed:
+                key = "ListFailMalformed";
+                break;
+            case Failure::httpError:
+                key = "ListFailHttp";
+                break;
+            case Failure::tooManyRedirects:
+                key = "ListFailRedirects";
+                break;
+            case Failure::insecureRedirect:
+                key = "ListFailInsecure";
+                break;
+            case Failure::tooLarge:
+                key = "ListFailTooLarge";
+                break;
+            case Failure::tlsFailed:
+                key = "ListFailTls";
+                break;
+            case Failure::unreadable:
+                key = "ListFailUnreadable";
+                break;
+        }
+        if (key) {
+            const QString said_ = saidByKey(key).value_or(QString());
+            notes << (said_.contains(QLatin1String("%2")) ? said_.arg(name, source.detail)
+                                                          : said_.arg(name));
+        } else if (source.incomplete) {
+            notes << said("ListIncomplete").arg(name);
+        }
+        if (source.cut) {
+            notes << said("ListCut").arg(name);
+        }
+    }
+    if (lists.forbidden > 0) {
+        notes << said("ListsForbidden").arg(number(lists.forbidden));
+    }
+    if (lists.leftOut > 0) {
+        notes << said("ListsLeftOut").arg(number(lists.leftOut));
+    }
+    if (!progress.running && counts.silent > 0) {
+        text += said("SearchDoneSilent").arg(number(counts.silent));
+    }
+    if (!notes.isEmpty()) {
+        text += QStringLiteral("; ") + notes.join(QStringLiteral("; "));
     }
     return text;
 }

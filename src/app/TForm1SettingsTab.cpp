@@ -17,6 +17,7 @@
 #include "app/WindowPlacement.h"
 #include "app/WindowTexts.h"
 #include "app/widgets/HelpBrowser.h"
+#include "discovery/ServerListSource.h"
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/GameInstallation.h"
 #include "gamefiles/ServerFiles.h"
@@ -247,17 +248,23 @@ void TForm1::lbl23Click() {
 
 namespace {
 
-std::string WineEnvironmentKey(std::size_t line) { return "Line" + std::to_string(line); }
+// Sections of lines, one a key: "Line1", "Line2"… for Wine's environment, "List1"… for the
+// sources of server lists.
+constexpr std::string_view kWineLineKey = "Line";
+constexpr std::string_view kServerListKey = "List";
 
-// The number of a key "Line<n>"; nothing for any other key of the section.
-std::optional<std::size_t> WineEnvironmentLine(std::string_view key) {
-    constexpr std::string_view kPrefix = "Line";
-    if (key.size() <= kPrefix.size() || key.substr(0, kPrefix.size()) != kPrefix) {
+std::string NumberedKey(std::string_view prefix, std::size_t line) {
+    return std::string(prefix) + std::to_string(line);
+}
+
+// The number of a key "<prefix><n>"; nothing for any other key of the section.
+std::optional<std::size_t> NumberOfKey(std::string_view prefix, std::string_view key) {
+    if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) {
         return std::nullopt;
     }
     std::size_t number = 0;
     const char* end = key.data() + key.size();
-    const auto [last, error] = std::from_chars(key.data() + kPrefix.size(), end, number);
+    const auto [last, error] = std::from_chars(key.data() + prefix.size(), end, number);
     if (error != std::errc() || last != end) {
         return std::nullopt;
     }
@@ -268,12 +275,14 @@ std::optional<std::size_t> WineEnvironmentLine(std::string_view key) {
 // another. Each is stored between quotes, which reading takes off, so that a line that starts
 // and ends with a quote of its own comes back as it was typed; the lines as stored, in the form
 // that keeps every character.
-std::map<std::size_t, std::string> StoredWineEnvironment(const fs::path& settings) {
+std::map<std::size_t, std::string> StoredNumberedLines(const fs::path& settings,
+                                                       std::string_view section,
+                                                       std::string_view prefix) {
     Lines values;
-    IniReadSectionValues(settings, settings::kWineEnvironment, values);
+    IniReadSectionValues(settings, section, values);
     std::map<std::size_t, std::string> lines;
     for (const std::string& value : values) {
-        if (const auto number = WineEnvironmentLine(TextBefore("=", value))) {
+        if (const auto number = NumberOfKey(prefix, TextBefore("=", value))) {
             lines.emplace(*number, TextAfter("=", value));
         }
     }
@@ -281,6 +290,43 @@ std::map<std::size_t, std::string> StoredWineEnvironment(const fs::path& setting
 }
 
 }  // namespace
+
+// The box's lines into the text they were typed as.
+QStringList TForm1::storedLinesOf(std::string_view section, std::string_view prefix) const {
+    QStringList lines;
+    for (const auto& [number, line] : StoredNumberedLines(settingsFile(), section, prefix)) {
+        lines << QString::fromStdString(settings::UnicodeValueFromStored(line));
+    }
+    return lines;
+}
+
+// Each line as typed, checked or not: what is not used is said under the box and kept, so that
+// the user can mend it. Only what changed is written; every other key of the section goes.
+void TForm1::storeLinesOf(std::string_view section, std::string_view prefix,
+                          const QPlainTextEdit& box) {
+    const QStringList lines = box.toPlainText().split(QLatin1Char('\n'));
+    const std::map<std::size_t, std::string> before =
+        StoredNumberedLines(settingsFile(), section, prefix);
+    std::size_t stored = 0;
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty()) {
+            continue;
+        }
+        const std::string text = settings::UnicodeValueToStored(line.toStdString());
+        const auto was = before.find(++stored);
+        if (was == before.end() || was->second != text) {
+            writeSetting(section, NumberedKey(prefix, stored), '"' + text + '"');
+        }
+    }
+    Lines keys;
+    IniReadSection(settingsFile(), section, keys);
+    for (const std::string& key : keys) {
+        const auto number = NumberOfKey(prefix, key);
+        if (!number || *number > stored || key != NumberedKey(prefix, *number)) {
+            IniDeleteKey(settingsFile(), section, key);
+        }
+    }
+}
 
 void TForm1::applyWineTexts() {
     grpWine->setTitle(said("WineGroup"));
@@ -306,11 +352,8 @@ void TForm1::loadWineSettings() {
     };
     edtWineProgram->setText(typed(settingText(kProgSettings, "WineProgram")));
     edtWinePrefix->setText(typed(settingText(kProgSettings, "WinePrefix")));
-    QStringList lines;
-    for (const auto& [number, line] : StoredWineEnvironment(settingsFile())) {
-        lines << typed(line);
-    }
-    txtWineEnvironment->setPlainText(lines.join(QLatin1Char('\n')));
+    txtWineEnvironment->setPlainText(
+        storedLinesOf(settings::kWineEnvironment, kWineLineKey).join(QLatin1Char('\n')));
     applyWineSettings();
 }
 
@@ -328,31 +371,8 @@ void TForm1::edtWinePrefixChange() {
     applyWineSettings();
 }
 
-// Each line as typed, checked or not: what is not used is said under the field and kept, so
-// that the user can mend it.
 void TForm1::txtWineEnvironmentChange() {
-    const QStringList lines = txtWineEnvironment->toPlainText().split(QLatin1Char('\n'));
-    const std::map<std::size_t, std::string> before = StoredWineEnvironment(settingsFile());
-    std::size_t stored = 0;
-    for (const QString& line : lines) {
-        if (line.trimmed().isEmpty()) {
-            continue;
-        }
-        const std::string text = settings::UnicodeValueToStored(line.toStdString());
-        const auto was = before.find(++stored);
-        if (was == before.end() || was->second != text) {
-            writeSetting(settings::kWineEnvironment, WineEnvironmentKey(stored), '"' + text + '"');
-        }
-    }
-    // Every other key goes: the lines past the last, and keys written otherwise by hand.
-    Lines keys;
-    IniReadSection(settingsFile(), settings::kWineEnvironment, keys);
-    for (const std::string& key : keys) {
-        const auto number = WineEnvironmentLine(key);
-        if (!number || *number > stored || key != WineEnvironmentKey(*number)) {
-            IniDeleteKey(settingsFile(), settings::kWineEnvironment, key);
-        }
-    }
+    storeLinesOf(settings::kWineEnvironment, kWineLineKey, *txtWineEnvironment);
     applyWineSettings();
 }
 
@@ -382,6 +402,77 @@ void TForm1::applyWineSettings() {
     lblWineEnvironmentCheck->setVisible(!refused.isEmpty() && !grpWine->isHidden());
     platform_.setWineSettings({PathFromQt(edtWineProgram->text().trimmed()),
                                PathFromQt(edtWinePrefix->text().trimmed()), environment.entries});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where the Internet search gets its lists of servers
+
+void TForm1::applyListSourceTexts() {
+    grpServerLists->setTitle(said("ServerListsTitle"));
+    lblServerLists->setText(said("ServerListsLabel"));
+    txtServerLists->setPlaceholderText(said("ServerListsHint"));
+    rbInternet->setText(said("SearchInternet"));
+    checkServerListLines();
+}
+
+void TForm1::loadServerListSources() {
+    const QSignalBlocker blocker(txtServerLists);
+    txtServerLists->setPlainText(
+        storedLinesOf(settings::kServerLists, kServerListKey).join(QLatin1Char('\n')));
+    checkServerListLines();
+}
+
+void TForm1::txtServerListsChange() {
+    storeLinesOf(settings::kServerLists, kServerListKey, *txtServerLists);
+    checkServerListLines();
+}
+
+std::vector<std::string> TForm1::serverListLines() const {
+    std::vector<std::string> lines;
+    for (const QString& line : txtServerLists->toPlainText().split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty()) {
+            lines.push_back(line.trimmed().toStdString());
+        }
+    }
+    return lines;
+}
+
+// Under the box: which lines name no source, and why.
+void TForm1::checkServerListLines() {
+    QStringList faults;
+    int number = 0;
+    for (const QString& line : txtServerLists->toPlainText().split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty()) {
+            continue;
+        }
+        ++number;
+        const char* reason = nullptr;
+        switch (discovery::ReadServerListSource(line.trimmed().toStdString()).fault) {
+            case discovery::SourceLineFault::none:
+                continue;
+            case discovery::SourceLineFault::unknownKind:
+                reason = "ListLineUnknownKind";
+                break;
+            case discovery::SourceLineFault::noHost:
+                reason = "ListLineNoHost";
+                break;
+            case discovery::SourceLineFault::badPort:
+                reason = "ListLineBadPort";
+                break;
+            case discovery::SourceLineFault::noGame:
+                reason = "ListLineNoGame";
+                break;
+            case discovery::SourceLineFault::noKey:
+                reason = "ListLineNoKey";
+                break;
+            case discovery::SourceLineFault::unknownOption:
+                reason = "ListLineUnknownOption";
+                break;
+        }
+        faults << said("ListLine").arg(number).arg(saidByKey(reason).value_or(QString()));
+    }
+    lblServerListsCheck->setText(said("ServerListsRefused").arg(faults.join(QStringLiteral("; "))));
+    lblServerListsCheck->setVisible(!faults.isEmpty());
 }
 
 }  // namespace velmora

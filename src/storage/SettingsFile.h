@@ -15,6 +15,8 @@ inline constexpr std::string_view kLocalNetSegments = "LocalNetSegments";
 // The environment entries the user adds for the game under Wine, one a key: Line1, Line2 and so
 // on, each holding a line as typed.
 inline constexpr std::string_view kWineEnvironment = "WineEnvironment";
+// The sources of the Internet search's lists of servers, one a key: List1, List2 and so on.
+inline constexpr std::string_view kServerLists = "ServerLists";
 
 inline std::filesystem::path SettingsFilePath(const std::filesystem::path& appFolder) {
     return appFolder / kFileName;

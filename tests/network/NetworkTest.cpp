@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -19,9 +21,12 @@
 #include <map>
 #include <thread>
 
+#include "FakeMasterAnswers.h"
 #include "GameSpyServer.h"
 #include "WindowFixture.h"
 #include "app/UiText.h"
+#include "discovery/MasterCipher.h"
+#include "discovery/ServerQuery.h"
 #include "discovery/SystemNetwork.h"
 #include "platform/EchoSocket.h"
 
@@ -450,6 +455,92 @@ TEST(EchoSocketTest, BothKindsOfSocketGetTheirReplies) {
         std::sort(replies.begin(), replies.end());
         EXPECT_EQ(replies, (std::vector<std::uint16_t>{7, 8})) << static_cast<int>(kind);
         EXPECT_FALSE(socket->send("not an address", 9));
+    }
+}
+
+// An older master on this machine, as masters in use are: it checks the validation of its
+// challenge before it sends its compressed list.
+class FakeOlderMaster {
+public:
+    FakeOlderMaster(std::vector<discovery::ListedServer> servers, std::string secretKey)
+        : servers_(std::move(servers)), secretKey_(std::move(secretKey)) {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                socket->write("\\basic\\\\secure\\QWERTY");
+                auto* received = new QByteArray;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                    *received += socket->readAll();
+                    if (!received->contains("\\list\\cmp")) {
+                        return;
+                    }
+                    const std::string expected =
+                        "\\validate\\" + discovery::MasterValidate("QWERTY", secretKey_) + "\\";
+                    socket->write(
+                        received->contains(expected.c_str())
+                            ? QByteArray::fromStdString(testing::OlderMasterList(servers_))
+                            : QByteArray("\\fatal\\\\error\\Validation failed\\final\\"));
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, received] {
+                    delete received;
+                    socket->deleteLater();
+                });
+            }
+        });
+        server_.listen(QHostAddress::LocalHost);
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+private:
+    QTcpServer server_;
+    std::vector<discovery::ListedServer> servers_;
+    std::string secretKey_;
+};
+
+discovery::ListedServer Listed(const char* address, std::uint16_t port = 5445) {
+    return {*discovery::ParseIPv4(address), port, std::nullopt};
+}
+
+// Lists from a master and from a file give their union once; the link-local address a list
+// names is never asked; a master that refuses and one with the wrong key are said with the
+// rest listed.
+TEST_F(NetworkTest, TheInternetSearchQueriesTheUnionOfItsListsOnceAndSaysTheSourcesThatFailed) {
+    servers.add("127.0.0.5", Named("FromTheFile"));
+    servers.add("127.0.0.6", Named("FromBoth"));
+    servers.add("127.0.0.7", Named("FromTheMaster"));
+    FakeOlderMaster master({Listed("127.0.0.6"), Listed("127.0.0.7"), Listed("169.254.1.1")},
+                           "Xy7kP2");
+    folder.write("servers.txt", "# ours\n127.0.0.5:5445\n127.0.0.6:5445\n");
+    const std::string port = std::to_string(master.port());
+    writeSettings(
+        "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
+        "[ServerLists]\r\nList1=\"gamespy1://127.0.0.1:" +
+        port +
+        "/xray?key=Xy7kP2\"\r\nList2=\"servers.txt\"\r\n"
+        "List3=\"gamespy1://127.0.0.1:" +
+        port +
+        "/xray?key=wrong\"\r\n"
+        "List4=\"gamespy2://127.0.0.1:1/xray?key=k\"\r\n");
+    TForm1& w = startOnTheNetwork();
+    ASSERT_TRUE(w.rbInternet->isChecked());
+    Search(w);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.lblStatus->text().startsWith("Списки: ответили 2 из 4, серверов: 3"); },
+        15000))
+        << w.lblStatus->text().toStdString();
+    QStringList hosts;
+    for (const auto& row : rows()) {
+        hosts << row[0];
+    }
+    hosts.sort();
+    EXPECT_EQ(hosts, (QStringList{"FromBoth", "FromTheFile", "FromTheMaster"}));
+    const std::string status = w.lblStatus->text().toStdString();
+    EXPECT_NE(status.find("ответил ошибкой «Validation failed»"), std::string::npos) << status;
+    EXPECT_NE(status.find("127.0.0.1:1 отклонил соединение"), std::string::npos) << status;
+    EXPECT_NE(status.find("отброшено: 1"), std::string::npos) << status;
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    for (const char* address : {"127.0.0.5", "127.0.0.6", "127.0.0.7"}) {
+        EXPECT_EQ(servers.queriesTo(address), 1) << address << " asked once, on its listed port";
     }
 }
 

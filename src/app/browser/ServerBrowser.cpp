@@ -1,7 +1,10 @@
 #include "app/browser/ServerBrowser.h"
 
 #include <QHostAddress>
+#include <QNetworkAccessManager>
 #include <QTimer>
+
+#include <unordered_map>
 
 #include "app/UiText.h"
 #include "app/browser/ServerListFilter.h"
@@ -26,9 +29,10 @@ constexpr int kProgressMilliseconds = 100;
 
 struct ServerBrowser::Round {
     std::unique_ptr<QueryRound> queries;
-    std::map<std::size_t, Favourite> favourites;  // by target
-    std::optional<std::size_t> typed;             // the typed address's target
-    bool typedInBox = false;                      // its name not found goes to the error box
+    std::map<std::size_t, Favourite> favourites;          // by target
+    std::unordered_map<std::size_t, std::string> listed;  // by target: its row's waiting key
+    std::optional<std::size_t> typed;                     // the typed address's target
+    bool typedInBox = false;  // its name not found goes to the error box
     std::optional<SteadyClock::time_point> lastAnswer;
 };
 
@@ -82,7 +86,7 @@ void ServerBrowser::shutDown() {
 // A round of queries to these targets and to the favourites, whose targets it knows.
 ServerBrowser::Round& ServerBrowser::newRound(std::vector<discovery::ScheduledTarget> targets,
                                               const std::vector<Favourite>& favourites,
-                                              bool counted, Typed typed) {
+                                              bool counted, Typed typed, bool held) {
     auto round = std::make_unique<Round>();
     round->typed = typed.target;
     round->typedInBox = typed.inBox;
@@ -112,7 +116,7 @@ ServerBrowser::Round& ServerBrowser::newRound(std::vector<discovery::ScheduledTa
         std::erase(refreshes_, nullptr);
         refreshes_.push_back(std::move(round));
     }
-    self->queries->start(std::move(targets));
+    self->queries->start(std::move(targets), held);
     return *self;
 }
 
@@ -170,15 +174,82 @@ void ServerBrowser::search(const Search& search) {
     if (search.typed) {
         typed = {0, search.emptyList};
     }
-    newRound(std::move(targets), favourites_.favourites(), true, typed);
+    stopLists();
+    newRound(std::move(targets), favourites_.favourites(), true, typed, search.lists.has_value());
+    if (search.lists) {
+        startLists(*search.lists);
+    }
     if (searchRunningChanged) {
         searchRunningChanged(searching());
     }
     tellProgress();
 }
 
+// Every source of the Internet search asked at once; the round stays open until each has
+// answered or failed, and the servers of each are queried as they come.
+void ServerBrowser::startLists(const std::vector<std::string>& lines) {
+    if (!web_) {
+        web_ = new QNetworkAccessManager(this);
+    }
+    if (!lists_) {
+        lists_ = new InternetLists(*web_, programFolder_, this);
+    }
+    lists_->serversCame = [this](std::vector<discovery::ListedServer> servers) {
+        listedServersCame(std::move(servers));
+    };
+    lists_->changed = [this] { tellProgress(); };
+    lists_->allDone = [this] {
+        if (search_ && listsOfSearch_) {
+            search_->queries->hold(false);
+        }
+        tellProgress();
+    };
+    listsOfSearch_ = true;
+    const int room = std::max(ServerListModel::kRowLimit - list_->rowCount(), 0);
+    lists_->start(lines, static_cast<std::size_t>(room));
+}
+
+void ServerBrowser::stopLists() {
+    if (lists_ && listsOfSearch_) {
+        lists_->stop();
+    }
+    listsOfSearch_ = false;
+}
+
+// A list's servers: each asked on its listed port alone, paced and retried as favourites are; a
+// master's values are shown at once in a row of their own until the server's own reply.
+void ServerBrowser::listedServersCame(std::vector<discovery::ListedServer> servers) {
+    if (!search_ || !listsOfSearch_ || !searching()) {
+        return;
+    }
+    std::vector<discovery::ScheduledTarget> targets;
+    targets.reserve(servers.size());
+    const std::size_t first = search_->queries->schedule()->size();
+    for (const discovery::ListedServer& server : servers) {
+        const std::string dotted = discovery::DottedIPv4(server.address);
+        if (server.values) {
+            const discovery::ListedValues& values = *server.values;
+            const std::string key = "list " + dotted + ":" + std::to_string(server.queryPort);
+            const int row = list_->addListed(
+                key,
+                {values.hostname, values.mapname, values.gamever, values.numplayers,
+                 values.maxplayers, values.gametype, values.password, values.hostport},
+                QString::fromStdString(dotted));
+            if (row >= 0) {
+                search_->listed.emplace(first + targets.size(), key);
+            }
+        }
+        targets.push_back({dotted, {server.queryPort}, true});
+    }
+    search_->queries->add(std::move(targets));
+    if (rowsChanged) {
+        rowsChanged();
+    }
+}
+
 void ServerBrowser::stopSearch() {
     if (searching()) {
+        stopLists();
         searchStopped_ = true;
         search_->queries->stop();
     }
@@ -261,6 +332,14 @@ void ServerBrowser::roundChanged(Round& round, const std::vector<std::size_t>& t
             }
             continue;
         }
+        if (const auto listed = round.listed.find(target); listed != round.listed.end()) {
+            if (state == SendSchedule::State::Silent || state == SendSchedule::State::Stopped) {
+                if (const int row = list_->rowWaitingAs(listed->second); row >= 0) {
+                    list_->setStanding(row, ServerListModel::Standing::NoReply);
+                }
+            }
+            continue;
+        }
         const auto favourite = round.favourites.find(target);
         if (favourite == round.favourites.end()) {
             continue;
@@ -303,6 +382,9 @@ void ServerBrowser::sayProgress() {
     progress.stopped = searchStopped_;
     progress.counts = search_->queries->schedule()->counts();
     progress.servers = list_->answeredCount();
+    if (lists_ && listsOfSearch_) {
+        progress.lists = lists_->progress();
+    }
     const auto end =
         progress.running || !search_->lastAnswer ? SteadyClock::now() : *search_->lastAnswer;
     progress.elapsed =
@@ -341,6 +423,9 @@ ServerBrowser::Claim ServerBrowser::claimReply(quint32 from, quint16 port, int a
                 favourite != round->favourites.end()) {
                 claim.favourites.push_back(favourite->second);
             }
+            if (const auto listed = round->listed.find(target); listed != round->listed.end()) {
+                claim.listed.push_back(listed->second);
+            }
         }
     }
     for (auto& [key, watch] : watches_) {
@@ -373,7 +458,10 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
     const QString host = ToUi(reply.host);
     const qlonglong players = ServerListModel::Number(reply.players);
     const qlonglong places = ServerListModel::Number(reply.maxPlayers);
-    const int waiting = favourites_.waitingRow(claim.favourites, reply.host);
+    int waiting = favourites_.waitingRow(claim.favourites, reply.host);
+    if (waiting < 0 && !claim.listed.empty()) {
+        waiting = list_->rowWaitingAs(claim.listed.front());
+    }
     const int row = list_->merge(std::move(reply), datagram, sender, waiting, listRound_);
     favourites_.answered(claim.favourites, sender.id, row >= 0);
     if (row >= 0) {

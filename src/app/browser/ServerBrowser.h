@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "app/browser/FavouriteRows.h"
+#include "app/browser/InternetLists.h"
 #include "app/browser/ServerListModel.h"
 #include "discovery/SendPacer.h"
 #include "discovery/SendSchedule.h"
 #include "storage/TextFile.h"
 
 class QHostAddress;
+class QNetworkAccessManager;
 class QTimer;
 
 #include <QtGlobal>
@@ -47,6 +49,9 @@ public:
     struct Search {
         std::optional<std::string> typed;
         Lines sweep;
+        // The Internet search: the lines naming the sources of lists of servers, whose servers
+        // are queried as each list comes.
+        std::optional<std::vector<std::string>> lists;
         bool emptyList = true;  // a search from the button starts afresh; a timed one does not
     };
 
@@ -56,6 +61,7 @@ public:
         discovery::SendSchedule::Counts counts;  // of the typed address and the favourites
         int servers = 0;                         // rows that hold a server's reply
         std::chrono::milliseconds elapsed{0};
+        std::optional<InternetLists::Progress> lists;  // of an Internet search
     };
 
     enum class WatchAim { Tell, Join };
@@ -72,6 +78,8 @@ public:
     const ServerListModel& list() const { return *list_; }
     const ServerListFilter& view() const { return *view_; }
 
+    // Where a list in a file named by a relative path is.
+    void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
     // The GameSpy port every target is asked on beside 5445. Checked when a round starts.
     void setGameSpyPort(std::string port) { gameSpyPort_ = std::move(port); }
     void setFavourites(std::vector<Favourite> favourites);
@@ -141,10 +149,15 @@ private:
         bool taken = false;
         std::vector<discovery::QueryRound*> answered;
         std::vector<Favourite> favourites;
+        std::vector<std::string> listed;  // keys of the rows that wait with a list's values
         std::optional<std::chrono::milliseconds> roundTrip;
     };
     Round& newRound(std::vector<discovery::ScheduledTarget> targets,
-                    const std::vector<Favourite>& favourites, bool counted, Typed typed);
+                    const std::vector<Favourite>& favourites, bool counted, Typed typed,
+                    bool held = false);
+    void startLists(const std::vector<std::string>& lines);
+    void listedServersCame(std::vector<discovery::ListedServer> servers);
+    void stopLists();
     void roundChanged(Round& round, const std::vector<std::size_t>& targets);
     void searchFinished();
     void tellProgress();
@@ -170,7 +183,11 @@ private:
     ServerListFilter* view_;
     discovery::SendPacer pacer_;
     std::string gameSpyPort_;
+    std::string programFolder_;
     FavouriteRows favourites_;
+    QNetworkAccessManager* web_ = nullptr;
+    InternetLists* lists_ = nullptr;
+    bool listsOfSearch_ = false;  // the running search's lists are lists_
     bool searchOff_ = false;
 
     std::unique_ptr<Round> search_;

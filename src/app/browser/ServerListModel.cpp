@@ -46,7 +46,8 @@ QString ServerListModel::Server::text(int column) const {
             return ToUi(reply.version);
         case Players:
             // A favourite that has not answered has no count to show.
-            return answered() ? ToUi(reply.players + "/" + reply.maxPlayers) : QString();
+            return answered() || fromList ? ToUi(reply.players + "/" + reply.maxPlayers)
+                                          : QString();
         case Type:
             return ToUi(reply.type);
         case Password:
@@ -135,6 +136,7 @@ int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datag
         server.queryPort = from.queryPort;
     }
     server.reply = std::move(reply);
+    server.fromList = false;
     server.cut = row != wholeRow_ && datagram.size() > kKeptReplyBytes;
     server.datagram = server.cut ? datagram.left(kKeptReplyBytes) : datagram;
     server.standing = Standing::Listed;
@@ -162,6 +164,30 @@ int ServerListModel::addWaiting(const std::string& key, const std::string& name,
     server.standing = standing;
     server.waitsAs = key;
     return newRow(std::move(server));
+}
+
+int ServerListModel::addListed(const std::string& key, const discovery::ServerReply& values,
+                               const QString& address) {
+    const int row = addWaiting(key, values.host, address, Standing::Waiting);
+    if (row < 0) {
+        return row;
+    }
+    Server& server = servers_[static_cast<std::size_t>(row)];
+    if (server.answered()) {
+        return row;
+    }
+    server.reply = values;
+    for (std::string* value : {&server.reply.host, &server.reply.map, &server.reply.version,
+                               &server.reply.players, &server.reply.maxPlayers, &server.reply.type,
+                               &server.reply.password, &server.reply.port}) {
+        if (value->size() > kShownValueBytes) {
+            value->resize(kShownValueBytes);
+        }
+    }
+    server.host = ToUi(server.reply.host);
+    server.fromList = true;
+    rowChanged(row, Host, Address);
+    return row;
 }
 
 void ServerListModel::setStanding(int row, Standing standing) {
@@ -340,7 +366,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
         case Qt::DisplayRole:
-            if (column == Map && !server.answered()) {
+            if (column == Map && !server.answered() && !server.fromList) {
                 return standingText(server);
             }
             if (column == Ping && server.ping == kNoEcho && !server.pingByRoundTrip()) {
@@ -348,6 +374,11 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             }
             return server.text(column);
         case Qt::ToolTipRole:
+            if (server.fromList) {
+                const QString standing = standingText(server);
+                return standing.isEmpty() ? texts_.fromList
+                                          : texts_.fromList + QStringLiteral("; ") + standing;
+            }
             if (server.standing != Standing::Listed) {
                 return standingText(server);
             }

@@ -73,6 +73,7 @@ public:
         QString lastAnswered = QStringLiteral("last answer %1");
         QString roundTrip = QStringLiteral("round trip of the query, no echo came back");
         QString noPing = QStringLiteral("n/a");  // the echo went unanswered
+        QString fromList = QStringLiteral("as the server list has it");
     };
 
     struct Server {
@@ -95,7 +96,8 @@ public:
         unsigned round = 0;  // the refresh of the whole list it answered last
         QDateTime lastAnswered;
 
-        bool replied = false;  // holds a server's reply; a favourite's row before it has none
+        bool replied = false;   // holds a server's reply; a favourite's row before it has none
+        bool fromList = false;  // shows what a master's list said of the server, not yet its own
 
         bool answered() const { return replied; }
         // Whether the Ping cell shows the query's round trip: no echo came back.
@@ -131,6 +133,10 @@ public:
     // key keeps its values. -1 when the list is full.
     int addWaiting(const std::string& key, const std::string& name, const QString& address,
                    Standing standing);
+    // A row for a server a master's list gave with its values, shown as the list has them, under
+    // `key`, until the server's own reply replaces them. -1 when the list is full.
+    int addListed(const std::string& key, const discovery::ServerReply& values,
+                  const QString& address);
     void setStanding(int row, Standing standing);
     void setQueryPing(int row, int milliseconds);
     // When the row's server last answered, for a row that waits for it again.
