@@ -286,6 +286,11 @@ TEST_P(SmallestScreenTest, TheWindowsFitAndEveryControlScrollsIntoView) {
                     << control->objectName().toStdString() << " on tab " << tab;
             }
         }
+        // The whole banner never pushes a page into scrolling up and down.
+        if (const auto* scroll = page.findChild<QScrollArea*>(); scroll && w.img1->height() > 72) {
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+                << "the whole banner above tab " << tab << ", whose page scrolls";
+        }
         for (QWidget* below : std::initializer_list<QWidget*>{w.lblStatus, w.pgc1->tabBar()}) {
             EXPECT_TRUE(w.rect().contains(QRect(below->mapTo(&w, QPoint(0, 0)), below->size())))
                 << below->objectName().toStdString() << " on tab " << tab;

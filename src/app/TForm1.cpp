@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QTreeView>
 
@@ -143,10 +144,11 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
 TForm1::~TForm1() = default;
 
 // The client tab's list takes the height of the screen that the banner leaves: there the
-// banner shows smaller, in proportion; the other tabs show it whole. Each picture is read the
-// first time it shows.
+// banner shows smaller, in proportion; the other tabs show it whole where it leaves their page
+// the height the page wants, and smaller where it would push the page into scrolling (a short
+// screen, or a high scale factor). Each picture is read the first time it shows.
 void TForm1::fitBannerToTab(int tab) {
-    const bool small = pgc1->widget(tab) == ts1;
+    const bool small = pgc1->widget(tab) == ts1 || !wholeBannerFits(tab);
     QPixmap& banner = small ? smallBanner_ : banner_;
     if (banner.isNull()) {
         const bool doubleDensity = devicePixelRatioF() > 1;
@@ -157,6 +159,22 @@ void TForm1::fitBannerToTab(int tab) {
     }
     img1->setFixedHeight(small ? kSmallBannerHeight : kBannerHeight);
     img1->setPixmap(banner);
+}
+
+// Whether the tab's page, below the whole banner, still gets the height it needs. The pages
+// share one size, so the page shown now tells how much room the tab's page would have; a window
+// not on the screen yet has no sizes to tell.
+bool TForm1::wholeBannerFits(int tab) const {
+    if (!isVisible()) {
+        return true;
+    }
+    const auto* page = pgc1->widget(tab)->findChild<QScrollArea*>();
+    const auto* shown = pgc1->currentWidget()->findChild<QScrollArea*>();
+    if (!page || !page->widget() || !shown) {
+        return true;
+    }
+    const int room = shown->viewport()->height() + img1->height() - kBannerHeight;
+    return page->widget()->minimumSizeHint().height() <= room;
 }
 
 fs::path TForm1::settingsFile() const { return settings::SettingsFilePath(appFolder_); }

@@ -106,6 +106,7 @@ private:
     void FormClose();
     bool runLanguageSteps();
     void fitBannerToTab(int tab);
+    bool wholeBannerFits(int tab) const;
 
     void fillControlsFromSettings();
     void applyStartupEnabledStates();

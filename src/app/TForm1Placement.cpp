@@ -221,6 +221,7 @@ void TForm1::followPlacement() {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitBannerToTab(pgc1->currentIndex());  // a shorter window may leave no room for it whole
     placementChanged();
 }
 
