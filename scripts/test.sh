@@ -36,14 +36,7 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 sanitize="$root/build-sanitize"
 cmake -S "$root" -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
 cmake --build "$sanitize" --parallel "$jobs"
-# LeakSanitizer's own reading of dynamically loaded libraries' thread-local storage mistakes
-# glibc's layout now and then and crashes at exit (google/sanitizers#1322); what the tests leak
-# is found without it.
-(
-    cd "$sanitize"
-    export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-    ctest --output-on-failure --timeout 900 -j "$jobs"
-)
+(cd "$sanitize" && ctest --output-on-failure --timeout 900 -j "$jobs")
 
 echo "== Fuzz targets, ${VELMORA_FUZZ_SECONDS:-30} seconds each"
 fuzz="$root/build-fuzz"
