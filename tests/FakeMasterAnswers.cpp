@@ -2,19 +2,11 @@
 
 #include <algorithm>
 
+#include "discovery/BigEndian.h"
+
 namespace velmora::testing {
 
 namespace {
-
-void Put16(std::string& to, std::uint32_t value) {
-    to += static_cast<char>(value >> 8 & 0xFF);
-    to += static_cast<char>(value & 0xFF);
-}
-
-void Put32(std::string& to, std::uint32_t value) {
-    Put16(to, value >> 16);
-    Put16(to, value & 0xFFFF);
-}
 
 std::vector<std::string> FieldNames(std::string_view fields) {
     std::vector<std::string> names;
@@ -31,33 +23,13 @@ std::vector<std::string> FieldNames(std::string_view fields) {
     return names;
 }
 
-std::string ValueOf(const discovery::ListedValues& values, const std::string& field) {
-    if (field == "hostname")
-        return values.hostname;
-    if (field == "mapname")
-        return values.mapname;
-    if (field == "gamever")
-        return values.gamever;
-    if (field == "numplayers")
-        return values.numplayers;
-    if (field == "maxplayers")
-        return values.maxplayers;
-    if (field == "gametype")
-        return values.gametype;
-    if (field == "password")
-        return values.password;
-    if (field == "hostport")
-        return values.hostport;
-    return {};
-}
-
 }  // namespace
 
 std::string OlderMasterList(const std::vector<discovery::ListedServer>& servers) {
     std::string list;
     for (const discovery::ListedServer& server : servers) {
-        Put32(list, server.address);
-        Put16(list, server.queryPort);
+        discovery::AppendBigEndian(list, server.address, 4);
+        discovery::AppendBigEndian(list, server.queryPort, 2);
     }
     return list + "\\final\\";
 }
@@ -66,8 +38,7 @@ std::optional<BrowsingRequest> ReadBrowsingRequest(std::string_view bytes) {
     if (bytes.size() < 2) {
         return std::nullopt;
     }
-    const std::size_t size =
-        static_cast<std::uint8_t>(bytes[0]) << 8 | static_cast<std::uint8_t>(bytes[1]);
+    const std::size_t size = discovery::ReadBigEndian(bytes, 2);
     if (bytes.size() < size || size < 9) {
         return std::nullopt;
     }
@@ -90,10 +61,7 @@ std::optional<BrowsingRequest> ReadBrowsingRequest(std::string_view bytes) {
     if (!string(request.filter) || !string(request.fields) || rest.size() < 4) {
         return std::nullopt;
     }
-    for (int i = 0; i < 4; ++i) {
-        request.options =
-            request.options << 8 | static_cast<std::uint8_t>(rest[static_cast<std::size_t>(i)]);
-    }
+    request.options = discovery::ReadBigEndian(rest, 4);
     return request;
 }
 
@@ -102,8 +70,8 @@ std::string BrowsingMasterAnswer(const BrowsingRequest& request,
                                  const BrowsingAnswerOptions& options) {
     const std::vector<std::string> fields = FieldNames(request.fields);
     std::string body;
-    Put32(body, options.clientAddress);
-    Put16(body, options.defaultPort);
+    discovery::AppendBigEndian(body, options.clientAddress, 4);
+    discovery::AppendBigEndian(body, options.defaultPort, 2);
     body += static_cast<char>(fields.size());
     for (const std::string& field : fields) {
         body += '\0';  // a string field
@@ -120,12 +88,13 @@ std::string BrowsingMasterAnswer(const BrowsingRequest& request,
         if (options.withValues && server.values)
             flags |= 0x40;
         body += static_cast<char>(flags);
-        Put32(body, server.address);
+        discovery::AppendBigEndian(body, server.address, 4);
         if (flags & 0x10)
-            Put16(body, server.queryPort);
+            discovery::AppendBigEndian(body, server.queryPort, 2);
         if (flags & 0x40) {
             for (const std::string& field : fields) {
-                const std::string value = ValueOf(*server.values, field);
+                const std::string* own = discovery::FieldOf(*server.values, field);
+                const std::string value = own ? *own : std::string();
                 const auto popular =
                     std::find(options.popular.begin(), options.popular.end(), value);
                 if (popular != options.popular.end()) {
@@ -139,7 +108,7 @@ std::string BrowsingMasterAnswer(const BrowsingRequest& request,
     }
     if (options.withEndMark) {
         body += '\0';
-        Put32(body, 0xFFFFFFFF);
+        discovery::AppendBigEndian(body, 0xFFFFFFFF, 4);
     }
     const std::string& backend = options.backend;
     std::string answer;

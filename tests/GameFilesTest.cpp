@@ -5,12 +5,7 @@
 #include <set>
 #include <vector>
 
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
+#include "KillAtStep.h"
 #include "TestFolder.h"
 #include "gamefiles/ConsoleSettings.h"
 #include "gamefiles/CreatedFiles.h"
@@ -266,9 +261,6 @@ TEST(GameFilesTest, ConsoleLinesAreFoundByTheirMarkers) {
 namespace velmora::gamefiles {
 namespace {
 
-// Steps left before the child kills itself.
-int stepsLeft = 0;
-
 // Each way the launcher makes or removes its files in the game folder, killed at every step of
 // its changes to files in turn: whatever step it ends at, each of its files there is whole and
 // recorded, or not there; doing it again finishes the work, and delete-all then leaves nothing
@@ -341,26 +333,9 @@ TEST(GameFilesTest, AKillAtAnyStepLeavesNoFileOfTheLaunchersUnrecorded) {
         for (int step = 1;; ++step) {
             TestFolder folder;
             c.prepare(folder);
-            const pid_t child = ::fork();
-            if (child == 0) {
-                stepsLeft = step;
-                platform::SetFileStepHook([] {
-                    if (--stepsLeft == 0) {
-                        ::raise(SIGKILL);
-                    }
-                });
-                try {
-                    c.act(folder);
-                } catch (...) {
-                    ::_exit(2);
-                }
-                ::_exit(0);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-            ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-                << c.name << ", step " << step;
+            const test::StepRun run = test::RunKilledAtStep(step, [&] { c.act(folder); });
+            ASSERT_NE(run, test::StepRun::failed) << c.name << ", step " << step;
+            const bool killed = run == test::StepRun::killed;
             const auto files = c.files(folder);
             for (const auto& [name, whole] : files) {
                 const fs::path file = folder / name;

@@ -103,6 +103,12 @@ TEST(PlainServerListTest, AJsonListGivesItsServersWhateverElseItsObjectsHold) {
          {"198.51.100.7:5445"},
          false,
          ListFault::none},
+        // Cut right after a whole entry.
+        {R"([{"ip":"198.51.100.7","port":5445})",
+         true,
+         {"198.51.100.7:5445"},
+         false,
+         ListFault::none},
         {R"([{"ip":"198.51.100.7","port":5445} {"ip":"198.51.100.8","port":5445}])",
          true,
          {"198.51.100.7:5445"},

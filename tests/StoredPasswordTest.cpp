@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
+#include "KillAtStep.h"
 #include "TestFolder.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemPlatform.h"
@@ -86,9 +84,6 @@ TEST(StoredPasswordTest, AnEmptyOrShortKeyFileIsReplacedAndSaidOnce) {
     EXPECT_EQ(fs::file_size(longer), 40u);
 }
 
-// Steps left before the child kills itself.
-int stepsLeft = 0;
-
 // The key is made whole or not at all: killed at every step of its making, the key file is
 // missing or whole, and the next protection works with it.
 TEST(StoredPasswordTest, AKillWhileTheKeyIsMadeLeavesNoKeyFileOrAWholeOne) {
@@ -96,22 +91,12 @@ TEST(StoredPasswordTest, AKillWhileTheKeyIsMadeLeavesNoKeyFileOrAWholeOne) {
     for (int step = 1;; ++step) {
         TestFolder folder;
         const fs::path key = folder / "velmora" / "secret.key";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            stepsLeft = step;
-            platform::SetFileStepHook([] {
-                if (--stepsLeft == 0) {
-                    ::raise(SIGKILL);
-                }
-            });
+        const test::StepRun run = test::RunKilledAtStep(step, [&] {
             platform::SystemPlatform platform(key);
             ProtectPassword(platform, "secret");
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        const bool killed = WIFSIGNALED(status);
-        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << step;
+        });
+        ASSERT_NE(run, test::StepRun::failed) << step;
+        const bool killed = run == test::StepRun::killed;
         if (fs::exists(key)) {
             EXPECT_EQ(fs::file_size(key), 32u) << "killed at step " << step;
         }

@@ -96,6 +96,8 @@ void DesktopNotifications::send(const Pending& notification) {
     showAsTrayMessage(notification);
 }
 
+// Where no notification service answers. Qt's own balloon shows the title and the text as plain
+// text, as Windows' does, so a server's name in them is shown as it stands.
 void DesktopNotifications::showAsTrayMessage(const Pending& notification) {
     if (!tray_) {
         tray_ = new QSystemTrayIcon(QApplication::windowIcon(), this);

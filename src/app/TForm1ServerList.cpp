@@ -483,10 +483,37 @@ QString TForm1::searchStatus(const ServerBrowser::Progress& progress) const {
     return text;
 }
 
+namespace {
+
+// What the status line says of a source that failed, "%1" its name and "%2" the detail.
+std::string_view ListFailureKey(discovery::ServerListFetch::Failure failure) {
+    using Failure = discovery::ServerListFetch::Failure;
+    static constexpr std::pair<Failure, std::string_view> kKeys[] = {
+        {Failure::notFound, "ListFailNotFound"},
+        {Failure::refused, "ListFailRefused"},
+        {Failure::timedOut, "ListFailTimedOut"},
+        {Failure::said, "ListFailSaid"},
+        {Failure::malformed, "ListFailMalformed"},
+        {Failure::httpError, "ListFailHttp"},
+        {Failure::tooManyRedirects, "ListFailRedirects"},
+        {Failure::insecureRedirect, "ListFailInsecure"},
+        {Failure::tooLarge, "ListFailTooLarge"},
+        {Failure::tlsFailed, "ListFailTls"},
+        {Failure::unreadable, "ListFailUnreadable"},
+    };
+    for (const auto& [known, key] : kKeys) {
+        if (known == failure) {
+            return key;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 // An Internet search: how many lists answered and what they gave, how many servers answered,
 // and each source that failed, named with why.
 QString TForm1::listsStatus(const ServerBrowser::Progress& progress, const QLocale& locale) const {
-    using Failure = discovery::ServerListFetch::Failure;
     const auto number = [&locale](std::size_t n) { return locale.toString(qulonglong(n)); };
     const InternetLists::Progress& lists = *progress.lists;
     const auto& counts = progress.counts;
@@ -500,45 +527,8 @@ QString TForm1::listsStatus(const ServerBrowser::Progress& progress, const QLoca
     QStringList notes;
     for (const InternetLists::SourceNote& source : lists.sources) {
         const QString name = ToUi(source.name);
-        const char* key = nullptr;
-        switch (source.failure) {
-            case Failure::none:
-                break;
-            case Failure::notFound:
-                key = "ListFailNotFound";
-                break;
-            case Failure::refused:
-                key = "ListFailRefused";
-                break;
-            case Failure::timedOut:
-                key = "ListFailTimedOut";
-                break;
-            case Failure::said:
-                key = "ListFailSaid";
-                break;
-            case Failure::malformed:
-                key = "ListFailMalformed";
-                break;
-            case Failure::httpError:
-                key = "ListFailHttp";
-                break;
-            case Failure::tooManyRedirects:
-                key = "ListFailRedirects";
-                break;
-            case Failure::insecureRedirect:
-                key = "ListFailInsecure";
-                break;
-            case Failure::tooLarge:
-                key = "ListFailTooLarge";
-                break;
-            case Failure::tlsFailed:
-                key = "ListFailTls";
-                break;
-            case Failure::unreadable:
-                key = "ListFailUnreadable";
-                break;
-        }
-        if (key) {
+        const std::string_view key = ListFailureKey(source.failure);
+        if (!key.empty()) {
             const QString said_ = saidByKey(key).value_or(QString());
             notes << (said_.contains(QLatin1String("%2")) ? said_.arg(name, source.detail)
                                                           : said_.arg(name));

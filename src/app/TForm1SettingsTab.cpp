@@ -437,6 +437,28 @@ std::vector<std::string> TForm1::serverListLines() const {
     return lines;
 }
 
+namespace {
+
+std::string_view SourceLineFaultKey(discovery::SourceLineFault fault) {
+    using Fault = discovery::SourceLineFault;
+    static constexpr std::pair<Fault, std::string_view> kKeys[] = {
+        {Fault::unknownKind, "ListLineUnknownKind"},
+        {Fault::noHost, "ListLineNoHost"},
+        {Fault::badPort, "ListLineBadPort"},
+        {Fault::noGame, "ListLineNoGame"},
+        {Fault::noKey, "ListLineNoKey"},
+        {Fault::unknownOption, "ListLineUnknownOption"},
+    };
+    for (const auto& [known, key] : kKeys) {
+        if (known == fault) {
+            return key;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 // Under the box: which lines name no source, and why.
 void TForm1::checkServerListLines() {
     QStringList faults;
@@ -446,30 +468,14 @@ void TForm1::checkServerListLines() {
             continue;
         }
         ++number;
-        const char* reason = nullptr;
-        switch (discovery::ReadServerListSource(line.trimmed().toStdString()).fault) {
-            case discovery::SourceLineFault::none:
-                continue;
-            case discovery::SourceLineFault::unknownKind:
-                reason = "ListLineUnknownKind";
-                break;
-            case discovery::SourceLineFault::noHost:
-                reason = "ListLineNoHost";
-                break;
-            case discovery::SourceLineFault::badPort:
-                reason = "ListLineBadPort";
-                break;
-            case discovery::SourceLineFault::noGame:
-                reason = "ListLineNoGame";
-                break;
-            case discovery::SourceLineFault::noKey:
-                reason = "ListLineNoKey";
-                break;
-            case discovery::SourceLineFault::unknownOption:
-                reason = "ListLineUnknownOption";
-                break;
+        const discovery::SourceLineFault fault =
+            discovery::ReadServerListSource(line.trimmed().toStdString()).fault;
+        if (fault == discovery::SourceLineFault::none) {
+            continue;
         }
-        faults << said("ListLine").arg(number).arg(saidByKey(reason).value_or(QString()));
+        faults << said("ListLine")
+                      .arg(number)
+                      .arg(saidByKey(SourceLineFaultKey(fault)).value_or(QString()));
     }
     lblServerListsCheck->setText(said("ServerListsRefused").arg(faults.join(QStringLiteral("; "))));
     lblServerListsCheck->setVisible(!faults.isEmpty());

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "discovery/BigEndian.h"
+
 namespace velmora::discovery {
 
 namespace {
@@ -35,10 +37,8 @@ public:
         if (bytes_.size() - position_ < size) {
             return false;
         }
-        value = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            value = value << 8 | static_cast<std::uint8_t>(bytes_[position_++]);
-        }
+        value = ReadBigEndian(bytes_.substr(position_), size);
+        position_ += size;
         return true;
     }
     bool string(std::string& value) {
@@ -57,16 +57,6 @@ private:
     std::size_t position_;
 };
 
-void Put16(std::string& to, std::uint32_t value) {
-    to += static_cast<char>(value >> 8 & 0xFF);
-    to += static_cast<char>(value & 0xFF);
-}
-
-void Put32(std::string& to, std::uint32_t value) {
-    Put16(to, value >> 16);
-    Put16(to, value & 0xFFFF);
-}
-
 bool IsFieldName(const std::string& name) {
     if (name.empty() || name.size() > 64) {
         return false;
@@ -77,26 +67,6 @@ bool IsFieldName(const std::string& name) {
         }
     }
     return true;
-}
-
-std::string* ValueOf(ListedValues& values, std::string_view field) {
-    if (field == "hostname")
-        return &values.hostname;
-    if (field == "mapname")
-        return &values.mapname;
-    if (field == "gamever")
-        return &values.gamever;
-    if (field == "numplayers")
-        return &values.numplayers;
-    if (field == "maxplayers")
-        return &values.maxplayers;
-    if (field == "gametype")
-        return &values.gametype;
-    if (field == "password")
-        return &values.password;
-    if (field == "hostport")
-        return &values.hostport;
-    return nullptr;
 }
 
 }  // namespace
@@ -111,10 +81,10 @@ BrowsingMasterExchange::BrowsingMasterExchange(std::string game, std::string que
 
 std::string BrowsingMasterExchange::opening() {
     std::string request;
-    request += '\0';    // a list request
-    request += '\1';    // protocol version
-    request += '\3';    // encoding version
-    Put32(request, 0);  // game version
+    request += '\0';                 // a list request
+    request += '\1';                 // protocol version
+    request += '\3';                 // encoding version
+    AppendBigEndian(request, 0, 4);  // game version
     request += game_ + '\0';
     request += queryingGame_ + '\0';
     for (const std::uint8_t byte : clientChallenge_) {
@@ -122,9 +92,9 @@ std::string BrowsingMasterExchange::opening() {
     }
     request += '\0';  // no filter
     request += std::string(kFields) + '\0';
-    Put32(request, kSendFieldsOfEveryServer);
+    AppendBigEndian(request, kSendFieldsOfEveryServer, 4);
     std::string message;
-    Put16(message, static_cast<std::uint32_t>(request.size() + 2));
+    AppendBigEndian(message, static_cast<std::uint32_t>(request.size() + 2), 2);
     return message + request;
 }
 
@@ -244,7 +214,7 @@ void BrowsingMasterExchange::readEntries() {
                         return;
                     value = std::to_string(number);
                 }
-                if (std::string* slot = ValueOf(*values, field.name)) {
+                if (std::string* slot = FieldOf(*values, field.name)) {
                     *slot = std::move(value);
                 }
             }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::discovery {
@@ -20,6 +21,10 @@ struct ListedValues {
     std::string password;
     std::string hostport;
 };
+
+// The value of a field by the name the master gives it; null for a field the list does not show.
+const std::string* FieldOf(const ListedValues& values, std::string_view field);
+std::string* FieldOf(ListedValues& values, std::string_view field);
 
 struct ListedServer {
     std::uint32_t address = 0;  // IPv4, host byte order

@@ -114,23 +114,14 @@ std::uint8_t BrowsingCipher::keyStreamByte() {
                                                    cards_[ratchet_])]];
 }
 
-void BrowsingCipher::decrypt(char* bytes, std::size_t size) {
+// Each byte is the other side's XOR the key stream; the state moves on with both.
+void BrowsingCipher::apply(char* bytes, std::size_t size, bool deciphering) {
     for (std::size_t i = 0; i < size; ++i) {
-        const std::uint8_t cipher = Byte(bytes[i]);
-        const std::uint8_t plain = cipher ^ keyStreamByte();
-        bytes[i] = static_cast<char>(plain);
-        lastPlain_ = plain;
-        lastCipher_ = cipher;
-    }
-}
-
-void BrowsingCipher::encrypt(char* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint8_t plain = Byte(bytes[i]);
-        const std::uint8_t cipher = plain ^ keyStreamByte();
-        bytes[i] = static_cast<char>(cipher);
-        lastPlain_ = plain;
-        lastCipher_ = cipher;
+        const std::uint8_t in = Byte(bytes[i]);
+        const std::uint8_t out = in ^ keyStreamByte();
+        bytes[i] = static_cast<char>(out);
+        lastPlain_ = deciphering ? out : in;
+        lastCipher_ = deciphering ? in : out;
     }
 }
 

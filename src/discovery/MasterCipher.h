@@ -29,10 +29,11 @@ public:
     explicit BrowsingCipher(const BrowsingKey& key);
 
     // In place.
-    void decrypt(char* bytes, std::size_t size);
-    void encrypt(char* bytes, std::size_t size);
+    void decrypt(char* bytes, std::size_t size) { apply(bytes, size, true); }
+    void encrypt(char* bytes, std::size_t size) { apply(bytes, size, false); }
 
 private:
+    void apply(char* bytes, std::size_t size, bool deciphering);
     std::uint8_t keyStreamByte();
 
     std::array<std::uint8_t, 256> cards_{};

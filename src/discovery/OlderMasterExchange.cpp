@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "discovery/BigEndian.h"
 #include "discovery/MasterCipher.h"
 
 namespace velmora::discovery {
@@ -15,13 +16,6 @@ constexpr std::string_view kError = "\\error\\";
 // Masters send six printable characters; a challenge that ends the read without a `\` after it
 // is taken as whole from this length on.
 constexpr std::size_t kUsualChallengeLength = 6;
-
-std::uint32_t Address(std::string_view bytes) {
-    return std::uint32_t{static_cast<std::uint8_t>(bytes[0])} << 24 |
-           std::uint32_t{static_cast<std::uint8_t>(bytes[1])} << 16 |
-           std::uint32_t{static_cast<std::uint8_t>(bytes[2])} << 8 |
-           std::uint32_t{static_cast<std::uint8_t>(bytes[3])};
-}
 
 }  // namespace
 
@@ -136,12 +130,11 @@ void OlderMasterExchange::readList() {
         if (rest.size() < 6) {
             return;
         }
-        const std::uint16_t port = static_cast<std::uint16_t>(
-            static_cast<std::uint8_t>(rest[4]) << 8 | static_cast<std::uint8_t>(rest[5]));
+        const auto port = static_cast<std::uint16_t>(ReadBigEndian(rest.substr(4), 2));
         if (port == 0) {
             ++reading_.notUsed;
         } else if (reading_.hasRoom()) {
-            reading_.servers.push_back({Address(rest), port, std::nullopt});
+            reading_.servers.push_back({ReadBigEndian(rest, 4), port, std::nullopt});
         }
         position_ += 6;
     }

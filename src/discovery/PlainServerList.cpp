@@ -3,8 +3,11 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "discovery/ServerQuery.h"
+#include "storage/TextFile.h"
 
 namespace velmora::discovery {
 
@@ -12,14 +15,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kBlank = " \t\r\n";
-
-std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kBlank);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
 
 std::optional<std::uint16_t> PortOf(std::string_view text) {
     unsigned value = 0;
@@ -63,7 +58,7 @@ void ReadText(std::string_view body, bool whole, ServerListReading& reading) {
         if (const std::size_t comment = line.find(" #"); comment != std::string_view::npos) {
             line = line.substr(0, comment);
         }
-        line = Trimmed(line);
+        line = Trimmed(line, kBlank);
         if (line.empty() || line.front() == '#') {
             continue;
         }
@@ -78,7 +73,8 @@ void ReadText(std::string_view body, bool whole, ServerListReading& reading) {
 }
 
 // A JSON reader for the list's array: every value is read whole (so that what an entry holds
-// beyond its address and port is skipped whatever it is), to a bounded depth.
+// beyond its address and port is skipped whatever it is), to a bounded depth. Where the text
+// stops in the middle of a value the body was cut, which is not malformed.
 class JsonListReader {
 public:
     JsonListReader(std::string_view text, ServerListReading& reading)
@@ -90,37 +86,17 @@ public:
             reading_.fault = ListFault::malformed;
             return;
         }
-        blank();
-        if (literal("]")) {
-            finish();
+        const bool closed = items(']', [this] {
+            Value element;
+            if (!value(element, 1)) {
+                return false;
+            }
+            take(element);
+            return true;
+        });
+        if (!closed) {
             return;
         }
-        for (;;) {
-            blank();
-            if (!entry()) {
-                return;
-            }
-            blank();
-            if (literal("]")) {
-                finish();
-                return;
-            }
-            if (!literal(",")) {
-                malformedUnlessCut();
-                return;
-            }
-        }
-    }
-
-private:
-    static constexpr int kDeepest = 32;
-
-    struct Value {
-        enum Kind { other, string, number } kind = other;
-        std::string text;
-    };
-
-    void finish() {
         blank();
         if (position_ != text_.size()) {
             reading_.fault = ListFault::malformed;
@@ -128,7 +104,40 @@ private:
         }
         reading_.complete = true;
     }
-    // Where the text stops in the middle of a value, the body was cut: not malformed.
+
+private:
+    static constexpr int kDeepest = 32;
+
+    struct Value {
+        enum Kind { other, object, string, number } kind = other;
+        std::string text;
+        // An object's members that are strings or numbers, for the array's elements only.
+        std::vector<std::pair<std::string, Value>> members;
+    };
+
+    // An element gives a server when it is an object holding "ip" and a port.
+    void take(const Value& element) {
+        const auto member = [&element](std::string_view name) -> const Value* {
+            for (const auto& [key, value] : element.members) {
+                if (key == name) {
+                    return &value;
+                }
+            }
+            return nullptr;
+        };
+        const Value* ip = member("ip");
+        const Value* port = member("queryPort");
+        if (!port) {
+            port = member("port");
+        }
+        if (element.kind != Value::object || !ip || ip->kind != Value::string ||
+            !ParseIPv4(ip->text) || !port) {
+            ++reading_.notUsed;
+            return;
+        }
+        Take(reading_, ip->text, PortOf(port->text));
+    }
+
     void malformedUnlessCut() {
         if (position_ < text_.size()) {
             reading_.fault = ListFault::malformed;
@@ -148,64 +157,28 @@ private:
         return false;
     }
 
-    // One element of the array: an object gives a server when it holds "ip" and a port.
-    bool entry() {
-        if (!literal("{")) {
-            Value ignored;
-            if (!value(ignored, 1)) {
+    // The items of an array or an object up to its closing character, each read by `item`, with
+    // commas between; whether the close came.
+    template <typename Item>
+    bool items(char close, const Item& item) {
+        blank();
+        if (literal(std::string_view(&close, 1))) {
+            return true;
+        }
+        for (;;) {
+            blank();
+            if (!item()) {
                 return false;
             }
-            ++reading_.notUsed;
-            return true;
-        }
-        std::optional<std::string> ip;
-        std::optional<std::string> queryPort;
-        std::optional<std::string> port;
-        bool ipWasText = true;
-        blank();
-        if (!literal("}")) {
-            for (;;) {
-                blank();
-                Value key;
-                if (!string(key.text)) {
-                    malformedUnlessCut();
-                    return false;
-                }
-                blank();
-                if (!literal(":")) {
-                    malformedUnlessCut();
-                    return false;
-                }
-                blank();
-                Value member;
-                if (!value(member, 2)) {
-                    return false;
-                }
-                if (key.text == "ip") {
-                    ip = member.text;
-                    ipWasText = member.kind == Value::string;
-                } else if (key.text == "queryPort" && member.kind != Value::other) {
-                    queryPort = member.text;
-                } else if (key.text == "port" && member.kind != Value::other) {
-                    port = member.text;
-                }
-                blank();
-                if (literal("}")) {
-                    break;
-                }
-                if (!literal(",")) {
-                    malformedUnlessCut();
-                    return false;
-                }
+            blank();
+            if (literal(std::string_view(&close, 1))) {
+                return true;
+            }
+            if (!literal(",")) {
+                malformedUnlessCut();
+                return false;
             }
         }
-        const std::optional<std::string>& chosen = queryPort ? queryPort : port;
-        if (!ip || !ipWasText || !ParseIPv4(*ip) || !chosen) {
-            ++reading_.notUsed;
-            return true;
-        }
-        Take(reading_, *ip, PortOf(*chosen));
-        return true;
     }
 
     bool value(Value& out, int depth) {
@@ -214,7 +187,7 @@ private:
             return false;
         }
         if (position_ >= text_.size()) {
-            return false;  // cut
+            return false;
         }
         const char first = text_[position_];
         if (first == '"') {
@@ -225,41 +198,37 @@ private:
             }
             return true;
         }
-        if (first == '{' || first == '[') {
-            const char close = first == '{' ? '}' : ']';
+        if (first == '[') {
             ++position_;
-            blank();
-            if (literal(std::string_view(&close, 1))) {
-                return true;
-            }
-            for (;;) {
-                blank();
-                if (first == '{') {
-                    std::string key;
-                    if (!string(key)) {
-                        malformedUnlessCut();
-                        return false;
-                    }
-                    blank();
-                    if (!literal(":")) {
-                        malformedUnlessCut();
-                        return false;
-                    }
-                    blank();
-                }
+            return items(']', [this, depth] {
                 Value inner;
-                if (!value(inner, depth + 1)) {
-                    return false;
-                }
-                blank();
-                if (literal(std::string_view(&close, 1))) {
-                    return true;
-                }
-                if (!literal(",")) {
+                return value(inner, depth + 1);
+            });
+        }
+        if (first == '{') {
+            ++position_;
+            out.kind = Value::object;
+            return items('}', [this, depth, &out] {
+                std::string key;
+                if (!string(key)) {
                     malformedUnlessCut();
                     return false;
                 }
-            }
+                blank();
+                if (!literal(":")) {
+                    malformedUnlessCut();
+                    return false;
+                }
+                blank();
+                Value member;
+                if (!value(member, depth + 1)) {
+                    return false;
+                }
+                if (depth == 1 && (member.kind == Value::string || member.kind == Value::number)) {
+                    out.members.emplace_back(std::move(key), std::move(member));
+                }
+                return true;
+            });
         }
         if (literal("true") || literal("false") || literal("null")) {
             return true;
@@ -283,7 +252,7 @@ private:
     }
 
     // A string; escapes are kept as written but for `\"` and `\\`, which is all an address or a
-    // port can need.
+    // port can need. No control character stands in one.
     bool string(std::string& out) {
         if (!literal("\"")) {
             return false;
@@ -303,7 +272,7 @@ private:
                 continue;
             }
             if (static_cast<unsigned char>(c) < 0x20) {
-                reading_.fault = ListFault::malformed;  // no control character stands in one
+                reading_.fault = ListFault::malformed;
                 return false;
             }
             out += c;

@@ -7,17 +7,6 @@ namespace velmora::i18n {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The name of the section that the line opens, or nothing when it opens none.
 std::optional<std::string_view> SectionHeader(std::string_view line) {
     line = Trimmed(line);

@@ -6,6 +6,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Utf16.h"
 #include "storage/Errors.h"
+#include "storage/TextFile.h"
 
 namespace velmora {
 
@@ -17,13 +18,7 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
-std::string_view Trim(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
+std::string_view Trim(std::string_view text) { return Trimmed(text, kBlanks); }
 
 enum class LineKind { Other, Section, Key };
 

@@ -91,6 +91,14 @@ std::int32_t FileSizeOf(const fs::path& file) {
     return static_cast<std::int32_t>(std::min(bytes->size(), largest));
 }
 
+std::string_view Trimmed(std::string_view text, std::string_view blanks) {
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 std::string TextBefore(std::string_view marker, std::string_view text) {
     const std::size_t at = marker.empty() ? std::string_view::npos : text.find(marker);
     return std::string(at == std::string_view::npos ? text : text.substr(0, at));

@@ -30,6 +30,9 @@ void LoadLines(const std::filesystem::path& file, Lines& target);
 // The size in bytes, or -1 when the file cannot be opened. Never fails.
 std::int32_t FileSizeOf(const std::filesystem::path& file);
 
+// The text without the blanks (by default spaces and tabs) it begins and ends with.
+std::string_view Trimmed(std::string_view text, std::string_view blanks = " \t");
+
 // The text before the first occurrence of the marker; the whole text when the marker does not
 // occur or is empty.
 std::string TextBefore(std::string_view marker, std::string_view text);

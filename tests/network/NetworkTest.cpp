@@ -501,16 +501,17 @@ discovery::ListedServer Listed(const char* address, std::uint16_t port = 5445) {
     return {*discovery::ParseIPv4(address), port, std::nullopt};
 }
 
-// Lists from a master and from a file give their union once; the link-local address a list
-// names is never asked; a master that refuses and one with the wrong key are said with the
-// rest listed.
+// Lists from a master and from a file give their union once, a name in a list looked up; the
+// link-local address a list names is never asked; a master that refuses and one with the wrong key
+// are said with the rest listed.
 TEST_F(NetworkTest, TheInternetSearchQueriesTheUnionOfItsListsOnceAndSaysTheSourcesThatFailed) {
     servers.add("127.0.0.5", Named("FromTheFile"));
     servers.add("127.0.0.6", Named("FromBoth"));
     servers.add("127.0.0.7", Named("FromTheMaster"));
+    servers.add("127.0.0.1", Named("ByName"));
     FakeOlderMaster master({Listed("127.0.0.6"), Listed("127.0.0.7"), Listed("169.254.1.1")},
                            "Xy7kP2");
-    folder.write("servers.txt", "# ours\n127.0.0.5:5445\n127.0.0.6:5445\n");
+    folder.write("servers.txt", "# ours\n127.0.0.5:5445\n127.0.0.6:5445\nlocalhost:5445\n");
     const std::string port = std::to_string(master.port());
     writeSettings(
         "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
@@ -525,7 +526,7 @@ TEST_F(NetworkTest, TheInternetSearchQueriesTheUnionOfItsListsOnceAndSaysTheSour
     ASSERT_TRUE(w.rbInternet->isChecked());
     Search(w);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.lblStatus->text().startsWith("Списки: ответили 2 из 4, серверов: 3"); },
+        [&] { return w.lblStatus->text().startsWith("Списки: ответили 2 из 4, серверов: 4"); },
         15000))
         << w.lblStatus->text().toStdString();
     QStringList hosts;
@@ -533,13 +534,13 @@ TEST_F(NetworkTest, TheInternetSearchQueriesTheUnionOfItsListsOnceAndSaysTheSour
         hosts << row[0];
     }
     hosts.sort();
-    EXPECT_EQ(hosts, (QStringList{"FromBoth", "FromTheFile", "FromTheMaster"}));
+    EXPECT_EQ(hosts, (QStringList{"ByName", "FromBoth", "FromTheFile", "FromTheMaster"}));
     const std::string status = w.lblStatus->text().toStdString();
     EXPECT_NE(status.find("ответил ошибкой «Validation failed»"), std::string::npos) << status;
     EXPECT_NE(status.find("127.0.0.1:1 отклонил соединение"), std::string::npos) << status;
     EXPECT_NE(status.find("отброшено: 1"), std::string::npos) << status;
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
-    for (const char* address : {"127.0.0.5", "127.0.0.6", "127.0.0.7"}) {
+    for (const char* address : {"127.0.0.1", "127.0.0.5", "127.0.0.6", "127.0.0.7"}) {
         EXPECT_EQ(servers.queriesTo(address), 1) << address << " asked once, on its listed port";
     }
 }

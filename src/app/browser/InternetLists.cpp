@@ -1,13 +1,13 @@
 #include "app/browser/InternetLists.h"
 
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QPointer>
 
 #include <algorithm>
 #include <memory>
 
 #include "discovery/ListAddressRule.h"
+#include "discovery/Network.h"
 #include "discovery/ServerListSource.h"
 
 namespace velmora {
@@ -27,8 +27,9 @@ bool InternetLists::Progress::running() const {
                        [](const SourceNote& note) { return !note.done; });
 }
 
-InternetLists::InternetLists(QNetworkAccessManager& web, std::string programFolder, QObject* parent)
-    : QObject(parent), web_(web), programFolder_(std::move(programFolder)) {}
+InternetLists::InternetLists(discovery::Network& network, QNetworkAccessManager& web,
+                             std::string programFolder, QObject* parent)
+    : QObject(parent), network_(network), web_(web), programFolder_(std::move(programFolder)) {}
 
 InternetLists::~InternetLists() { stop(); }
 
@@ -131,28 +132,25 @@ void InternetLists::resolveNamed(std::size_t index, discovery::SourcePlace place
     lookUpsOut_[index] = named.size();
     const unsigned generation = generation_;
     for (const discovery::NamedServer& server : named) {
-        QHostInfo::lookupHost(
-            QString::fromStdString(server.host), this,
-            [this, index, place, generation, port = server.queryPort](const QHostInfo& info) {
-                if (generation != generation_) {
-                    return;
-                }
-                for (const QHostAddress& address : info.addresses()) {
-                    bool isIPv4 = false;
-                    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
-                    if (isIPv4) {
-                        std::vector<ListedServer> servers =
-                            take(place, {{ipv4, port, std::nullopt}}, progress_.sources[index]);
-                        if (!servers.empty() && serversCame) {
-                            serversCame(std::move(servers));
-                        }
-                        break;
-                    }
-                }
-                if (generation == generation_ && --lookUpsOut_[index] == 0) {
-                    sourceDone(index);
-                }
-            });
+        network_.lookUp(QString::fromStdString(server.host), this,
+                        [this, index, place, generation, port = server.queryPort](
+                            const QHostAddress& found, const QString&) {
+                            if (generation != generation_) {
+                                return;
+                            }
+                            bool isIPv4 = false;
+                            const quint32 ipv4 = found.toIPv4Address(&isIPv4);
+                            if (isIPv4) {
+                                std::vector<ListedServer> servers = take(
+                                    place, {{ipv4, port, std::nullopt}}, progress_.sources[index]);
+                                if (!servers.empty() && serversCame) {
+                                    serversCame(std::move(servers));
+                                }
+                            }
+                            if (generation == generation_ && --lookUpsOut_[index] == 0) {
+                                sourceDone(index);
+                            }
+                        });
     }
 }
 

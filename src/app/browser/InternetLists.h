@@ -16,6 +16,10 @@ class QNetworkAccessManager;
 
 namespace velmora {
 
+namespace discovery {
+class Network;
+}
+
 // The Internet search's lists: every source asked at once, their servers merged (an address and
 // query port once, whichever sources list it), each source's servers kept to what it may list by
 // where it is, and the whole kept to the room the server list has. What each source gave, or why
@@ -44,7 +48,9 @@ public:
         bool running() const;
     };
 
-    InternetLists(QNetworkAccessManager& web, std::string programFolder, QObject* parent = nullptr);
+    // Names a list gives are looked up through `network`, as the search's own are.
+    InternetLists(discovery::Network& network, QNetworkAccessManager& web,
+                  std::string programFolder, QObject* parent = nullptr);
     ~InternetLists() override;
 
     // Asks every source of these lines (those that name none are counted and left out); at most
@@ -68,6 +74,7 @@ private:
                                               SourceNote& note);
     void sourceDone(std::size_t index);
 
+    discovery::Network& network_;
     QNetworkAccessManager& web_;
     std::string programFolder_;
     std::vector<std::unique_ptr<discovery::ServerListFetch>> fetches_;

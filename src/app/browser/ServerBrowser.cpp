@@ -192,7 +192,7 @@ void ServerBrowser::startLists(const std::vector<std::string>& lines) {
         web_ = new QNetworkAccessManager(this);
     }
     if (!lists_) {
-        lists_ = new InternetLists(*web_, programFolder_, this);
+        lists_ = new InternetLists(network_, *web_, programFolder_, this);
     }
     lists_->serversCame = [this](std::vector<discovery::ListedServer> servers) {
         listedServersCame(std::move(servers));
