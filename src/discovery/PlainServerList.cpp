@@ -108,16 +108,18 @@ public:
 private:
     static constexpr int kDeepest = 32;
 
-    struct Value {
+    struct Scalar {
         enum Kind { other, object, string, number } kind = other;
         std::string text;
+    };
+    struct Value : Scalar {
         // An object's members that are strings or numbers, for the array's elements only.
-        std::vector<std::pair<std::string, Value>> members;
+        std::vector<std::pair<std::string, Scalar>> members;
     };
 
     // An element gives a server when it is an object holding "ip" and a port.
     void take(const Value& element) {
-        const auto member = [&element](std::string_view name) -> const Value* {
+        const auto member = [&element](std::string_view name) -> const Scalar* {
             for (const auto& [key, value] : element.members) {
                 if (key == name) {
                     return &value;
@@ -125,8 +127,8 @@ private:
             }
             return nullptr;
         };
-        const Value* ip = member("ip");
-        const Value* port = member("queryPort");
+        const Scalar* ip = member("ip");
+        const Scalar* port = member("queryPort");
         if (!port) {
             port = member("port");
         }
@@ -225,7 +227,7 @@ private:
                     return false;
                 }
                 if (depth == 1 && (member.kind == Value::string || member.kind == Value::number)) {
-                    out.members.emplace_back(std::move(key), std::move(member));
+                    out.members.emplace_back(std::move(key), static_cast<Scalar&&>(member));
                 }
                 return true;
             });
