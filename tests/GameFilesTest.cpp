@@ -352,23 +352,20 @@ TEST(GameFilesTest, AKillAtAnyStepLeavesNoFileOfTheLaunchersUnrecorded) {
                 break;
             }
             killedAt = step;
-            // Again, without a kill: the work is done, and delete-all takes it away.
-            c.act(folder);
-            for (const auto& [name, whole] : files) {
-                EXPECT_EQ(fs::exists(folder / name), whole.has_value())
-                    << c.name << ", after step " << step;
-            }
-            DeleteCreatedFiles(folder / "log.txt", folder / "game");
-            // What a killed write left beside the files goes once it is stale.
+            // Again, without a kill, after a while: the work is done, what the killed write left
+            // beside the files is stale and goes, and delete-all takes the rest away.
             for (const auto& entry : fs::recursive_directory_iterator(folder / "game")) {
                 if (entry.path().filename().string().starts_with(".vlm-")) {
                     fs::last_write_time(entry.path(),
                                         fs::file_time_type::clock::now() - std::chrono::hours(1));
                 }
             }
-            platform::RemoveStaleTemporaries(folder / "game");
-            platform::RemoveStaleTemporaries(folder / "game" / "bin");
-            platform::RemoveStaleTemporaries(folder / "game" / "bin" / "srv");
+            c.act(folder);
+            for (const auto& [name, whole] : files) {
+                EXPECT_EQ(fs::exists(folder / name), whole.has_value())
+                    << c.name << ", after step " << step;
+            }
+            DeleteCreatedFiles(folder / "log.txt", folder / "game");
             std::set<std::string> left;
             for (const auto& entry : fs::recursive_directory_iterator(folder / "game")) {
                 if (entry.is_regular_file()) {

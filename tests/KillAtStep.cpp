@@ -19,6 +19,11 @@ int stepsLeft = 0;
 StepRun RunKilledAtStep(int step, const std::function<void()>& act) {
     const pid_t child = ::fork();
     if (child == 0) {
+        // A forked child would draw the scratch names its parent draws next, which a later run
+        // of the program never does: the child's run draws others.
+        for (int i = 0; i < 16; ++i) {
+            (void)platform::TemporarySibling("scratch");
+        }
         stepsLeft = step;
         platform::SetFileStepHook([] {
             if (--stepsLeft == 0) {

@@ -28,10 +28,19 @@ void MakeRecordedFile(const fs::path& log, const fs::path& file, std::string_vie
     if (fs::exists(fs::symlink_status(file, ec))) {
         throw FileCreateError(file, make_error_code(platform::FileAccessError::NotARegularFile));
     }
-    const fs::path scratch = platform::TemporarySibling(file);
-    if (auto error = platform::ReplaceFileBytes(scratch, bytes, options)) {
-        std::error_code ignored;
-        fs::remove(scratch, ignored);
+    // What an interrupted making of a file here left, once nobody is writing it any more.
+    platform::RemoveStaleTemporaries(file.parent_path());
+    // A scratch name another copy of the launcher drew already is not written through.
+    fs::path scratch;
+    std::error_code error;
+    for (int tries = 0; tries < 8; ++tries) {
+        scratch = platform::TemporarySibling(file);
+        error = platform::WriteNewFile(scratch, bytes, options);
+        if (error != std::errc::file_exists) {
+            break;
+        }
+    }
+    if (error) {
         throw FileCreateError(file, error);
     }
     try {

@@ -410,6 +410,23 @@ std::optional<std::string> ReadFileBytes(const fs::path& file, std::error_code& 
 #endif
 }
 
+std::error_code WriteNewFile(const fs::path& file, std::string_view bytes,
+                             const ReplaceOptions& options) {
+    FileStep();
+    std::error_code error = WriteTemporary(file, file, bytes, options.ownerOnly);
+    if (error) {
+        if (error != std::errc::file_exists) {
+            std::error_code ignored;
+            fs::remove(file, ignored);
+        }
+        return error;
+    }
+    if (options.modified) {
+        fs::last_write_time(file, *options.modified, error);
+    }
+    return error;
+}
+
 std::error_code ReplaceFileBytes(const fs::path& file, std::string_view bytes,
                                  const ReplaceOptions& options) {
     std::error_code ec;
