@@ -73,8 +73,14 @@ std::string BrowsingMasterAnswer(const BrowsingRequest& request,
     discovery::AppendBigEndian(body, options.clientAddress, 4);
     discovery::AppendBigEndian(body, options.defaultPort, 2);
     body += static_cast<char>(fields.size());
+    const auto typeOf = [&options](const std::string& field) -> std::uint8_t {
+        if (!options.numbersAsNumbers) {
+            return 0;
+        }
+        return field == "numplayers" ? 1 : field == "maxplayers" ? 2 : 0;
+    };
     for (const std::string& field : fields) {
-        body += '\0';  // a string field
+        body += static_cast<char>(typeOf(field));  // 0 a string, 1 a byte, 2 a short
         body += field + '\0';
     }
     body += static_cast<char>(options.popular.size());
@@ -87,14 +93,27 @@ std::string BrowsingMasterAnswer(const BrowsingRequest& request,
             flags |= 0x10;
         if (options.withValues && server.values)
             flags |= 0x40;
+        if (options.everyPart)
+            flags |= 0x02 | 0x08 | 0x20 | 0x80;
         body += static_cast<char>(flags);
         discovery::AppendBigEndian(body, server.address, 4);
         if (flags & 0x10)
             discovery::AppendBigEndian(body, server.queryPort, 2);
+        if (flags & 0x02)
+            discovery::AppendBigEndian(body, 0x0A000001, 4);  // its private address
+        if (flags & 0x20)
+            discovery::AppendBigEndian(body, 5445, 2);
+        if (flags & 0x08)
+            discovery::AppendBigEndian(body, 0xC0000201, 4);  // its ICMP address
         if (flags & 0x40) {
             for (const std::string& field : fields) {
                 const std::string* own = discovery::FieldOf(*server.values, field);
                 const std::string value = own ? *own : std::string();
+                if (typeOf(field) != 0) {
+                    discovery::AppendBigEndian(body, static_cast<std::uint32_t>(std::stoul(value)),
+                                               typeOf(field));
+                    continue;
+                }
                 const auto popular =
                     std::find(options.popular.begin(), options.popular.end(), value);
                 if (popular != options.popular.end()) {
@@ -104,6 +123,10 @@ std::string BrowsingMasterAnswer(const BrowsingRequest& request,
                     body += value + '\0';
                 }
             }
+        }
+        if (flags & 0x80) {
+            // A rule's key and value, then an empty key.
+            body += std::string("hostname\0rules' own\0\0", 21);
         }
     }
     if (options.withEndMark) {

@@ -38,10 +38,16 @@ struct BrowsingAnswerOptions {
     bool withValues = true;  // each server's fields (flag 0x40)
     bool withEndMark = true;
     std::vector<std::string> popular;  // "popular" values, used for matching string values
+    // The player counts sent as a byte and a short field, as some masters type them.
+    bool numbersAsNumbers = false;
+    // Every entry also with a private address and port, an ICMP address and its rules, which
+    // a client that asked for none of them passes over.
+    bool everyPart = false;
 };
 
 // The header in clear, then the enciphered body: the fields the client asks for are sent as
-// strings; a server whose query port differs from the default carries its own.
+// strings (or numbers, above); a server whose query port differs from the default carries its
+// own.
 std::string BrowsingMasterAnswer(const BrowsingRequest& request,
                                  const std::vector<discovery::ListedServer>& servers,
                                  const BrowsingAnswerOptions& options);

@@ -189,6 +189,48 @@ TEST(OlderMasterTest, ErrorsCutListsAndEntriesWithoutAPortAreSaidForWhatTheyAre)
     EXPECT_EQ(web.reading().fault, ListFault::malformed);
 }
 
+// A greeting whose challenge no "\" ends, in a read of its own: what follows tells whether a
+// "\final\" closed the greeting or was an empty list.
+TEST(OlderMasterTest, AGreetingWithoutItsEndIsToldFromAnEmptyList) {
+    const std::string two = OlderMasterList(Servers(2));
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        bool complete;
+        std::size_t servers;
+    };
+    const std::vector<Case> cases = {
+        {"the greeting's end, then the list",
+         {"\\basic\\\\secure\\QWERTY", "\\final\\", two},
+         true,
+         2},
+        {"the greeting's end and the list at once",
+         {"\\basic\\\\secure\\QWERTY", "\\final\\" + two},
+         true,
+         2},
+        {"an empty list, then the close", {"\\basic\\\\secure\\QWERTY", "\\final\\"}, true, 0},
+        {"the greeting's end, an empty list",
+         {"\\basic\\\\secure\\QWERTY", "\\final\\", "\\final\\"},
+         true,
+         0},
+        {"the list alone", {"\\basic\\\\secure\\QWERTY", two}, true, 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        OlderMasterExchange exchange("xray", "Xy7kP2");
+        for (const std::string& read : test.reads) {
+            exchange.received(read);
+        }
+        exchange.closed();
+        EXPECT_EQ(exchange.reading().complete, test.complete);
+        EXPECT_EQ(exchange.reading().servers.size(), test.servers);
+    }
+    // A master's error text is kept to what a status line can hold.
+    OlderMasterExchange chatty("xray", "k");
+    chatty.received("\\fatal\\\\error\\" + std::string(100000, 'x') + "\\final\\");
+    EXPECT_EQ(chatty.reading().faultText.size(), 256u);
+}
+
 TEST(OlderMasterTest, AListOfMoreThanItsMostGivesTheFirst) {
     OlderMasterExchange exchange("xray", "Xy7kP2");
     exchange.received("\\basic\\\\secure\\QWERTY\\final\\");
@@ -224,14 +266,14 @@ TEST(BrowsingMasterTest, ServersTheirPortsAndValuesAreReadInPiecesOfAnySize) {
         BrowsingMasterExchange("xray", "xray", "Xy7kP2", kClientChallenge).opening());
     std::vector<ListedServer> servers = Servers(600);
     for (std::size_t i = 0; i < servers.size(); ++i) {
-        servers[i].values = ListedValues{"Arena " + std::to_string(i),
-                                         "mp_pool",
-                                         "1.0006",
-                                         std::to_string(i % 32),
-                                         "32",
-                                         "deathmatch",
-                                         "0",
-                                         "5445"};
+        servers[i].values = ServerReply{"Arena " + std::to_string(i),
+                                        "mp_pool",
+                                        "1.0006",
+                                        std::to_string(i % 32),
+                                        "32",
+                                        "deathmatch",
+                                        "0",
+                                        "5445"};
     }
     BrowsingAnswerOptions options;
     options.secretKey = "Xy7kP2";
@@ -246,13 +288,90 @@ TEST(BrowsingMasterTest, ServersTheirPortsAndValuesAreReadInPiecesOfAnySize) {
         ASSERT_EQ(reading.servers.size(), servers.size());
         // The default query port where the entry gives none, else its own.
         EXPECT_EQ(reading.servers[0].queryPort, 5445);
-        EXPECT_EQ(reading.servers[599].queryPort, servers[599].queryPort);
-        EXPECT_NE(servers[599].queryPort, 5445);
+        EXPECT_EQ(reading.servers[599].queryPort, 5447);
         ASSERT_TRUE(reading.servers[599].values);
-        EXPECT_EQ(reading.servers[599].values->hostname, "Arena 599");
-        EXPECT_EQ(reading.servers[599].values->mapname, "mp_pool");  // a popular value
-        EXPECT_EQ(reading.servers[599].values->numplayers, std::to_string(599 % 32));
-        EXPECT_EQ(reading.servers[599].values->gametype, "deathmatch");
+        EXPECT_EQ(reading.servers[599].values->host, "Arena 599");
+        EXPECT_EQ(reading.servers[599].values->map, "mp_pool");  // a popular value
+        EXPECT_EQ(reading.servers[599].values->players, std::to_string(599 % 32));
+        EXPECT_EQ(reading.servers[599].values->type, "deathmatch");
+    }
+}
+
+// Masters type the counts as numbers and send each entry's private address and port, its ICMP
+// address and its rules beside what was asked: those are passed over, and every server is read.
+TEST(BrowsingMasterTest, NumberFieldsAndThePartsOfAnEntryNotAskedForAreRead) {
+    BrowsingRequest request = *ReadBrowsingRequest(
+        BrowsingMasterExchange("xray", "xray", "Xy7kP2", kClientChallenge).opening());
+    std::vector<ListedServer> servers = Servers(300);
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        servers[i].values = ServerReply{"Arena " + std::to_string(i),
+                                        "mp_pool",
+                                        "1.0006",
+                                        std::to_string(i % 32),
+                                        "300",
+                                        "dm",
+                                        "1",
+                                        "5445"};
+    }
+    BrowsingAnswerOptions options;
+    options.secretKey = "Xy7kP2";
+    options.numbersAsNumbers = true;
+    options.everyPart = true;
+    BrowsingMasterExchange exchange("xray", "xray", "Xy7kP2", kClientChallenge);
+    const ServerListReading& reading =
+        Feed(exchange, BrowsingMasterAnswer(request, servers, options), 3);
+    EXPECT_TRUE(reading.complete);
+    ASSERT_EQ(reading.servers.size(), servers.size());
+    for (const std::size_t i : {std::size_t{0}, std::size_t{299}}) {
+        ASSERT_TRUE(reading.servers[i].values);
+        EXPECT_EQ(reading.servers[i].address, servers[i].address);
+        EXPECT_EQ(reading.servers[i].values->host, "Arena " + std::to_string(i));
+        EXPECT_EQ(reading.servers[i].values->players, std::to_string(i % 32));  // a byte
+        EXPECT_EQ(reading.servers[i].values->maxPlayers, "300");                // a short
+    }
+}
+
+// Bodies that a wrong key, a broken master or a hostile one may send: none is taken for a list,
+// and none is held on to while it grows.
+TEST(BrowsingMasterTest, ABodyThatIsNoListIsSaidForWhatItIs) {
+    const auto header = [] {
+        std::string bytes;
+        bytes += static_cast<char>(2 ^ 0xEC);
+        bytes += std::string("\x00\x80", 2);
+        bytes += static_cast<char>(8 ^ 0xEA);
+        bytes += "ABCDEFGH";
+        return bytes;
+    };
+    const auto enciphered = [](std::string body) {
+        BrowsingCipher(MakeBrowsingKey(kClientChallenge, "ABCDEFGH", "Xy7kP2"))
+            .encrypt(body.data(), body.size());
+        return body;
+    };
+    const std::string preamble = std::string("\x7F\x00\x00\x01\x15\x45", 6);
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"no fields", preamble + std::string("\x00\x00", 2) + std::string(5000, '\x01')},
+        {"a field not asked for",
+         preamble + std::string("\x01\x00", 2) + "country" + std::string("\x00\x00", 2)},
+        {"a field of no known type",
+         preamble + std::string("\x01\x07", 2) + "hostname" + std::string("\x00\x00", 2)},
+        {"a preamble that never ends",
+         preamble + std::string("\x01\x00", 2) + std::string(70000, 'h')},
+        {"an entry that never ends",
+         preamble + std::string("\x01\x00", 2) + "hostname" + std::string("\x00\x00", 2) +
+             std::string("\x40\xC6\x33\x64\x07\xFF", 6) + std::string(70000, 'n')},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        BrowsingMasterExchange exchange("xray", "xray", "Xy7kP2", kClientChallenge);
+        const ServerListReading& reading =
+            Feed(exchange, header() + enciphered(test.body), 4096, false);
+        EXPECT_TRUE(exchange.finished()) << "given up before the master closes";
+        EXPECT_EQ(reading.fault, ListFault::malformed);
+        EXPECT_TRUE(reading.servers.empty());
     }
 }
 

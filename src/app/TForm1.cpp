@@ -204,6 +204,7 @@ void TForm1::FormCreate() {
         return;
     }
     hasAppFolder_ = true;
+    browser_->setProgramFolder(appFolder_);  // where a list in a file named by a relative path is
     // What a write interrupted in an earlier run (a kill, a full disk) left beside the settings.
     platform::RemoveStaleTemporaries(appFolder_);
     // Start-up asks for a hundred settings: the file is read once for all of them, until the

@@ -526,7 +526,7 @@ QString TForm1::listsStatus(const ServerBrowser::Progress& progress, const QLoca
                                                number(lists.sources.size()), number(lists.servers));
     QStringList notes;
     for (const InternetLists::SourceNote& source : lists.sources) {
-        const QString name = ToUi(source.name);
+        const QString name = QString::fromStdString(source.name);  // as typed, in UTF-8
         const std::string_view key = ListFailureKey(source.failure);
         if (!key.empty()) {
             const QString said_ = saidByKey(key).value_or(QString());
@@ -544,6 +544,9 @@ QString TForm1::listsStatus(const ServerBrowser::Progress& progress, const QLoca
     }
     if (lists.leftOut > 0) {
         notes << said("ListsLeftOut").arg(number(lists.leftOut));
+    }
+    if (lists.notUsed > 0) {
+        notes << said("ListsNotUsed").arg(number(lists.notUsed));
     }
     if (!progress.running && counts.silent > 0) {
         text += said("SearchDoneSilent").arg(number(counts.silent));

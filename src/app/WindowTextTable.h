@@ -376,6 +376,7 @@ inline constexpr WindowText kWindowTexts[] = {
      "addresses a list may not name, dropped: %1"},
     {"ListsLeftOut", "не вошло в список: %1", "left out of the full list: %1"},
     {"StandingFromList", "так сервер указан в списке", "as the server list has it"},
+    {"ListsNotUsed", "строк списков без сервера: %1", "list entries naming no server: %1"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

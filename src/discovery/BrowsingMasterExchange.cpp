@@ -57,17 +57,24 @@ private:
     std::size_t position_;
 };
 
-bool IsFieldName(const std::string& name) {
-    if (name.empty() || name.size() > 64) {
-        return false;
-    }
-    for (const char c : name) {
-        if (c < 0x21 || c > 0x7E) {
-            return false;
+// A field the request asked for: the master answers with those, so anything else is what a wrong
+// key deciphers to.
+bool IsAskedField(std::string_view name) {
+    std::string_view fields = BrowsingMasterExchange::kFields;
+    while (!fields.empty()) {
+        fields.remove_prefix(1);  // the backslash before each name
+        const std::size_t end = std::min(fields.find('\\'), fields.size());
+        if (fields.substr(0, end) == name) {
+            return true;
         }
+        fields.remove_prefix(end);
     }
-    return true;
+    return false;
 }
+
+// How many deciphered bytes may wait for the preamble or one entry to be whole: far more than
+// any has, far less than a stream that never completes one would take.
+constexpr std::size_t kLongestPart = 65536;
 
 }  // namespace
 
@@ -136,6 +143,10 @@ bool BrowsingMasterExchange::readPreamble() {
         !cursor.byte(fieldCount)) {
         return false;
     }
+    if (fieldCount == 0) {
+        fail();  // asked for the fields of every server, it sends some
+        return false;
+    }
     std::vector<Field> fields;
     for (int i = 0; i < fieldCount; ++i) {
         Field field;
@@ -143,7 +154,7 @@ bool BrowsingMasterExchange::readPreamble() {
             return false;
         }
         // What a wrong key deciphers to shows here first.
-        if (field.type > kShortField || !IsFieldName(field.name)) {
+        if (field.type > kShortField || !IsAskedField(field.name)) {
             fail();
             return false;
         }
@@ -190,7 +201,7 @@ void BrowsingMasterExchange::readEntries() {
             return;
         if ((flags & kIcmpAddress) && !cursor.number(4, skipped))
             return;
-        std::optional<ListedValues> values;
+        std::optional<ServerReply> values;
         if (flags & kFieldValues) {
             values.emplace();
             for (const Field& field : fields_) {
@@ -256,9 +267,15 @@ std::string BrowsingMasterExchange::received(std::string_view bytes) {
         cipher_->decrypt(plain_.data() + from, bytes.size());
     }
     if (!preambleRead_ && !readPreamble()) {
+        if (!finished_ && plain_.size() > kLongestPart) {
+            fail();
+        }
         return {};
     }
     readEntries();
+    if (!finished_ && plain_.size() - position_ > kLongestPart) {
+        fail();  // an entry that never ends
+    }
     // What is read is not kept: a long list costs its entries, not its bytes.
     if (position_ > 65536) {
         plain_.erase(0, position_);

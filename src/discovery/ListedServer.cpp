@@ -5,16 +5,16 @@
 
 namespace velmora::discovery {
 
-const std::string* FieldOf(const ListedValues& values, std::string_view field) {
+const std::string* FieldOf(const ServerReply& values, std::string_view field) {
     const std::array<std::pair<std::string_view, const std::string*>, 8> fields = {{
-        {"hostname", &values.hostname},
-        {"mapname", &values.mapname},
-        {"gamever", &values.gamever},
-        {"numplayers", &values.numplayers},
-        {"maxplayers", &values.maxplayers},
-        {"gametype", &values.gametype},
+        {"hostname", &values.host},
+        {"mapname", &values.map},
+        {"gamever", &values.version},
+        {"numplayers", &values.players},
+        {"maxplayers", &values.maxPlayers},
+        {"gametype", &values.type},
         {"password", &values.password},
-        {"hostport", &values.hostport},
+        {"hostport", &values.port},
     }};
     for (const auto& [name, value] : fields) {
         if (name == field) {
@@ -24,7 +24,7 @@ const std::string* FieldOf(const ListedValues& values, std::string_view field) {
     return nullptr;
 }
 
-std::string* FieldOf(ListedValues& values, std::string_view field) {
+std::string* FieldOf(ServerReply& values, std::string_view field) {
     return const_cast<std::string*>(FieldOf(std::as_const(values), field));
 }
 

@@ -7,29 +7,22 @@
 #include <string_view>
 #include <vector>
 
+#include "discovery/ServerReply.h"
+
 namespace velmora::discovery {
 
 // What a master server or a list says of the server at an address: the query port to ask it on
-// and, where a master sends them, the values it holds of the server (bytes as sent).
-struct ListedValues {
-    std::string hostname;
-    std::string mapname;
-    std::string gamever;
-    std::string numplayers;
-    std::string maxplayers;
-    std::string gametype;
-    std::string password;
-    std::string hostport;
-};
+// and, where a master sends them, the values it holds of the server, as its own reply would
+// give them (bytes as sent).
 
 // The value of a field by the name the master gives it; null for a field the list does not show.
-const std::string* FieldOf(const ListedValues& values, std::string_view field);
-std::string* FieldOf(ListedValues& values, std::string_view field);
+const std::string* FieldOf(const ServerReply& values, std::string_view field);
+std::string* FieldOf(ServerReply& values, std::string_view field);
 
 struct ListedServer {
     std::uint32_t address = 0;  // IPv4, host byte order
     std::uint16_t queryPort = 0;
-    std::optional<ListedValues> values;
+    std::optional<ServerReply> values;
 
     // One number for address and port, for merging lists.
     std::uint64_t key() const { return std::uint64_t{address} << 16 | queryPort; }

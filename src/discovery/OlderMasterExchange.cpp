@@ -16,6 +16,8 @@ constexpr std::string_view kError = "\\error\\";
 // Masters send six printable characters; a challenge that ends the read without a `\` after it
 // is taken as whole from this length on.
 constexpr std::size_t kUsualChallengeLength = 6;
+// What of a master's error text is kept, for the status line.
+constexpr std::size_t kLongestErrorText = 256;
 
 }  // namespace
 
@@ -56,7 +58,7 @@ OlderMasterExchange::Error OlderMasterExchange::readError(std::string_view from,
         return Error::mayFollow;
     }
     reading_.fault = ListFault::sourceSaid;
-    reading_.faultText = std::move(text);
+    reading_.faultText = text.substr(0, kLongestErrorText);
     finished_ = true;
     return Error::said;
 }
@@ -103,8 +105,9 @@ std::string OlderMasterExchange::answerChallenge() {
 
 void OlderMasterExchange::readList() {
     if (!greetingStillToCome_.empty()) {
+        // Only what comes after it tells the greeting's end from an empty list's `\final\`.
         const std::string_view list = buffer_;
-        if (list.size() < greetingStillToCome_.size() &&
+        if (list.size() <= greetingStillToCome_.size() &&
             std::string_view(greetingStillToCome_).starts_with(list)) {
             return;
         }
@@ -114,7 +117,7 @@ void OlderMasterExchange::readList() {
         greetingStillToCome_.clear();
     }
     const std::string_view list = buffer_;
-    if (position_ == 0 && readError(list, false) != Error::none) {
+    if (!entriesBegan_ && readError(list, false) != Error::none) {
         return;
     }
     while (position_ < list.size()) {
@@ -128,8 +131,9 @@ void OlderMasterExchange::readList() {
             return;  // the end, or an entry: the next bytes tell
         }
         if (rest.size() < 6) {
-            return;
+            break;
         }
+        entriesBegan_ = true;
         const auto port = static_cast<std::uint16_t>(ReadBigEndian(rest.substr(4), 2));
         if (port == 0) {
             ++reading_.notUsed;
@@ -138,11 +142,26 @@ void OlderMasterExchange::readList() {
         }
         position_ += 6;
     }
+    // What is read is not kept: a long list costs its entries, not its bytes.
+    if (position_ > 65536) {
+        buffer_.erase(0, position_);
+        position_ = 0;
+    }
 }
 
 // A list the master ended without its `\final\` is cut short: its entries so far are kept.
 void OlderMasterExchange::closed() {
-    if (!finished_ && position_ == 0 && readError(buffer_, true) == Error::said) {
+    if (finished_) {
+        return;
+    }
+    // A greeting that ended without a `\` after its challenge, then `\final\` and the close:
+    // that was the list, an empty one.
+    if (greetingStillToCome_ == kFinal && buffer_ == kFinal) {
+        reading_.complete = true;
+        finished_ = true;
+        return;
+    }
+    if (!entriesBegan_ && readError(buffer_, true) == Error::said) {
         return;
     }
     if (!finished_ && !challengeAnswered_ && !buffer_.empty()) {

@@ -34,6 +34,7 @@ private:
     bool challengeAnswered_ = false;
     std::string greetingStillToCome_;  // of the greeting's closing `\final\`
     std::size_t position_ = 0;         // of the next entry in the buffer, once answered
+    bool entriesBegan_ = false;
     bool finished_ = false;
     ServerListReading reading_;
 };

@@ -26,8 +26,6 @@ void SendSchedule::add(std::vector<ScheduledTarget> targets) {
         return;
     }
     const std::size_t first = targets_.size();
-    const std::vector<std::size_t> changedBefore = std::move(changed_);
-    changed_.clear();
     targets_.reserve(first + targets.size());
     for (auto& target : targets) {
         Entry entry;
@@ -52,12 +50,9 @@ void SendSchedule::add(std::vector<ScheduledTarget> targets) {
         waiting.push_back(index);
     }
     // New targets begin as they are; what changed before is still to be told.
+    std::erase_if(changed_, [first](std::size_t index) { return index >= first; });
     for (std::size_t index = first; index < targets_.size(); ++index) {
         targets_[index].changed = false;
-    }
-    changed_ = changedBefore;
-    for (const std::size_t index : changed_) {
-        targets_[index].changed = true;
     }
 }
 

@@ -111,8 +111,18 @@ private:
     }
 
     void read() {
+        if (ended_) {
+            return;
+        }
         const QByteArray bytes = socket_->readAll();
         answered_ = answered_ || !bytes.isEmpty();
+        // A master sends a few hundred kilobytes for the longest list: past the most a list
+        // may be, it is no list.
+        received_ += static_cast<std::size_t>(bytes.size());
+        if (received_ > kLargestBody) {
+            end(Failure::tooLarge);
+            return;
+        }
         send(exchange_->received(std::string_view(bytes.constData(), bytes.size())));
         if (exchange_->finished()) {
             end(Failure::none);
@@ -120,10 +130,15 @@ private:
     }
 
     void failed(QAbstractSocket::SocketError error) {
+        if (ended_) {
+            return;
+        }
         if (error == QAbstractSocket::RemoteHostClosedError) {
             read();
-            exchange_->closed();
-            end(Failure::none);
+            if (!ended_) {
+                exchange_->closed();
+                end(Failure::none);
+            }
             return;
         }
         if (error == QAbstractSocket::HostNotFoundError) {
@@ -136,6 +151,10 @@ private:
     }
 
     void end(Failure failure) {
+        if (ended_) {
+            return;
+        }
+        ended_ = true;
         stopTimers();
         if (!exchange_->finished()) {
             exchange_->closed();
@@ -143,8 +162,10 @@ private:
         Result result;
         result.reading = exchange_->reading();
         result.place = place_;
-        result.failure = failure;
-        if (failure == Failure::none) {
+        // The time running out in the middle of a list cuts it short: its entries are used.
+        result.failure =
+            failure == Failure::timedOut && result.reading.count() > 0 ? Failure::none : failure;
+        if (result.failure == Failure::none) {
             if (result.reading.fault == ListFault::sourceSaid) {
                 result.failure = Failure::said;
                 result.detail =
@@ -167,10 +188,14 @@ private:
     QTimer* wholeTimer_;
     SourcePlace place_ = SourcePlace::publicNetwork;
     bool answered_ = false;
+    bool ended_ = false;
+    std::size_t received_ = 0;
 };
 
 // A list on the web: each hop's host looked up first, so that what the list may name is known
-// by where it comes from; redirects followed by hand, at most five, never from https to http.
+// by where it comes from (the least trusted of the name's addresses: the connection itself goes
+// to one of them, which the reply does not tell); redirects followed by hand, at most five,
+// never from https to http.
 class WebListFetch final : public ServerListFetch {
 public:
     WebListFetch(WebSource source, QNetworkAccessManager& web)
@@ -236,10 +261,13 @@ private:
             request.setSslConfiguration(TlsConfiguration());
         }
         body_.clear();
+        listComing_ = false;
         url_ = url;
         dropReply();
         reply_ = web_.get(request);
         connect(reply_, &QNetworkReply::readyRead, this, [this] {
+            const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            listComing_ = status >= 200 && status < 300;
             body_ += reply_->readAll();
             if (static_cast<std::size_t>(body_.size()) > kLargestBody) {
                 end(Failure::tooLarge, {}, false);
@@ -268,9 +296,12 @@ private:
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QNetworkReply::NetworkError error = reply->error();
         if (status >= 300 && status < 400) {
-            const QUrl target = url_.resolved(
-                reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-            if (++hops_ > kMostRedirects) {
+            const QUrl location =
+                reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            const QUrl target = url_.resolved(location);
+            if (location.isEmpty()) {
+                end(Failure::httpError, QString::number(status), false);  // no place to go
+            } else if (++hops_ > kMostRedirects) {
                 end(Failure::tooManyRedirects, {}, false);
             } else if (url_.scheme() == QLatin1String("https") &&
                        target.scheme() != QLatin1String("https")) {
@@ -321,7 +352,12 @@ private:
         wholeTimer_->stop();
         ++generation_;
         Result result;
-        if (failure != Failure::tooLarge) {
+        // Only a body that came as the list is one: not an error page, nor a redirect's. Cut
+        // short by the time running out, it gives the entries before the cut.
+        if (failure == Failure::timedOut && listComing_ && !body_.isEmpty()) {
+            failure = Failure::none;
+        }
+        if (failure == Failure::none) {
             result.reading = ReadPlainServerList(
                 std::string_view(body_.constData(), static_cast<std::size_t>(body_.size())), whole);
         }
@@ -341,6 +377,7 @@ private:
     QNetworkReply* reply_ = nullptr;
     QUrl url_;
     QByteArray body_;
+    bool listComing_ = false;  // the body is the list's: a success status came with it
     SourcePlace place_ = SourcePlace::publicNetwork;
     int hops_ = 0;
     unsigned generation_ = 0;
@@ -349,7 +386,7 @@ private:
 // A list in a file of this machine: read at once, after the caller's turn.
 class FileListFetch final : public ServerListFetch {
 public:
-    FileListFetch(FileSource source, std::string programFolder)
+    FileListFetch(FileSource source, std::filesystem::path programFolder)
         : source_(std::move(source)), programFolder_(std::move(programFolder)) {}
 
     void start() override {
@@ -366,12 +403,17 @@ public:
 
 private:
     void read() {
-        std::filesystem::path file = platform::PathFromText(source_.path);
+        const std::string& typed = source_.path;
+        std::filesystem::path file(std::u8string(typed.begin(), typed.end()));
         if (file.is_relative()) {
-            file = platform::PathFromText(programFolder_) / file;
+            file = programFolder_ / file;
         }
         Result result;
-        result.place = SourcePlace::thisMachine;
+        // A file on another machine's share is on the network, and may list what a list there
+        // may: this machine's addresses are not among them.
+        const bool onAShare = typed.starts_with("//") || typed.starts_with("\\\\") ||
+                              typed.starts_with("/\\") || typed.starts_with("\\/");
+        result.place = onAShare ? SourcePlace::publicNetwork : SourcePlace::thisMachine;
         std::error_code error;
         std::error_code sizeError;
         const auto size = std::filesystem::file_size(file, sizeError);
@@ -396,7 +438,7 @@ private:
     }
 
     FileSource source_;
-    std::string programFolder_;
+    std::filesystem::path programFolder_;
     bool aborted_ = false;
 };
 
@@ -414,7 +456,7 @@ void ServerListFetch::finish(Result result) {
 
 std::unique_ptr<ServerListFetch> ServerListFetch::For(const ServerListSource& source,
                                                       QNetworkAccessManager& web,
-                                                      const std::string& programFolder) {
+                                                      const std::filesystem::path& programFolder) {
     if (const auto* master = std::get_if<MasterSource>(&source)) {
         return std::make_unique<MasterListFetch>(*master);
     }

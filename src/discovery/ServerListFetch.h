@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,10 +64,10 @@ public:
     // failure is in the result.
     std::function<void(const Result&)> finished;
 
-    // The fetch for the source. `programFolder`: where a relative file path is.
+    // The fetch for the source (its texts UTF-8). `programFolder`: where a relative file path is.
     static std::unique_ptr<ServerListFetch> For(const ServerListSource& source,
                                                 QNetworkAccessManager& web,
-                                                const std::string& programFolder);
+                                                const std::filesystem::path& programFolder);
 
 protected:
     void finish(Result result);

@@ -35,7 +35,7 @@ void MakeRecordedFile(const fs::path& log, const fs::path& file, std::string_vie
     std::error_code error;
     for (int tries = 0; tries < 8; ++tries) {
         scratch = platform::TemporarySibling(file);
-        error = platform::WriteNewFile(scratch, bytes, options);
+        error = platform::WriteNewFile(scratch, bytes, options.ownerOnly);
         if (error != std::errc::file_exists) {
             break;
         }
@@ -50,10 +50,14 @@ void MakeRecordedFile(const fs::path& log, const fs::path& file, std::string_vie
         fs::remove(scratch, ignored);
         throw;
     }
-    if (auto error = platform::RenameFile(scratch, file)) {
+    if ((error = platform::RenameFile(scratch, file))) {
         std::error_code ignored;
         fs::remove(scratch, ignored);
         throw FileCreateError(file, error);
+    }
+    if (options.modified) {
+        std::error_code ignored;  // a file of another time is no failure
+        fs::last_write_time(file, *options.modified, ignored);
     }
 }
 

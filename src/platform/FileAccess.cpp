@@ -410,19 +410,12 @@ std::optional<std::string> ReadFileBytes(const fs::path& file, std::error_code& 
 #endif
 }
 
-std::error_code WriteNewFile(const fs::path& file, std::string_view bytes,
-                             const ReplaceOptions& options) {
+std::error_code WriteNewFile(const fs::path& file, std::string_view bytes, bool ownerOnly) {
     FileStep();
-    std::error_code error = WriteTemporary(file, file, bytes, options.ownerOnly);
-    if (error) {
-        if (error != std::errc::file_exists) {
-            std::error_code ignored;
-            fs::remove(file, ignored);
-        }
-        return error;
-    }
-    if (options.modified) {
-        fs::last_write_time(file, *options.modified, error);
+    std::error_code error = WriteTemporary(file, file, bytes, ownerOnly);
+    if (error && error != std::errc::file_exists) {
+        std::error_code ignored;
+        fs::remove(file, ignored);
     }
     return error;
 }
@@ -474,9 +467,8 @@ std::error_code ReplaceFileBytes(const fs::path& file, std::string_view bytes,
         }
         return writeError;
     }
-    if (options.modified) {
-        fs::last_write_time(temporary, *options.modified, ec);
-    }
+    // The time is given after the rename: a temporary of an old time would look stale to a
+    // cleanup of another launcher's running meanwhile.
     FileStep();
     if (auto moveError = MoveIntoPlace(temporary, target, bytes, exists)) {
         return moveError;

@@ -41,11 +41,11 @@ struct ReplaceOptions {
 std::error_code ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes,
                                  const ReplaceOptions& options = {});
 
-// Writes a file that must not exist yet, whole and synced to disk (with the options' time and
-// permissions); an existing name is refused with std::errc::file_exists and left alone. For a
-// scratch name that becomes a file by RenameFile().
+// Writes a file that must not exist yet, whole and synced to disk (readable by its owner only,
+// on POSIX systems, with `ownerOnly`); an existing name is refused with std::errc::file_exists
+// and left alone. For a scratch name that becomes a file by RenameFile().
 std::error_code WriteNewFile(const std::filesystem::path& file, std::string_view bytes,
-                             const ReplaceOptions& options = {});
+                             bool ownerOnly = false);
 
 // Renames a file into another's place, which it takes if there is one.
 std::error_code RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);

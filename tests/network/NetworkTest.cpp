@@ -25,9 +25,9 @@
 #include "GameSpyServer.h"
 #include "WindowFixture.h"
 #include "app/UiText.h"
-#include "discovery/MasterCipher.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/SystemNetwork.h"
+#include "platform/Cp1251.h"
 #include "platform/EchoSocket.h"
 
 namespace fs = std::filesystem;
@@ -462,8 +462,10 @@ TEST(EchoSocketTest, BothKindsOfSocketGetTheirReplies) {
 // challenge before it sends its compressed list.
 class FakeOlderMaster {
 public:
-    FakeOlderMaster(std::vector<discovery::ListedServer> servers, std::string secretKey)
-        : servers_(std::move(servers)), secretKey_(std::move(secretKey)) {
+    // Its challenge is "QWERTY"; `validate` the answer its game's secret key gives to it.
+    FakeOlderMaster(std::vector<discovery::ListedServer> servers, std::string validate,
+                    const QHostAddress& at = QHostAddress::LocalHost)
+        : servers_(std::move(servers)), validate_(std::move(validate)) {
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
                 socket->write("\\basic\\\\secure\\QWERTY");
@@ -473,8 +475,7 @@ public:
                     if (!received->contains("\\list\\cmp")) {
                         return;
                     }
-                    const std::string expected =
-                        "\\validate\\" + discovery::MasterValidate("QWERTY", secretKey_) + "\\";
+                    const std::string expected = "\\validate\\" + validate_ + "\\";
                     socket->write(
                         received->contains(expected.c_str())
                             ? QByteArray::fromStdString(testing::OlderMasterList(servers_))
@@ -487,14 +488,14 @@ public:
                 });
             }
         });
-        server_.listen(QHostAddress::LocalHost);
+        server_.listen(at);
     }
     quint16 port() const { return server_.serverPort(); }
 
 private:
     QTcpServer server_;
     std::vector<discovery::ListedServer> servers_;
-    std::string secretKey_;
+    std::string validate_;
 };
 
 discovery::ListedServer Listed(const char* address, std::uint16_t port = 5445) {
@@ -509,15 +510,17 @@ TEST_F(NetworkTest, TheInternetSearchQueriesTheUnionOfItsListsOnceAndSaysTheSour
     servers.add("127.0.0.6", Named("FromBoth"));
     servers.add("127.0.0.7", Named("FromTheMaster"));
     servers.add("127.0.0.1", Named("ByName"));
+    // The published answer to the challenge "QWERTY" with the key "Xy7kP2".
     FakeOlderMaster master({Listed("127.0.0.6"), Listed("127.0.0.7"), Listed("169.254.1.1")},
-                           "Xy7kP2");
-    folder.write("servers.txt", "# ours\n127.0.0.5:5445\n127.0.0.6:5445\nlocalhost:5445\n");
+                           "SHRZpllC");
+    // In a folder of Cyrillic letters, named by a path relative to the program folder.
+    folder.write("списки/серверы.txt", "# ours\n127.0.0.5:5445\n127.0.0.6:5445\nlocalhost:5445\n");
     const std::string port = std::to_string(master.port());
     writeSettings(
         "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
         "[ServerLists]\r\nList1=\"gamespy1://127.0.0.1:" +
-        port +
-        "/xray?key=Xy7kP2\"\r\nList2=\"servers.txt\"\r\n"
+        port + "/xray?key=Xy7kP2\"\r\nList2=\"" + platform::Utf8ToCp1251("списки/серверы.txt") +
+        "\"\r\n"
         "List3=\"gamespy1://127.0.0.1:" +
         port +
         "/xray?key=wrong\"\r\n"
@@ -543,6 +546,34 @@ TEST_F(NetworkTest, TheInternetSearchQueriesTheUnionOfItsListsOnceAndSaysTheSour
     for (const char* address : {"127.0.0.1", "127.0.0.5", "127.0.0.6", "127.0.0.7"}) {
         EXPECT_EQ(servers.queriesTo(address), 1) << address << " asked once, on its listed port";
     }
+}
+
+// A master on the Internet (a documentation address of this namespace) may list public servers
+// only: the loopback and private addresses it names are never asked, and are counted.
+TEST_F(NetworkTest, AListFromTheInternetNamesNoAddressOfThisMachineOrItsNetwork) {
+    servers.add("127.0.0.5", Named("Loopback"));
+    servers.add("203.0.113.7", Named("Public"));
+    FakeOlderMaster master(
+        {Listed("127.0.0.5"), Listed("10.1.2.3"), Listed("192.168.0.9"), Listed("203.0.113.7")},
+        "SHRZpllC", QHostAddress("198.51.100.1"));
+    ASSERT_NE(master.port(), 0);
+    writeSettings(
+        "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
+        "[ServerLists]\r\nList1=\"gamespy1://198.51.100.1:" +
+        std::to_string(master.port()) + "/xray?key=Xy7kP2\"\r\n");
+    TForm1& w = startOnTheNetwork();
+    Search(w);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.lblStatus->text().startsWith("Списки: ответили 1 из 1, серверов: 1"); },
+        15000))
+        << w.lblStatus->text().toStdString();
+    ASSERT_TRUE(waitForRows(1));
+    QTest::qWait(300);
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0][0], "Public");
+    EXPECT_EQ(servers.queriesTo("127.0.0.5"), 0);
+    const std::string status = w.lblStatus->text().toStdString();
+    EXPECT_NE(status.find("отброшено: 3"), std::string::npos) << status;
 }
 
 }  // namespace

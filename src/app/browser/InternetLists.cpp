@@ -1,10 +1,12 @@
 #include "app/browser/InternetLists.h"
 
 #include <QHostAddress>
+#include <QNetworkAccessManager>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
-#include <memory>
+#include <chrono>
 
 #include "discovery/ListAddressRule.h"
 #include "discovery/Network.h"
@@ -16,10 +18,8 @@ using discovery::ListedServer;
 using discovery::ServerListFetch;
 
 std::size_t InternetLists::Progress::answered() const {
-    return static_cast<std::size_t>(
-        std::count_if(sources.begin(), sources.end(), [](const SourceNote& note) {
-            return note.done && note.failure == ServerListFetch::Failure::none;
-        }));
+    return static_cast<std::size_t>(std::count_if(
+        sources.begin(), sources.end(), [](const SourceNote& note) { return note.answered(); }));
 }
 
 bool InternetLists::Progress::running() const {
@@ -27,32 +27,37 @@ bool InternetLists::Progress::running() const {
                        [](const SourceNote& note) { return !note.done; });
 }
 
-InternetLists::InternetLists(discovery::Network& network, QNetworkAccessManager& web,
-                             std::string programFolder, QObject* parent)
-    : QObject(parent), network_(network), web_(web), programFolder_(std::move(programFolder)) {}
+// The fetches go before the manager their replies belong to: it is a child of the lists, which
+// stop every fetch as they are destroyed.
+InternetLists::InternetLists(discovery::Network& network, QObject* parent)
+    : QObject(parent),
+      network_(network),
+      web_(new QNetworkAccessManager(this)),
+      lookUpTime_(new QTimer(this)) {
+    lookUpTime_->setSingleShot(true);
+    connect(lookUpTime_, &QTimer::timeout, this, &InternetLists::lookUpsTimedOut);
+}
 
 InternetLists::~InternetLists() { stop(); }
 
-void InternetLists::start(const std::vector<std::string>& lines, std::size_t room) {
+void InternetLists::start(const std::vector<std::string>& lines, std::size_t room,
+                          const std::filesystem::path& programFolder) {
     stop();
-    ++generation_;
+    const unsigned generation = ++generation_;
     seen_.clear();
     room_ = room;
     progress_ = {};
     std::vector<discovery::ServerListSource> sources;
     for (const std::string& line : lines) {
         const discovery::SourceLineReading reading = discovery::ReadServerListSource(line);
-        if (reading.fault != discovery::SourceLineFault::none) {
-            ++progress_.unusableLines;
-            continue;
+        if (reading.fault == discovery::SourceLineFault::none) {
+            sources.push_back(reading.source);
+            progress_.sources.push_back({discovery::NameOfSource(reading.source)});
         }
-        sources.push_back(reading.source);
-        progress_.sources.push_back({discovery::NameOfSource(reading.source)});
     }
-    lookUpsOut_.assign(sources.size(), 0);
+    namesLeft_.assign(sources.size(), 0);
     for (std::size_t index = 0; index < sources.size(); ++index) {
-        fetches_.push_back(ServerListFetch::For(sources[index], web_, programFolder_));
-        const unsigned generation = generation_;
+        fetches_.push_back(ServerListFetch::For(sources[index], *web_, programFolder));
         fetches_.back()->finished = [this, index,
                                      generation](const ServerListFetch::Result& result) {
             if (generation == generation_) {
@@ -63,6 +68,9 @@ void InternetLists::start(const std::vector<std::string>& lines, std::size_t roo
     // Started once all are made: a source that answers at once finds its siblings there.
     for (const auto& fetch : fetches_) {
         fetch->start();
+        if (generation != generation_) {
+            return;
+        }
     }
     if (sources.empty() && allDone) {
         allDone();
@@ -71,6 +79,10 @@ void InternetLists::start(const std::vector<std::string>& lines, std::size_t roo
 
 void InternetLists::stop() {
     ++generation_;
+    std::fill(namesLeft_.begin(), namesLeft_.end(), 0);
+    lookUpTime_->stop();
+    lookUps_.clear();
+    lookUpsOut_ = 0;
     for (const auto& fetch : fetches_) {
         fetch->abort();
     }
@@ -81,8 +93,7 @@ void InternetLists::stop() {
 }
 
 // The servers the source may list that the search has not had yet, as far as there is room.
-std::vector<ListedServer> InternetLists::take(discovery::SourcePlace place,
-                                              std::vector<ListedServer> servers, SourceNote& note) {
+bool InternetLists::give(discovery::SourcePlace place, std::vector<ListedServer> servers) {
     std::vector<ListedServer> taken;
     for (ListedServer& server : servers) {
         if (!discovery::MayList(place, server.address)) {
@@ -98,69 +109,112 @@ std::vector<ListedServer> InternetLists::take(discovery::SourcePlace place,
         }
         seen_.insert(server.key());
         ++progress_.servers;
-        ++note.servers;
         taken.push_back(std::move(server));
     }
-    return taken;
+    if (taken.empty() || !serversCame) {
+        return true;
+    }
+    const unsigned generation = generation_;
+    serversCame(std::move(taken));
+    return generation == generation_;
 }
 
 void InternetLists::sourceFinished(std::size_t index, const ServerListFetch::Result& result) {
-    SourceNote& note = progress_.sources[index];
-    note.failure = result.failure;
-    note.detail = result.detail;
-    note.incomplete = !result.reading.complete && result.reading.count() > 0;
-    note.cut = result.reading.cut;
-    progress_.notUsed += result.reading.notUsed;
-    std::vector<ListedServer> servers = take(result.place, result.reading.servers, note);
-    if (!servers.empty() && serversCame) {
-        const QPointer<InternetLists> alive(this);
-        serversCame(std::move(servers));
-        if (!alive) {
-            return;
-        }
+    const discovery::ServerListReading& reading = result.reading;
+    {
+        SourceNote& note = progress_.sources[index];
+        note.failure = result.failure;
+        note.detail = result.detail;
+        note.incomplete = result.failure == ServerListFetch::Failure::none && !reading.complete;
+        note.cut = reading.cut;
+        note.listed = reading.count();
     }
-    if (!result.reading.named.empty()) {
-        resolveNamed(index, result.place, result.reading.named);
+    // Only a list names servers: not what a source sent that is no list, nor an error.
+    if (result.failure != ServerListFetch::Failure::none) {
+        sourceDone(index);
         return;
     }
-    sourceDone(index);
+    progress_.notUsed += reading.notUsed;
+    if (!give(result.place, reading.servers)) {
+        return;
+    }
+    const std::size_t names = std::min(reading.named.size(), kMostNamesOfASource);
+    progress_.leftOut += reading.named.size() - names;
+    for (std::size_t i = 0; i < names; ++i) {
+        lookUps_.push_back({index, result.place, reading.named[i]});
+    }
+    namesLeft_[index] = names;
+    if (names == 0) {
+        sourceDone(index);
+        return;
+    }
+    lookUpTime_->start(
+        static_cast<int>(std::chrono::milliseconds(ServerListFetch::kWholeTime).count()));
+    startLookUps();
 }
 
-// A list's host names are looked up, and their addresses held to the same rule as the rest.
-void InternetLists::resolveNamed(std::size_t index, discovery::SourcePlace place,
-                                 std::vector<discovery::NamedServer> named) {
-    lookUpsOut_[index] = named.size();
+// A list's host names are looked up a few at a time, and their addresses held to the same rule
+// as the rest.
+void InternetLists::startLookUps() {
+    while (lookUpsOut_ < kParallelLookUps && !lookUps_.empty()) {
+        const LookUp next = lookUps_.front();
+        lookUps_.pop_front();
+        ++lookUpsOut_;
+        const unsigned generation = generation_;
+        const unsigned lookUpGeneration = lookUpGeneration_;
+        network_.lookUp(
+            QString::fromStdString(next.server.host), this,
+            [this, next, generation, lookUpGeneration](const QHostAddress& found, const QString&) {
+                if (generation != generation_ || lookUpGeneration != lookUpGeneration_) {
+                    return;
+                }
+                --lookUpsOut_;
+                bool isIPv4 = false;
+                const quint32 ipv4 = found.toIPv4Address(&isIPv4);
+                if (isIPv4 && !give(next.place, {{ipv4, next.server.queryPort, std::nullopt}})) {
+                    return;
+                }
+                if (--namesLeft_[next.source] == 0) {
+                    sourceDone(next.source);
+                    if (generation != generation_) {
+                        return;
+                    }
+                }
+                startLookUps();
+            });
+        if (generation != generation_) {
+            return;  // answered at once, and whoever was told started anew
+        }
+    }
+}
+
+// Names that have not answered in the time a source has are given up: the search goes on.
+void InternetLists::lookUpsTimedOut() {
+    lookUps_.clear();
+    lookUpsOut_ = 0;
+    ++lookUpGeneration_;  // late answers are dropped
     const unsigned generation = generation_;
-    for (const discovery::NamedServer& server : named) {
-        network_.lookUp(QString::fromStdString(server.host), this,
-                        [this, index, place, generation, port = server.queryPort](
-                            const QHostAddress& found, const QString&) {
-                            if (generation != generation_) {
-                                return;
-                            }
-                            bool isIPv4 = false;
-                            const quint32 ipv4 = found.toIPv4Address(&isIPv4);
-                            if (isIPv4) {
-                                std::vector<ListedServer> servers = take(
-                                    place, {{ipv4, port, std::nullopt}}, progress_.sources[index]);
-                                if (!servers.empty() && serversCame) {
-                                    serversCame(std::move(servers));
-                                }
-                            }
-                            if (generation == generation_ && --lookUpsOut_[index] == 0) {
-                                sourceDone(index);
-                            }
-                        });
+    for (std::size_t index = 0; index < namesLeft_.size(); ++index) {
+        if (namesLeft_[index] == 0) {
+            continue;
+        }
+        progress_.leftOut += namesLeft_[index];
+        namesLeft_[index] = 0;
+        progress_.sources[index].incomplete = true;
+        sourceDone(index);
+        if (generation != generation_) {
+            return;
+        }
     }
 }
 
 void InternetLists::sourceDone(std::size_t index) {
     progress_.sources[index].done = true;
-    const QPointer<InternetLists> alive(this);
+    const unsigned generation = generation_;
     if (changed) {
         changed();
     }
-    if (alive && !progress_.running() && allDone) {
+    if (generation == generation_ && !progress_.running() && allDone) {
         allDone();
     }
 }

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 #include "discovery/ServerListFetch.h"
 
 class QNetworkAccessManager;
+class QTimer;
 
 namespace velmora {
 
@@ -28,34 +32,44 @@ class InternetLists : public QObject {
     Q_OBJECT
 
 public:
+    // Host names looked up per source at most, and at once for all sources; a source's names
+    // that have not answered within the time a source has are given up.
+    static constexpr std::size_t kMostNamesOfASource = 512;
+    static constexpr std::size_t kParallelLookUps = 10;
+
     struct SourceNote {
-        std::string name;
+        std::string name;  // UTF-8, as typed
         discovery::ServerListFetch::Failure failure = discovery::ServerListFetch::Failure::none;
         QString detail;
         bool done = false;
         bool incomplete = false;  // cut short: the entries before the cut were used
         bool cut = false;         // longer than a source may give: its first were used
-        std::size_t servers = 0;  // new to the search
+        std::size_t listed = 0;   // what it gave, before the merge
+        // It answered with a list, whole or cut short.
+        bool answered() const {
+            return done && failure == discovery::ServerListFetch::Failure::none &&
+                   (!incomplete || listed > 0);
+        }
     };
     struct Progress {
         std::vector<SourceNote> sources;
-        std::size_t servers = 0;        // merged, to be queried
-        std::size_t forbidden = 0;      // addresses the source may not list, dropped
-        std::size_t leftOut = 0;        // past the list's room
-        std::size_t notUsed = 0;        // entries naming no usable server
-        std::size_t unusableLines = 0;  // source lines that name no source
+        std::size_t servers = 0;    // merged, to be queried
+        std::size_t forbidden = 0;  // addresses the source may not list, dropped
+        std::size_t leftOut = 0;    // past the list's room
+        std::size_t notUsed = 0;    // entries naming no usable server
         std::size_t answered() const;
         bool running() const;
     };
 
     // Names a list gives are looked up through `network`, as the search's own are.
-    InternetLists(discovery::Network& network, QNetworkAccessManager& web,
-                  std::string programFolder, QObject* parent = nullptr);
+    explicit InternetLists(discovery::Network& network, QObject* parent = nullptr);
     ~InternetLists() override;
 
-    // Asks every source of these lines (those that name none are counted and left out); at most
-    // `room` servers are given in all. A running start is dropped.
-    void start(const std::vector<std::string>& lines, std::size_t room);
+    // Asks every source of these lines (UTF-8; those that name no source are left out); at most
+    // `room` servers are given in all. A file named by a relative path is in `programFolder`.
+    // A running start is dropped.
+    void start(const std::vector<std::string>& lines, std::size_t room,
+               const std::filesystem::path& programFolder);
     void stop();
     const Progress& progress() const { return progress_; }
 
@@ -66,22 +80,30 @@ public:
     std::function<void()> allDone;
 
 private:
+    struct LookUp {
+        std::size_t source;
+        discovery::SourcePlace place;
+        discovery::NamedServer server;
+    };
+
     void sourceFinished(std::size_t index, const discovery::ServerListFetch::Result& result);
-    void resolveNamed(std::size_t index, discovery::SourcePlace place,
-                      std::vector<discovery::NamedServer> named);
-    std::vector<discovery::ListedServer> take(discovery::SourcePlace place,
-                                              std::vector<discovery::ListedServer> servers,
-                                              SourceNote& note);
+    void startLookUps();
+    void lookUpsTimedOut();
+    // Hands the servers on; false when whoever was told stopped or restarted the lists.
+    bool give(discovery::SourcePlace place, std::vector<discovery::ListedServer> servers);
     void sourceDone(std::size_t index);
 
     discovery::Network& network_;
-    QNetworkAccessManager& web_;
-    std::string programFolder_;
+    QNetworkAccessManager* web_;
+    QTimer* lookUpTime_;
     std::vector<std::unique_ptr<discovery::ServerListFetch>> fetches_;
     std::unordered_set<std::uint64_t> seen_;
     std::size_t room_ = 0;
-    unsigned generation_ = 0;
-    std::vector<std::size_t> lookUpsOut_;  // by source
+    unsigned generation_ = 0;             // of the start: a stop drops whatever comes after it
+    unsigned lookUpGeneration_ = 0;       // of the lookups: their time running out drops late ones
+    std::deque<LookUp> lookUps_;          // to start
+    std::size_t lookUpsOut_ = 0;          // started, not answered
+    std::vector<std::size_t> namesLeft_;  // by source: not answered yet
     Progress progress_;
 };
 

@@ -1,7 +1,6 @@
 #include "app/browser/ServerBrowser.h"
 
 #include <QHostAddress>
-#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <unordered_map>
@@ -75,6 +74,7 @@ void ServerBrowser::setSearchOff() {
 }
 
 void ServerBrowser::shutDown() {
+    stopLists();
     favouritesRefresh_->stop();
     listRefresh_->stop();
     for (Round* round : rounds()) {
@@ -188,11 +188,8 @@ void ServerBrowser::search(const Search& search) {
 // Every source of the Internet search asked at once; the round stays open until each has
 // answered or failed, and the servers of each are queried as they come.
 void ServerBrowser::startLists(const std::vector<std::string>& lines) {
-    if (!web_) {
-        web_ = new QNetworkAccessManager(this);
-    }
     if (!lists_) {
-        lists_ = new InternetLists(network_, *web_, programFolder_, this);
+        lists_ = new InternetLists(network_, this);
     }
     lists_->serversCame = [this](std::vector<discovery::ListedServer> servers) {
         listedServersCame(std::move(servers));
@@ -205,8 +202,11 @@ void ServerBrowser::startLists(const std::vector<std::string>& lines) {
         tellProgress();
     };
     listsOfSearch_ = true;
-    const int room = std::max(ServerListModel::kRowLimit - list_->rowCount(), 0);
-    lists_->start(lines, static_cast<std::size_t>(room));
+    // Every favourite may take a row of its own; the rest is the lists'. A timed refresh finds
+    // the rows of the lists' servers there already, which they take again.
+    const std::size_t favourites = favourites_.favourites().size();
+    const auto rows = static_cast<std::size_t>(ServerListModel::kRowLimit);
+    lists_->start(lines, rows > favourites ? rows - favourites : 0, programFolder_);
 }
 
 void ServerBrowser::stopLists() {
@@ -228,13 +228,8 @@ void ServerBrowser::listedServersCame(std::vector<discovery::ListedServer> serve
     for (const discovery::ListedServer& server : servers) {
         const std::string dotted = discovery::DottedIPv4(server.address);
         if (server.values) {
-            const discovery::ListedValues& values = *server.values;
             const std::string key = "list " + dotted + ":" + std::to_string(server.queryPort);
-            const int row = list_->addListed(
-                key,
-                {values.hostname, values.mapname, values.gamever, values.numplayers,
-                 values.maxplayers, values.gametype, values.password, values.hostport},
-                QString::fromStdString(dotted));
+            const int row = list_->addListed(key, *server.values, QString::fromStdString(dotted));
             if (row >= 0) {
                 search_->listed.emplace(first + targets.size(), key);
             }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,7 +22,6 @@
 #include "storage/TextFile.h"
 
 class QHostAddress;
-class QNetworkAccessManager;
 class QTimer;
 
 #include <QtGlobal>
@@ -79,7 +79,7 @@ public:
     const ServerListFilter& view() const { return *view_; }
 
     // Where a list in a file named by a relative path is.
-    void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+    void setProgramFolder(std::filesystem::path folder) { programFolder_ = std::move(folder); }
     // The GameSpy port every target is asked on beside 5445. Checked when a round starts.
     void setGameSpyPort(std::string port) { gameSpyPort_ = std::move(port); }
     void setFavourites(std::vector<Favourite> favourites);
@@ -183,9 +183,8 @@ private:
     ServerListFilter* view_;
     discovery::SendPacer pacer_;
     std::string gameSpyPort_;
-    std::string programFolder_;
+    std::filesystem::path programFolder_;
     FavouriteRows favourites_;
-    QNetworkAccessManager* web_ = nullptr;
     InternetLists* lists_ = nullptr;
     bool listsOfSearch_ = false;  // the running search's lists are lists_
     bool searchOff_ = false;
