@@ -79,7 +79,9 @@ line_of() {
 lists() { [ -f "$1" ] && grep -qxF -- "$(line_of "$2" "$3")" "$1"; }
 recorded() {
     [ -f "$manifest" ] || return 0
-    awk -v name="$(escaped "$1")" '
+    # Through the environment: awk -v would take the escapes of the name for its own.
+    name="$(escaped "$1")" awk '
+        BEGIN { name = ENVIRON["name"] }
         substr($0, 1, 1) == "\\" { if (substr($0, 68) == name) print; next }
         substr($0, 67) == name' "$manifest"
 }

@@ -61,7 +61,8 @@ done
 # folder are the user's from the first start, and not listed.
 (cd "$folder" && {
     printf "; Velmora's files in this folder, as installed: SHA-256 and name\r\n"
-    find . -type f ! -name velmora.ini ! -name log.txt | sed 's|^\./||' | LC_ALL=C sort |
+    find . -type f ! -name velmora.ini ! -name log.txt ! -name velmora-files.sha256 |
+        sed 's|^\./||' | LC_ALL=C sort |
         while IFS= read -r path; do
             printf '%s  %s\r\n' "$(sha256sum <"$path" | cut -d' ' -f1)" "$(tr '/' '\\' <<<"$path")"
         done

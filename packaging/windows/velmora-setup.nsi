@@ -289,6 +289,9 @@ FunctionEnd
 ; For each file a manifest ($R6, opened) lists, in $R2 its name and in $R4 its listed hash, with
 ; $R0 its full name, the function ${action} is called; the manifest is closed after.
 !macro ForEachListed action
+    Push $0
+    Push $1
+    Push $2
     FileRead $R6 $R7  ; the mark
     ${Do}
         ClearErrors
@@ -299,12 +302,36 @@ FunctionEnd
         !insertmacro StripLineEnd $R7
         StrCpy $R4 $R7 64
         StrCpy $R2 $R7 "" 66
+        ; A name leads out of the folder with a drive, a root or a "..": such a line names no
+        ; file of Velmora's here, and nothing is done with it.
+        StrCpy $1 $R2 1
+        ${If} $1 == "\"
+        ${OrIf} $1 == "/"
+            StrCpy $R2 ""
+        ${EndIf}
+        StrCpy $0 0
+        ${Do}
+            StrCpy $1 $R2 1 $0
+            StrCpy $2 $R2 2 $0
+            ${If} $1 == ""
+                ${Break}
+            ${EndIf}
+            ${If} $1 == ":"
+            ${OrIf} $2 == ".."
+                StrCpy $R2 ""
+                ${Break}
+            ${EndIf}
+            IntOp $0 $0 + 1
+        ${Loop}
         ${If} $R2 != ""
             StrCpy $R0 "$INSTDIR\$R2"
             Call ${action}
         ${EndIf}
     ${Loop}
     FileClose $R6
+    Pop $2
+    Pop $1
+    Pop $0
 !macroend
 
 ; The listed file $R0 is removed while it holds what was installed, its hash $R4; otherwise it is

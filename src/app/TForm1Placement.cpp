@@ -174,7 +174,7 @@ void TForm1::columnResized(int column) {
     }
 }
 
-// Writes the keys whose values changed, so that an unchanged window leaves the file alone.
+// Writes the window's placement; an unchanged window leaves the file alone.
 void TForm1::storePlacement() {
     placementStore_->stop();
     const QRect normal = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
@@ -193,19 +193,13 @@ void TForm1::storePlacement() {
         {kServersSplitter, JoinNumbers(SplitterSizes(*splServers))},
         {kColumns, JoinNumbers(columns)},
     };
-    // The keys whose values changed, in one rewrite of the file: a kill meanwhile never mixes
-    // an old place with a new size.
-    const auto current = SectionValues(settingsFile(), kProgSettings);
-    std::vector<std::pair<std::string, std::string>> changed;
+    // In one rewrite of the file, which only a change makes: a kill meanwhile never mixes an
+    // old place with a new size.
+    std::vector<std::pair<std::string, std::string>> all;
     for (const auto& [key, value] : values) {
-        const auto found = current.find(key);
-        if (found == current.end() || found->second != value) {
-            changed.emplace_back(key, value);
-        }
+        all.emplace_back(key, value);
     }
-    if (!changed.empty()) {
-        writeSettings(kProgSettings, changed);
-    }
+    writeSettings(kProgSettings, all);
 }
 
 void TForm1::followPlacement() {

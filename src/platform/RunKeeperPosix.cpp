@@ -65,10 +65,14 @@ void CloseFrom(int first) {
         ::dup2(nothing, fd);
     }
     CloseFrom(kKeeperStatus + 1);
-    // A launcher that has gone no longer reads the status: the keeper goes on all the same.
+    // A launcher that has gone no longer reads the status: the keeper goes on all the same. And
+    // a signal to the run's whole group (a script's own "kill 0", a terminal's hang-up) ends
+    // what it reaches of the run, not the keeper that knows what is left of it.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, nullptr);
+    for (const int signal : {SIGPIPE, SIGHUP, SIGINT, SIGTERM, SIGQUIT}) {
+        ::sigaction(signal, &ignore, nullptr);
+    }
     for (;;) {
         int ended = 0;
         const pid_t pid = ::waitpid(-1, &ended, 0);

@@ -143,6 +143,9 @@ std::vector<std::string> JobProcess::stillRunning() {
             for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
                 ids.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
             }
+        } else if (!exitStatus()) {
+            // The job cannot be asked: the interpreter, at least, is known to run.
+            ids.push_back(GetProcessId(process_));
         }
     } else if (!exitStatus()) {
         ids.push_back(GetProcessId(process_));

@@ -25,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!reading.complete || (whole && reading.fault == ListFault::none));
     for (const ListedServer& server : reading.servers) {
         Check(server.queryPort != 0);
-        (void)MayList(SourcePlace::publicNetwork, server.address);
+        // What a public list may name, a private one and this machine's may too.
+        if (MayList(SourcePlace::publicNetwork, server.address)) {
+            Check(MayList(SourcePlace::privateNetwork, server.address));
+        }
+        if (MayList(SourcePlace::privateNetwork, server.address)) {
+            Check(MayList(SourcePlace::thisMachine, server.address));
+        }
     }
     for (const NamedServer& server : reading.named) {
         Check(server.queryPort != 0 && IsHostName(server.host));

@@ -111,6 +111,15 @@ for name in "${odd_names[@]}"; do
     same "$odd/shipped/$name" "$odd/folder/$name" "the file named ${name@Q} was not brought up to date"
 done
 (cd "$odd/folder" && sha256sum -c --quiet .shipped.sha256) || fail "the manifest is not sha256sum's"
+# One the user removed stays removed, in a folder the launcher has started in.
+: >"$odd/folder/velmora.ini"
+for name in "${odd_names[@]}"; do
+    rm "$odd/folder/$name"
+done
+"$update" "$odd/shipped" "$odd/history" "$odd/folder"
+for name in "${odd_names[@]}"; do
+    [ ! -e "$odd/folder/$name" ] || fail "the file named ${name@Q} that the user removed came back"
+done
 
 # A name never leads out of the folder: not through a folder of it that is a link, nor through a
 # link at a scratch name that a run of another version might have used.

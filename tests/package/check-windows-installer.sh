@@ -305,6 +305,13 @@ done
 lacks "$mine/platforms/qold.dll" "the upgrade left a plugin that the new version no longer ships"
 # A listed file that something else has changed since is no longer Velmora's to remove.
 echo "patched by another program" >"$mine/Qt6Core.dll"
+# A manifest line whose name leads out of the folder names nothing of Velmora's: the file it
+# would reach, whose hash it gives, stays.
+echo "beside the folder" >"$mine/../beside.txt"
+beside="$(sha256sum <"$mine/../beside.txt" | cut -d' ' -f1)"
+printf '%s  ..\\beside.txt\r\n%s  C:\\beside.txt\r\n%s  \\beside.txt\r\n' \
+    "$beside" "$beside" "$beside" >>"$mine/velmora-files.sha256"
+cp "$mine/../beside.txt" "$drive/beside.txt"
 
 # Removed: what was shipped and is unchanged goes, what the user made or changed stays.
 run "$mine/uninstall.exe" "/S" || fail "uninstalling version 2 failed"
@@ -314,6 +321,10 @@ for path in velmora.exe platforms help.html new.txt sv_user.ltx; do
 done
 [ "$(cat "$mine/Qt6Core.dll")" = "patched by another program" ] ||
     fail "the uninstall removed a file that no longer held what was installed"
+for outside in "$mine/../beside.txt" "$drive/beside.txt"; do
+    has "$outside" "the uninstall removed $outside, outside its folder, by a line of its manifest"
+done
+rm -f "$mine/../beside.txt" "$drive/beside.txt"
 rm "$mine/Qt6Core.dll"
 for name in velmora.ini english.lang mine.lang notes.txt; do
     same "$work/$name.mine" "$mine/$name" "the uninstall did not keep the user's $name"
