@@ -58,6 +58,23 @@ std::vector<ListedServer> Servers(int count, std::uint16_t port = 5445) {
     return servers;
 }
 
+// Servers as Servers() gives them, each with the values a master sends of it: its number in its
+// name, and the number of players of its own.
+std::vector<ListedServer> ServersWithValues(int count, const std::string& maxPlayers) {
+    std::vector<ListedServer> servers = Servers(count);
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        servers[i].values = ServerReply{"Arena " + std::to_string(i),
+                                        "mp_pool",
+                                        "1.0006",
+                                        std::to_string(i % 32),
+                                        maxPlayers,
+                                        "deathmatch",
+                                        "0",
+                                        "5445"};
+    }
+    return servers;
+}
+
 // Feeds the answer in pieces of `piece` bytes; gives what the exchange read.
 template <typename Exchange>
 const ServerListReading& Feed(Exchange& exchange, std::string_view answer, std::size_t piece,
@@ -264,17 +281,7 @@ TEST(BrowsingMasterTest, TheRequestAsksForTheListsValuesOfEveryServer) {
 TEST(BrowsingMasterTest, ServersTheirPortsAndValuesAreReadInPiecesOfAnySize) {
     BrowsingRequest request = *ReadBrowsingRequest(
         BrowsingMasterExchange("xray", "xray", "Xy7kP2", kClientChallenge).opening());
-    std::vector<ListedServer> servers = Servers(600);
-    for (std::size_t i = 0; i < servers.size(); ++i) {
-        servers[i].values = ServerReply{"Arena " + std::to_string(i),
-                                        "mp_pool",
-                                        "1.0006",
-                                        std::to_string(i % 32),
-                                        "32",
-                                        "deathmatch",
-                                        "0",
-                                        "5445"};
-    }
+    const std::vector<ListedServer> servers = ServersWithValues(600, "32");
     BrowsingAnswerOptions options;
     options.secretKey = "Xy7kP2";
     options.popular = {"mp_pool", "deathmatch"};
@@ -302,17 +309,7 @@ TEST(BrowsingMasterTest, ServersTheirPortsAndValuesAreReadInPiecesOfAnySize) {
 TEST(BrowsingMasterTest, NumberFieldsAndThePartsOfAnEntryNotAskedForAreRead) {
     BrowsingRequest request = *ReadBrowsingRequest(
         BrowsingMasterExchange("xray", "xray", "Xy7kP2", kClientChallenge).opening());
-    std::vector<ListedServer> servers = Servers(300);
-    for (std::size_t i = 0; i < servers.size(); ++i) {
-        servers[i].values = ServerReply{"Arena " + std::to_string(i),
-                                        "mp_pool",
-                                        "1.0006",
-                                        std::to_string(i % 32),
-                                        "300",
-                                        "dm",
-                                        "1",
-                                        "5445"};
-    }
+    const std::vector<ListedServer> servers = ServersWithValues(300, "300");
     BrowsingAnswerOptions options;
     options.secretKey = "Xy7kP2";
     options.numbersAsNumbers = true;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/TextKeyTable.h"
 #include "app/UiText.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
@@ -501,12 +502,7 @@ std::string_view ListFailureKey(discovery::ServerListFetch::Failure failure) {
         {Failure::tlsFailed, "ListFailTls"},
         {Failure::unreadable, "ListFailUnreadable"},
     };
-    for (const auto& [known, key] : kKeys) {
-        if (known == failure) {
-            return key;
-        }
-    }
-    return {};
+    return TextKeyOf(kKeys, failure);
 }
 
 }  // namespace

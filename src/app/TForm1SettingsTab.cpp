@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/TextKeyTable.h"
 #include "app/UiText.h"
 #include "app/WindowPlacement.h"
 #include "app/WindowTexts.h"
@@ -449,12 +450,7 @@ std::string_view SourceLineFaultKey(discovery::SourceLineFault fault) {
         {Fault::noKey, "ListLineNoKey"},
         {Fault::unknownOption, "ListLineUnknownOption"},
     };
-    for (const auto& [known, key] : kKeys) {
-        if (known == fault) {
-            return key;
-        }
-    }
-    return {};
+    return TextKeyOf(kKeys, fault);
 }
 
 }  // namespace
