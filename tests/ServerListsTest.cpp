@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "discovery/ListAddressRule.h"
+#include "discovery/ListCache.h"
 #include "discovery/PlainServerList.h"
 #include "discovery/ServerId.h"
 #include "discovery/ServerListSource.h"
@@ -235,4 +236,30 @@ TEST(ServerListSourceTest, EachKindOfLineIsReadAndAFaultyOneSaysWhy) {
     }
     EXPECT_EQ(NameOfSource(ReadServerListSource("gamespy1://m.example.org/xray?key=k").source),
               "m.example.org:28900");
+}
+
+TEST(ListCacheTest, ALastWholeListComesBackWithItsTimeAndPlace) {
+    ServerListReading reading =
+        ReadPlainServerList("198.51.100.7:5445\n10.0.0.5:5446\narena.example.org:5447\n", true);
+    for (const SourcePlace place :
+         {SourcePlace::publicNetwork, SourcePlace::privateNetwork, SourcePlace::thisMachine}) {
+        const auto cached = ReadCachedList(CachedListBytes(reading, place, 1767420300));
+        ASSERT_TRUE(cached);
+        EXPECT_EQ(cached->place, place);
+        EXPECT_EQ(cached->savedAt, 1767420300);
+        EXPECT_EQ(Listed(cached->reading), Listed(reading));
+    }
+    const std::string bytes = CachedListBytes(reading, SourcePlace::publicNetwork, 1767420300);
+    // What is no such file gives nothing, and a place it does not know is none.
+    for (const std::string& other :
+         {std::string("198.51.100.7:5445\n"), std::string(), bytes.substr(0, bytes.find("saved")),
+          std::string(bytes).replace(bytes.find("public"), 6, "nowhere"),
+          std::string(bytes).replace(bytes.find("1767420300"), 10, "soon")}) {
+        EXPECT_FALSE(ReadCachedList(other)) << other;
+    }
+    // One file a source, the same for the same line.
+    EXPECT_EQ(ListCacheFile("lists", "gamespy2://a/b?key=c"),
+              ListCacheFile("lists", "gamespy2://a/b?key=c"));
+    EXPECT_NE(ListCacheFile("lists", "gamespy2://a/b?key=c"),
+              ListCacheFile("lists", "gamespy2://a/b?key=d"));
 }

@@ -205,6 +205,9 @@ void TForm1::FormCreate() {
     }
     hasAppFolder_ = true;
     browser_->setProgramFolder(appFolder_);  // where a list in a file named by a relative path is
+    if (const fs::path state = platform_.stateFolder(); !state.empty()) {
+        browser_->setListCacheFolder(state / "lists");
+    }
     // What a write interrupted in an earlier run (a kill, a full disk) left beside the settings.
     platform::RemoveStaleTemporaries(appFolder_);
     // Start-up asks for a hundred settings: the file is read once for all of them, until the

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -526,8 +527,15 @@ QString TForm1::listsStatus(const ServerBrowser::Progress& progress, const QLoca
         const std::string_view key = ListFailureKey(source.failure);
         if (!key.empty()) {
             const QString said_ = saidByKey(key).value_or(QString());
-            notes << (said_.contains(QLatin1String("%2")) ? said_.arg(name, source.detail)
-                                                          : said_.arg(name));
+            QString note = said_.contains(QLatin1String("%2")) ? said_.arg(name, source.detail)
+                                                               : said_.arg(name);
+            if (source.cachedAt) {
+                const QDateTime when =
+                    QDateTime::fromSecsSinceEpoch(*source.cachedAt).toLocalTime();
+                note += said("ListCachedUsed")
+                            .arg(locale.toString(when, QStringLiteral("d MMMM, HH:mm")));
+            }
+            notes << note;
         } else if (source.incomplete) {
             notes << said("ListIncomplete").arg(name);
         }

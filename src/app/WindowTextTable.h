@@ -377,6 +377,7 @@ inline constexpr WindowText kWindowTexts[] = {
     {"ListsLeftOut", "не вошло в список: %1", "left out of the full list: %1"},
     {"StandingFromList", "так сервер указан в списке", "as the server list has it"},
     {"ListsNotUsed", "строк списков без сервера: %1", "list entries naming no server: %1"},
+    {"ListCachedUsed", ", взят его список от %1", ", its list of %1 used"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

@@ -1,11 +1,12 @@
-// A list of servers from the web or a file, as text or JSON, whole or cut; and a line naming a
-// source, as the user or a settings file gives it.
+// A list of servers from the web or a file, as text or JSON, whole or cut, or as the state
+// folder keeps one; and a line naming a source, as the user or a settings file gives it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
 
 #include "FuzzSupport.h"
 #include "discovery/ListAddressRule.h"
+#include "discovery/ListCache.h"
 #include "discovery/PlainServerList.h"
 #include "discovery/ServerListSource.h"
 #include "discovery/ServerQuery.h"
@@ -35,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const NamedServer& server : reading.named) {
         Check(server.queryPort != 0 && IsHostName(server.host));
+    }
+
+    // The same bytes as a kept list of the state folder.
+    if (const auto cached = ReadCachedList(body)) {
+        Check(cached->reading.count() <= kMostServersOfASource);
+        const auto again =
+            ReadCachedList(CachedListBytes(cached->reading, cached->place, cached->savedAt));
+        Check(again && again->reading.count() == cached->reading.count() &&
+              again->place == cached->place && again->savedAt == cached->savedAt);
     }
 
     const SourceLineReading source = ReadServerListSource(line);

@@ -1,8 +1,10 @@
 // The server search over real sockets, in a network namespace of the test's own (see
 // in-namespace.sh): test game servers on 127.0.0.x answer the window's queries, and the kernel
 // answers its echoes.
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QTest>
 #include <QTreeView>
 
@@ -546,6 +548,40 @@ TEST_F(NetworkTest, TheInternetSearchQueriesTheUnionOfItsListsOnceAndSaysTheSour
     for (const char* address : {"127.0.0.1", "127.0.0.5", "127.0.0.6", "127.0.0.7"}) {
         EXPECT_EQ(servers.queriesTo(address), 1) << address << " asked once, on its listed port";
     }
+}
+
+// A source that fails gives its last whole list, said with its time, and the rest go on.
+TEST_F(NetworkTest, ASourceThatFailsGivesItsLastWholeListSaidWithItsAge) {
+    servers.add("127.0.0.5", Named("Remembered"));
+    platform.stateFolderPath = folder / "state";
+    auto master = std::make_unique<FakeOlderMaster>(
+        std::vector<discovery::ListedServer>{Listed("127.0.0.5")}, "SHRZpllC");
+    const std::string port = std::to_string(master->port());
+    writeSettings(
+        "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
+        "[ServerLists]\r\nList1=\"gamespy1://127.0.0.1:" +
+        port + "/xray?key=Xy7kP2\"\r\n");
+    TForm1& w = startOnTheNetwork();
+    Search(w);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.lblStatus->text().startsWith("Списки: ответили 1 из 1, серверов: 1"); },
+        15000))
+        << w.lblStatus->text().toStdString();
+    master.reset();  // the master is gone: its port refuses
+    QTest::qWait(100);
+    Search(w);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.lblStatus->text().startsWith("Списки: ответили 0 из 1, серверов: 1"); },
+        15000))
+        << w.lblStatus->text().toStdString();
+    const std::string status = w.lblStatus->text().toStdString();
+    const std::string when =
+        QLocale(QLocale::Russian).toString(QDateTime::currentDateTime(), "d MMMM").toStdString();
+    EXPECT_NE(status.find("отклонил соединение, взят его список от " + when), std::string::npos)
+        << status;
+    ASSERT_TRUE(waitForRows(1));
+    EXPECT_EQ(rows()[0][0], "Remembered");
+    EXPECT_EQ(servers.queriesTo("127.0.0.5"), 2);
 }
 
 // A master on the Internet (a documentation address of this namespace) may list public servers

@@ -9,8 +9,10 @@
 #include <chrono>
 
 #include "discovery/ListAddressRule.h"
+#include "discovery/ListCache.h"
 #include "discovery/Network.h"
 #include "discovery/ServerListSource.h"
+#include "platform/FileAccess.h"
 
 namespace velmora {
 
@@ -41,17 +43,21 @@ InternetLists::InternetLists(discovery::Network& network, QObject* parent)
 InternetLists::~InternetLists() { stop(); }
 
 void InternetLists::start(const std::vector<std::string>& lines, std::size_t room,
-                          const std::filesystem::path& programFolder) {
+                          const std::filesystem::path& programFolder,
+                          const std::filesystem::path& cacheFolder) {
     stop();
     const unsigned generation = ++generation_;
     seen_.clear();
     room_ = room;
     progress_ = {};
+    cacheFolder_ = cacheFolder;
+    lines_.clear();
     std::vector<discovery::ServerListSource> sources;
     for (const std::string& line : lines) {
         const discovery::SourceLineReading reading = discovery::ReadServerListSource(line);
         if (reading.fault == discovery::SourceLineFault::none) {
             sources.push_back(reading.source);
+            lines_.push_back(line);
             progress_.sources.push_back({discovery::NameOfSource(reading.source)});
         }
     }
@@ -121,27 +127,54 @@ bool InternetLists::give(discovery::SourcePlace place, std::vector<ListedServer>
 
 void InternetLists::sourceFinished(std::size_t index, const ServerListFetch::Result& result) {
     const discovery::ServerListReading& reading = result.reading;
-    {
-        SourceNote& note = progress_.sources[index];
-        note.failure = result.failure;
-        note.detail = result.detail;
-        note.incomplete = result.failure == ServerListFetch::Failure::none && !reading.complete;
-        note.cut = reading.cut;
-        note.listed = reading.count();
+    SourceNote& note = progress_.sources[index];
+    note.failure = result.failure;
+    note.detail = result.detail;
+    note.incomplete = result.failure == ServerListFetch::Failure::none && !reading.complete;
+    note.cut = reading.cut;
+    note.listed = reading.count();
+    const std::filesystem::path cache = cacheFolder_.empty()
+                                            ? std::filesystem::path()
+                                            : discovery::ListCacheFile(cacheFolder_, lines_[index]);
+    if (note.gaveAList() && !note.incomplete) {
+        // Kept for when the source fails: a cache that cannot be written fails no search.
+        if (!cache.empty()) {
+            std::error_code ignored;
+            std::filesystem::create_directories(cacheFolder_, ignored);
+            const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+            (void)platform::ReplaceFileBytes(
+                cache, discovery::CachedListBytes(reading, result.place, now.count()));
+        }
+    } else if (!note.gaveAList() && !cache.empty()) {
+        // Only a source's list names servers: not what it sent that is no list, nor an error.
+        // Its last whole list does, where there is one.
+        std::error_code unread;
+        if (const auto bytes = platform::ReadFileBytes(cache, unread)) {
+            if (const auto cached = discovery::ReadCachedList(*bytes)) {
+                note.cachedAt = cached->savedAt;
+                useList(index, cached->place, cached->reading);
+                return;
+            }
+        }
     }
-    // Only a list names servers: not what a source sent that is no list, nor an error.
-    if (result.failure != ServerListFetch::Failure::none) {
+    if (!note.gaveAList()) {
         sourceDone(index);
         return;
     }
+    useList(index, result.place, reading);
+}
+
+void InternetLists::useList(std::size_t index, discovery::SourcePlace place,
+                            const discovery::ServerListReading& reading) {
     progress_.notUsed += reading.notUsed;
-    if (!give(result.place, reading.servers)) {
+    if (!give(place, reading.servers)) {
         return;
     }
     const std::size_t names = std::min(reading.named.size(), kMostNamesOfASource);
     progress_.leftOut += reading.named.size() - names;
     for (std::size_t i = 0; i < names; ++i) {
-        lookUps_.push_back({index, result.place, reading.named[i]});
+        lookUps_.push_back({index, place, reading.named[i]});
     }
     namesLeft_[index] = names;
     if (names == 0) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -45,11 +46,14 @@ public:
         bool incomplete = false;  // cut short: the entries before the cut were used
         bool cut = false;         // longer than a source may give: its first were used
         std::size_t listed = 0;   // what it gave, before the merge
-        // It answered with a list, whole or cut short.
-        bool answered() const {
-            return done && failure == discovery::ServerListFetch::Failure::none &&
+        // It failed, and its last whole list, had then (seconds since 1970), was used.
+        std::optional<std::int64_t> cachedAt;
+        // It gave a list, whole or cut short; and is done with it.
+        bool gaveAList() const {
+            return failure == discovery::ServerListFetch::Failure::none &&
                    (!incomplete || listed > 0);
         }
+        bool answered() const { return done && gaveAList(); }
     };
     struct Progress {
         std::vector<SourceNote> sources;
@@ -67,9 +71,11 @@ public:
 
     // Asks every source of these lines (UTF-8; those that name no source are left out); at most
     // `room` servers are given in all. A file named by a relative path is in `programFolder`.
-    // A running start is dropped.
+    // The last whole list of each source is kept in `cacheFolder` (none where it is empty) and
+    // used when the source fails. A running start is dropped.
     void start(const std::vector<std::string>& lines, std::size_t room,
-               const std::filesystem::path& programFolder);
+               const std::filesystem::path& programFolder,
+               const std::filesystem::path& cacheFolder);
     void stop();
     const Progress& progress() const { return progress_; }
 
@@ -87,6 +93,8 @@ private:
     };
 
     void sourceFinished(std::size_t index, const discovery::ServerListFetch::Result& result);
+    void useList(std::size_t index, discovery::SourcePlace place,
+                 const discovery::ServerListReading& reading);
     void startLookUps();
     void lookUpsTimedOut();
     // Hands the servers on; false when whoever was told stopped or restarted the lists.
@@ -97,6 +105,8 @@ private:
     QNetworkAccessManager* web_;
     QTimer* lookUpTime_;
     std::vector<std::unique_ptr<discovery::ServerListFetch>> fetches_;
+    std::vector<std::string> lines_;  // by source
+    std::filesystem::path cacheFolder_;
     std::unordered_set<std::uint64_t> seen_;
     std::size_t room_ = 0;
     unsigned generation_ = 0;             // of the start: a stop drops whatever comes after it

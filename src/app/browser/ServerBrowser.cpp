@@ -206,7 +206,8 @@ void ServerBrowser::startLists(const std::vector<std::string>& lines) {
     // the rows of the lists' servers there already, which they take again.
     const std::size_t favourites = favourites_.favourites().size();
     const auto rows = static_cast<std::size_t>(ServerListModel::kRowLimit);
-    lists_->start(lines, rows > favourites ? rows - favourites : 0, programFolder_);
+    lists_->start(lines, rows > favourites ? rows - favourites : 0, programFolder_,
+                  listCacheFolder_);
 }
 
 void ServerBrowser::stopLists() {

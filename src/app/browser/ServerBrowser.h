@@ -80,6 +80,8 @@ public:
 
     // Where a list in a file named by a relative path is.
     void setProgramFolder(std::filesystem::path folder) { programFolder_ = std::move(folder); }
+    // Where the last whole list of each Internet source is kept; none where it is empty.
+    void setListCacheFolder(std::filesystem::path folder) { listCacheFolder_ = std::move(folder); }
     // The GameSpy port every target is asked on beside 5445. Checked when a round starts.
     void setGameSpyPort(std::string port) { gameSpyPort_ = std::move(port); }
     void setFavourites(std::vector<Favourite> favourites);
@@ -184,6 +186,7 @@ private:
     discovery::SendPacer pacer_;
     std::string gameSpyPort_;
     std::filesystem::path programFolder_;
+    std::filesystem::path listCacheFolder_;
     FavouriteRows favourites_;
     InternetLists* lists_ = nullptr;
     bool listsOfSearch_ = false;  // the running search's lists are lists_
