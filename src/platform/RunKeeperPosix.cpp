@@ -65,6 +65,8 @@ void CloseFrom(int first) {
         ::dup2(nothing, fd);
     }
     CloseFrom(kKeeperStatus + 1);
+    // Nor does it hold the game's folder, where the run works.
+    [[maybe_unused]] const int atRoot = ::chdir("/");
     // A launcher that has gone no longer reads the status: the keeper goes on all the same. And
     // a signal to the run's whole group (a script's own "kill 0", a terminal's hang-up) ends
     // what it reaches of the run, not the keeper that knows what is left of it.
@@ -411,6 +413,75 @@ void BecomeRunKeeper(int report, int status) {
     }
     ::close(status);
 }
+
+namespace {
+
+// A program started as the keeper of a run is one from its start: nothing of the program it
+// also is (no window, no tests) runs. Before main(), so that nothing of that program has begun.
+[[gnu::constructor]] void RunAsKeeperWhenStartedSo() {
+    const std::string line = ReadProcFile("/proc/self/cmdline");
+    std::vector<std::string> arguments;
+    for (std::size_t start = 0; start < line.size();) {
+        const std::size_t end = line.find('\0', start);
+        arguments.push_back(line.substr(start, end - start));
+        start = end == std::string::npos ? line.size() : end + 1;
+    }
+    if (arguments.size() < 5 || arguments[0] != kRunKeeperName) {
+        return;
+    }
+    const auto descriptor = [](const std::string& text) {
+        char* end = nullptr;
+        const long number = std::strtol(text.c_str(), &end, 10);
+        return *end == '\0' && number >= 3 && number < (1 << 20) ? static_cast<int>(number) : -1;
+    };
+    const int report = descriptor(arguments[1]);
+    const int status = descriptor(arguments[2]);
+    const int environment = descriptor(arguments[3]);
+    if (report < 0 || status < 0 || environment < 0) {
+        ::_exit(127);
+    }
+    // The interpreter's start closes the report, as the launcher waits for; the status is the
+    // keeper's alone.
+    ::fcntl(report, F_SETFD, FD_CLOEXEC);
+    ::fcntl(status, F_SETFD, FD_CLOEXEC);
+    // The run's environment, one entry after another, each ending in a NUL.
+    std::string entries;
+    std::array<char, 65536> buffer;
+    ssize_t got = 0;
+    ::lseek(environment, 0, SEEK_SET);
+    while ((got = ::read(environment, buffer.data(), buffer.size())) > 0 ||
+           (got < 0 && errno == EINTR)) {
+        if (got > 0) {
+            entries.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+    ::close(environment);
+    std::vector<char*> envp;
+    for (std::size_t start = 0; start < entries.size();) {
+        envp.push_back(entries.data() + start);
+        start = entries.find('\0', start) + 1;
+        if (start == 0) {
+            break;  // no end: the last entry is not whole
+        }
+    }
+    if (!entries.empty() && entries.back() != '\0') {
+        envp.pop_back();
+    }
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (std::size_t i = 5; i < arguments.size(); ++i) {
+        argv.push_back(arguments[i].data());
+    }
+    argv.push_back(nullptr);
+    BecomeRunKeeper(report, status);
+    // The interpreter's process: its input, outputs and folder are those the launcher gave.
+    ::execve(arguments[4].c_str(), argv.data(), envp.data());
+    const int failure = errno;
+    [[maybe_unused]] auto ignored = ::write(report, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+}  // namespace
 
 std::shared_ptr<StartedProcess> KeptRun(pid_t keeper, int status, std::string marker) {
     return std::make_shared<KeptRunProcess>(keeper, status, std::move(marker));

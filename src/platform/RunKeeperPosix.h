@@ -17,6 +17,14 @@ namespace velmora::platform {
 // interpreter's status on through a pipe, and ends once nothing of the run is left; it outlives
 // the launcher, as a server does.
 
+// The keeper is the launcher's own program started anew under this name (its first argument),
+// so that it holds nothing of the launcher's memory while a server runs for days:
+//   kRunKeeperName REPORT STATUS ENVIRONMENT PROGRAM ARGUMENTS...
+// with the descriptors of the two pipes and of a file holding the program's environment (NUL
+// after each entry), the interpreter and its arguments. Every program that
+// links this library becomes the keeper when started so, before its main() runs.
+inline constexpr const char* kRunKeeperName = "velmora-run-keeper";
+
 // In the child of fork() that is to run the interpreter, in a session of its own: makes it the
 // run's keeper, forks the interpreter, and returns in the interpreter. The keeper itself never
 // returns: it reports a failure to fork on `report` as the interpreter would a failure to start,

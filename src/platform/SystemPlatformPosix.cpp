@@ -2,6 +2,7 @@
 // POSIX systems; the protection of stored passwords is in SystemPlatformSecretsPosix.cpp.
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,15 +145,42 @@ std::optional<Spawned> Spawn(const std::string& program, std::vector<std::string
     const std::vector<char*> argv = Pointers(arguments);
     const std::vector<char*> envp = Pointers(environment);
     const std::string folder = workingFolder.string();
+    // A watched program's keeper is this program started anew (see RunKeeperPosix.h), told the
+    // descriptors it keeps and the program it runs: prepared here, filled in with the
+    // descriptors' numbers below.
+    std::vector<std::string> keeperArguments;
+    int runEnvironment = -1;  // the program's environment, which the keeper hands on
+    if (options.watched) {
+        keeperArguments = {std::string(kRunKeeperName), "", "", ""};
+        keeperArguments.push_back(program);
+        keeperArguments.insert(keeperArguments.end(), arguments.begin(), arguments.end());
+        // The keeper itself needs no environment: only the run's programs carry the run's
+        // marker, and its values are nobody else's to read in a command line.
+        runEnvironment = ::memfd_create("velmora-run-environment", MFD_CLOEXEC);
+        for (const std::string& entry : environment) {
+            if (runEnvironment >= 0 && ::write(runEnvironment, entry.c_str(), entry.size() + 1) !=
+                                           static_cast<ssize_t>(entry.size() + 1)) {
+                ::close(runEnvironment);
+                runEnvironment = -1;
+            }
+        }
+    }
+    const auto closeRunEnvironment = [&runEnvironment] {
+        if (runEnvironment >= 0) {
+            ::close(runEnvironment);
+        }
+    };
 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
+        closeRunEnvironment();
         return std::nullopt;
     }
     int status[2] = {-1, -1};
     if (options.watched && ::pipe2(status, O_CLOEXEC) != 0) {
         ::close(report[0]);
         ::close(report[1]);
+        closeRunEnvironment();
         return std::nullopt;
     }
     const auto closeStatus = [&status] {
@@ -162,18 +190,24 @@ std::optional<Spawned> Spawn(const std::string& program, std::vector<std::string
             }
         }
     };
+    if (options.watched) {
+        keeperArguments[1] = std::to_string(report[1]);
+        keeperArguments[2] = std::to_string(status[1]);
+        keeperArguments[3] = std::to_string(runEnvironment);
+    }
+    const std::vector<char*> keeperArgv = Pointers(keeperArguments);
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(report[0]);
         ::close(report[1]);
         closeStatus();
+        closeRunEnvironment();
         return std::nullopt;
     }
     if (child == 0) {
         ::setsid();
         if (options.watched) {
             ::close(status[0]);
-            BecomeRunKeeper(report[1], status[1]);  // returns in the program's process only
         } else if (const pid_t grandchild = ::fork(); grandchild != 0) {
             ::_exit(grandchild < 0 ? 1 : 0);
         }
@@ -193,6 +227,22 @@ std::optional<Spawned> Spawn(const std::string& program, std::vector<std::string
             failure = errno;
         } else if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
             failure = errno;
+        } else if (options.watched) {
+            // The keeper keeps nothing of the launcher's memory: it is the program started
+            // anew, with the descriptors it hands on. Where that cannot be, this process becomes
+            // the keeper itself.
+            if (runEnvironment >= 0) {
+                ::fcntl(report[1], F_SETFD, 0);
+                ::fcntl(status[1], F_SETFD, 0);
+                ::fcntl(runEnvironment, F_SETFD, 0);
+                char* noEnvironment[] = {nullptr};
+                ::execve("/proc/self/exe", keeperArgv.data(), noEnvironment);
+                ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
+                ::fcntl(status[1], F_SETFD, FD_CLOEXEC);
+            }
+            BecomeRunKeeper(report[1], status[1]);  // returns in the program's process only
+            ::execve(program.c_str(), argv.data(), envp.data());
+            failure = errno;
         } else {
             ::execve(program.c_str(), argv.data(), envp.data());
             failure = errno;
@@ -204,6 +254,7 @@ std::optional<Spawned> Spawn(const std::string& program, std::vector<std::string
     if (options.watched) {
         ::close(status[1]);
     }
+    closeRunEnvironment();
     int failure = 0;
     ssize_t got;
     // The report pipe closes when the program starts, or carries why it did not.
