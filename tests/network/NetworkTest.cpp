@@ -1,15 +1,11 @@
 // The server search over real sockets, in a network namespace of the test's own (see
 // in-namespace.sh): test game servers on 127.0.0.x answer the window's queries, and the kernel
 // answers its echoes.
-#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QTest>
 #include <QTreeView>
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -23,62 +19,16 @@
 #include <map>
 #include <thread>
 
-#include "FakeMasterAnswers.h"
-#include "GameSpyServer.h"
-#include "WindowFixture.h"
+#include "NetworkFixture.h"
 #include "app/UiText.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/SystemNetwork.h"
-#include "platform/Cp1251.h"
 #include "platform/EchoSocket.h"
 
 namespace fs = std::filesystem;
 
 namespace velmora::test {
 namespace {
-
-class NetworkTest : public WindowFixture {
-protected:
-    TForm1& startOnTheNetwork() {
-        form = std::make_unique<TForm1>(platform, dialogs, systemNetwork);
-        return *form;
-    }
-
-    // The rows of the server list as the view shows them, each as its Host text and its eight
-    // cells.
-    QList<QStringList> rows() const {
-        QList<QStringList> rows;
-        const QAbstractItemModel* list = form->lv1->model();
-        for (int i = 0; i < list->rowCount(); ++i) {
-            QStringList cells;
-            for (int column = 0; column < list->columnCount(); ++column) {
-                cells << list->index(i, column).data().toString();
-            }
-            rows << cells;
-        }
-        return rows;
-    }
-
-    bool waitForRows(int count) {
-        return QTest::qWaitFor([&] { return form->lv1->model()->rowCount() >= count; }, 5000);
-    }
-
-    bool waitForPings() {
-        return QTest::qWaitFor(
-            [&] {
-                for (const auto& row : rows()) {
-                    if (row[7].isEmpty()) {
-                        return false;
-                    }
-                }
-                return true;
-            },
-            5000);
-    }
-
-    GameSpyServer servers;
-    discovery::SystemNetwork systemNetwork;
-};
 
 // The GameSpy port of the searches that take replies from a ReplySender: the broadcast is asked
 // on it, and the test servers answer on 5445.
@@ -157,12 +107,6 @@ void SendReplies(const std::string& from, const std::string& prefix, int firstPo
     for (int i = 0; i < count; ++i) {
         sender.send(prefix + std::to_string(i), firstPort + i);
     }
-}
-
-GameSpyServer::Server Named(const std::string& hostname) {
-    GameSpyServer::Server server;
-    server.hostname = hostname;
-    return server;
 }
 
 TEST_F(NetworkTest, AnAddressSearchListsTheServerWithEveryCellAndItsPing) {
@@ -458,158 +402,6 @@ TEST(EchoSocketTest, BothKindsOfSocketGetTheirReplies) {
         EXPECT_EQ(replies, (std::vector<std::uint16_t>{7, 8})) << static_cast<int>(kind);
         EXPECT_FALSE(socket->send("not an address", 9));
     }
-}
-
-// An older master on this machine, as masters in use are: it checks the validation of its
-// challenge before it sends its compressed list.
-class FakeOlderMaster {
-public:
-    // Its challenge is "QWERTY"; `validate` the answer its game's secret key gives to it.
-    FakeOlderMaster(std::vector<discovery::ListedServer> servers, std::string validate,
-                    const QHostAddress& at = QHostAddress::LocalHost)
-        : servers_(std::move(servers)), validate_(std::move(validate)) {
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                socket->write("\\basic\\\\secure\\QWERTY");
-                auto* received = new QByteArray;
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
-                    *received += socket->readAll();
-                    if (!received->contains("\\list\\cmp")) {
-                        return;
-                    }
-                    const std::string expected = "\\validate\\" + validate_ + "\\";
-                    socket->write(
-                        received->contains(expected.c_str())
-                            ? QByteArray::fromStdString(testing::OlderMasterList(servers_))
-                            : QByteArray("\\fatal\\\\error\\Validation failed\\final\\"));
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, received] {
-                    delete received;
-                    socket->deleteLater();
-                });
-            }
-        });
-        server_.listen(at);
-    }
-    quint16 port() const { return server_.serverPort(); }
-
-private:
-    QTcpServer server_;
-    std::vector<discovery::ListedServer> servers_;
-    std::string validate_;
-};
-
-discovery::ListedServer Listed(const char* address, std::uint16_t port = 5445) {
-    return {*discovery::ParseIPv4(address), port, std::nullopt};
-}
-
-// Lists from a master and from a file give their union once, a name in a list looked up; the
-// link-local address a list names is never asked; a master that refuses and one with the wrong key
-// are said with the rest listed.
-TEST_F(NetworkTest, TheInternetSearchQueriesTheUnionOfItsListsOnceAndSaysTheSourcesThatFailed) {
-    servers.add("127.0.0.5", Named("FromTheFile"));
-    servers.add("127.0.0.6", Named("FromBoth"));
-    servers.add("127.0.0.7", Named("FromTheMaster"));
-    servers.add("127.0.0.1", Named("ByName"));
-    // The published answer to the challenge "QWERTY" with the key "Xy7kP2".
-    FakeOlderMaster master({Listed("127.0.0.6"), Listed("127.0.0.7"), Listed("169.254.1.1")},
-                           "SHRZpllC");
-    // In a folder of Cyrillic letters, named by a path relative to the program folder.
-    folder.write("списки/серверы.txt", "# ours\n127.0.0.5:5445\n127.0.0.6:5445\nlocalhost:5445\n");
-    const std::string port = std::to_string(master.port());
-    writeSettings(
-        "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
-        "[ServerLists]\r\nList1=\"gamespy1://127.0.0.1:" +
-        port + "/xray?key=Xy7kP2\"\r\nList2=\"" + platform::Utf8ToCp1251("списки/серверы.txt") +
-        "\"\r\n"
-        "List3=\"gamespy1://127.0.0.1:" +
-        port +
-        "/xray?key=wrong\"\r\n"
-        "List4=\"gamespy2://127.0.0.1:1/xray?key=k\"\r\n");
-    TForm1& w = startOnTheNetwork();
-    ASSERT_TRUE(w.rbInternet->isChecked());
-    Search(w);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.lblStatus->text().startsWith("Списки: ответили 2 из 4, серверов: 4"); },
-        15000))
-        << w.lblStatus->text().toStdString();
-    QStringList hosts;
-    for (const auto& row : rows()) {
-        hosts << row[0];
-    }
-    hosts.sort();
-    EXPECT_EQ(hosts, (QStringList{"ByName", "FromBoth", "FromTheFile", "FromTheMaster"}));
-    const std::string status = w.lblStatus->text().toStdString();
-    EXPECT_NE(status.find("ответил ошибкой «Validation failed»"), std::string::npos) << status;
-    EXPECT_NE(status.find("127.0.0.1:1 отклонил соединение"), std::string::npos) << status;
-    EXPECT_NE(status.find("отброшено: 1"), std::string::npos) << status;
-    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
-    for (const char* address : {"127.0.0.1", "127.0.0.5", "127.0.0.6", "127.0.0.7"}) {
-        EXPECT_EQ(servers.queriesTo(address), 1) << address << " asked once, on its listed port";
-    }
-}
-
-// A source that fails gives its last whole list, said with its time, and the rest go on.
-TEST_F(NetworkTest, ASourceThatFailsGivesItsLastWholeListSaidWithItsAge) {
-    servers.add("127.0.0.5", Named("Remembered"));
-    platform.stateFolderPath = folder / "state";
-    auto master = std::make_unique<FakeOlderMaster>(
-        std::vector<discovery::ListedServer>{Listed("127.0.0.5")}, "SHRZpllC");
-    const std::string port = std::to_string(master->port());
-    writeSettings(
-        "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
-        "[ServerLists]\r\nList1=\"gamespy1://127.0.0.1:" +
-        port + "/xray?key=Xy7kP2\"\r\n");
-    TForm1& w = startOnTheNetwork();
-    Search(w);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.lblStatus->text().startsWith("Списки: ответили 1 из 1, серверов: 1"); },
-        15000))
-        << w.lblStatus->text().toStdString();
-    master.reset();  // the master is gone: its port refuses
-    QTest::qWait(100);
-    Search(w);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.lblStatus->text().startsWith("Списки: ответили 0 из 1, серверов: 1"); },
-        15000))
-        << w.lblStatus->text().toStdString();
-    const std::string status = w.lblStatus->text().toStdString();
-    const std::string when =
-        QLocale(QLocale::Russian).toString(QDateTime::currentDateTime(), "d MMMM").toStdString();
-    EXPECT_NE(status.find("отклонил соединение, взят его список от " + when), std::string::npos)
-        << status;
-    ASSERT_TRUE(waitForRows(1));
-    EXPECT_EQ(rows()[0][0], "Remembered");
-    EXPECT_EQ(servers.queriesTo("127.0.0.5"), 2);
-}
-
-// A master on the Internet (a documentation address of this namespace) may list public servers
-// only: the loopback and private addresses it names are never asked, and are counted.
-TEST_F(NetworkTest, AListFromTheInternetNamesNoAddressOfThisMachineOrItsNetwork) {
-    servers.add("127.0.0.5", Named("Loopback"));
-    servers.add("203.0.113.7", Named("Public"));
-    FakeOlderMaster master(
-        {Listed("127.0.0.5"), Listed("10.1.2.3"), Listed("192.168.0.9"), Listed("203.0.113.7")},
-        "SHRZpllC", QHostAddress("198.51.100.1"));
-    ASSERT_NE(master.port(), 0);
-    writeSettings(
-        "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
-        "[ServerLists]\r\nList1=\"gamespy1://198.51.100.1:" +
-        std::to_string(master.port()) + "/xray?key=Xy7kP2\"\r\n");
-    TForm1& w = startOnTheNetwork();
-    Search(w);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.lblStatus->text().startsWith("Списки: ответили 1 из 1, серверов: 1"); },
-        15000))
-        << w.lblStatus->text().toStdString();
-    ASSERT_TRUE(waitForRows(1));
-    QTest::qWait(300);
-    ASSERT_EQ(rows().size(), 1);
-    EXPECT_EQ(rows()[0][0], "Public");
-    EXPECT_EQ(servers.queriesTo("127.0.0.5"), 0);
-    const std::string status = w.lblStatus->text().toStdString();
-    EXPECT_NE(status.find("отброшено: 3"), std::string::npos) << status;
 }
 
 }  // namespace
