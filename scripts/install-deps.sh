@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsodium-dev libgtest-dev
     fonts-dejavu-core
+    # Which country a server is in, each country's name and flag, made into the program's data.
+    libloc-database python3-location iso-codes famfamfam-flag-png
     # The game is a Windows program: on Linux its scripts run under Wine, in a Cyrillic locale.
     wine locales
 )
@@ -20,10 +22,11 @@ if [ "${1:-}" = test ]; then
     # yardstick; the package test makes a Debian package and checks it with the desktop's
     # validators. NSIS makes the Windows installer, which is then installed and removed under Wine.
     # A desktop notification service of the tests' own runs on a bus of their own.
+    # The country table is checked against the location database's own lookup tool.
     packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev wine64 nsis clang
                libclang-rt-14-dev xvfb x11-utils
                iproute2 util-linux libbenchmark-dev qstat file desktop-file-utils appstream
-               dbus-daemon)
+               dbus-daemon location)
 fi
 
 sudo_cmd=()

@@ -158,6 +158,7 @@ TEST_F(AccessibilityTest, TheTabKeyFollowsTheVisualOrderOfEveryTab) {
          "chkHideLocked",
          "sePingLimit",
          "edtServerFilter",
+         "cbCountry",
          "btnRefresh",
          "lv1",
          "rb6",

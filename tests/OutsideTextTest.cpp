@@ -100,7 +100,9 @@ TEST_F(OutsideTextTest, AServersNameAndMapAreShownAsTheyStandWhereverThePointerR
         QToolTip::hideText();
         Hover(*w.lv1->viewport(), cell.center());
         ASSERT_TRUE(QToolTip::isVisible()) << column;
-        EXPECT_EQ(ShownToolTip(), column == ServerListModel::Host ? kMarkup : kStyled) << column;
+        // The Host cell's tip also names where the server is: its address is a private one.
+        EXPECT_EQ(ShownToolTip(), column == ServerListModel::Host ? kMarkup + "\nLAN" : kStyled)
+            << column;
     }
     // The details show them too.
     w.lv1->setCurrentIndex(w.lv1->model()->index(0, 0));

@@ -152,6 +152,54 @@ TEST_F(ServerBrowserTest, EachFilterStoresItsOwnKeyAlone) {
     EXPECT_EQ(w.serverView().filter().maxPing, 50);
 }
 
+// Each row shows its server's country by a flag in the Host cell, named below the cell's tip in
+// the window's language, and a private address as on the LAN; the country choice of the filter
+// row shows those servers alone, and is kept.
+TEST_F(ServerBrowserTest, EachRowShowsItsCountryAndTheCountryChoiceKeepsToOne) {
+    TForm1& w = start();
+    AddServer(w, TestServer{"Google", "0", "5445", "8.8.8.8"});
+    AddServer(w, TestServer{"Yandex", "0", "5446", "77.88.8.8"});
+    AddServer(w, TestServer{"Home", "0", "5447", "192.168.1.20"});
+    AddServer(w, TestServer{"Reserved", "0", "5448", "240.0.0.1"});
+    const QAbstractItemModel& list = *w.lv1->model();
+    struct Case {
+        const char* host;
+        const char* country;
+        const char* named;  // the tip's last line
+        bool flag;
+    };
+    const Case cases[] = {
+        {"Google", "US", "Соединённые штаты", true},
+        {"Yandex", "RU", "Российская Федерация", true},
+        {"Home", "LAN", "LAN", false},
+        {"Reserved", "", "Reserved", false},
+    };
+    for (const Case& c : cases) {
+        const QModelIndex host = list.match(list.index(0, Column::Host), Qt::DisplayRole,
+                                            QString::fromUtf8(c.host), 1, Qt::MatchExactly)
+                                     .value(0);
+        ASSERT_TRUE(host.isValid()) << c.host;
+        EXPECT_EQ(host.data(ServerListModel::CountryRole).toString(), c.country) << c.host;
+        EXPECT_EQ(host.data(Qt::ToolTipRole).toString().split('\n').last(),
+                  QString::fromUtf8(c.named))
+            << c.host;
+        EXPECT_EQ(!host.data(Qt::DecorationRole).value<QIcon>().isNull(), c.flag) << c.host;
+    }
+
+    w.cbCountry->setCurrentIndex(w.cbCountry->findText("Российская Федерация"));
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Yandex"});
+    w.cbCountry->setCurrentIndex(w.cbCountry->findData(QStringLiteral("LAN")));
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Home"});
+    EXPECT_EQ(read("ProgSettings", "ServerListCountry"), "LAN");
+    TForm1& again = start();
+    EXPECT_EQ(again.cbCountry->currentData().toString(), "LAN");
+    EXPECT_EQ(again.serverView().filter().country, "LAN") << "and in force";
+    again.cbCountry->setCurrentIndex(0);
+    EXPECT_EQ(again.cbCountry->currentText(), "Все страны");
+    EXPECT_TRUE(again.serverView().filter().country.isEmpty());
+    EXPECT_EQ(read("ProgSettings", "ServerListCountry"), "");
+}
+
 TEST_F(ServerBrowserTest, TheSelectedServerShowsItsPlayersAndRules) {
     TForm1& w = startSearching();
     using namespace std::string_literals;

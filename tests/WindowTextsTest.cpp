@@ -18,6 +18,7 @@
 #include "WindowFixture.h"
 #include "app/UiText.h"
 #include "app/WindowTextTable.h"
+#include "app/browser/Countries.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
 #include "i18n/LanguageFiles.h"
@@ -91,6 +92,11 @@ protected:
         file += "[Accessibility]\r\n";
         for (const std::string& key : keys) {
             file += key + "=" + Marker(key) + "\r\n";
+        }
+        // A language may name the countries its own way.
+        file += "[Countries]\r\n";
+        for (const QString& code : Countries::Carried().codes()) {
+            file += code.toStdString() + "=" + Marker("Country" + code.toStdString()) + "\r\n";
         }
         file += "[Texts]\r\n";
         for (const WindowText& text : kWindowTexts) {

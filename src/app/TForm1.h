@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QPixmap>
 #include <QWidget>
 
@@ -240,6 +241,10 @@ private:
     void seListRefreshChange();
     void searchProgressed(const ServerBrowser::Progress& progress);
     QString searchStatus(const ServerBrowser::Progress& progress) const;
+    // Each country's name in the window's language: the language file's own, else the one the
+    // program carries in that language.
+    QHash<QString, QString> countryNames() const;
+    void fillCountryChoice(const QHash<QString, QString>& names);
     QString listsStatus(const ServerBrowser::Progress& progress, const QLocale& locale) const;
     void showSearchButton(bool running);
     void nameNotFound(const std::string& name, const QString& error, bool inBox);
@@ -358,7 +363,8 @@ private:
     bool detailsCheckPending_ = false;
     // The query port and why it could not be had: the search is off for this run.
     std::optional<std::pair<int, std::string>> portTaken_;
-    bool russianWindow_ = true;  // the window's own texts: Russian, or English
+    bool russianWindow_ = true;                     // the window's own texts: Russian, or English
+    QHash<QString, QString> languageCountryNames_;  // the language file's own, by code
     std::filesystem::path appFolder_;
     bool hasAppFolder_ = false;
     bool startingUp_ = false;

@@ -109,6 +109,13 @@ void TForm1::connectHandlers() {
             serverListFilterChanged();
         });
     });
+    connect(cbCountry, &QComboBox::currentIndexChanged, this, [this] {
+        runGuarded([this] {
+            writeSetting(kProgSettings, "ServerListCountry",
+                         cbCountry->currentData().toString().toStdString());
+            serverListFilterChanged();
+        });
+    });
     // Looking for a friend is for now: the text is not kept.
     connect(edtPlayerFilter, &QLineEdit::textChanged, this,
             [this] { runGuarded([this] { serverListFilterChanged(); }); });

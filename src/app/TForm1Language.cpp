@@ -135,6 +135,14 @@ void TForm1::ApplyLanguage() {
     applyAccessibleNames();
     russianWindow_ = IniReadString(i18n::CurrentLanguageFile(appFolder_), i18n::kLanguageData,
                                    "LangID", "") == "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";  // Русский
+    languageCountryNames_.clear();
+    Lines countries;
+    IniReadSectionValues(i18n::CurrentLanguageFile(appFolder_), i18n::kCountries, countries);
+    for (const std::string& line : countries) {
+        if (line.size() > 3 && line[2] == '=') {
+            languageCountryNames_.insert(ToUi(line.substr(0, 2)), ToUi(line.substr(3)));
+        }
+    }
     applyServerListTexts();
     applyWineTexts();
     applyListSourceTexts();

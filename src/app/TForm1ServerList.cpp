@@ -17,6 +17,7 @@
 
 #include "app/TextKeyTable.h"
 #include "app/UiText.h"
+#include "app/browser/Countries.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
 #include "app/widgets/FillingColumn.h"
@@ -26,6 +27,7 @@
 #include "discovery/ServerQuery.h"
 #include "discovery/ServerStatus.h"
 #include "discovery/StatusColumns.h"
+#include "i18n/LanguageFiles.h"
 #include "storage/Errors.h"
 #include "storage/IniFile.h"
 #include "storage/Numbers.h"
@@ -194,7 +196,7 @@ void TForm1::restoreServerListSettings() {
             QSignalBlocker(chkHideFull),     QSignalBlocker(chkHideEmpty),
             QSignalBlocker(chkHideLocked),   QSignalBlocker(sePingLimit),
             QSignalBlocker(edtServerFilter), QSignalBlocker(seFavouritesRefresh),
-            QSignalBlocker(seListRefresh)};
+            QSignalBlocker(seListRefresh),   QSignalBlocker(cbCountry)};
         chkHideFull->setChecked(flag("HideFullServers"));
         chkHideEmpty->setChecked(flag("HideEmptyServers"));
         chkHideLocked->setChecked(flag("HideLockedServers"));
@@ -204,6 +206,10 @@ void TForm1::restoreServerListSettings() {
             StoredNumber(settingText(kProgSettings, "FavouritesRefreshSeconds")).value_or(0));
         seListRefresh->setValue(
             StoredNumber(settingText(kProgSettings, "ListRefreshSeconds")).value_or(0));
+        // A code the list does not hold (a hand-edited one) shows every country.
+        cbCountry->setCurrentIndex(std::max(
+            0, cbCountry->findData(
+                   QString::fromStdString(settingText(kProgSettings, "ServerListCountry")))));
     }
     browser_->setQueriesPerSecond(StoredNumber(settingText(kProgSettings, "QueriesPerSecond"))
                                       .value_or(discovery::SendPacer::kDefaultPerSecond));
@@ -231,6 +237,7 @@ void TForm1::applyServerListTexts() {
     edtServerFilter->setAccessibleName(said("FilterTextTip"));
     edtPlayerFilter->setPlaceholderText(said("FilterPlayerHint"));
     edtPlayerFilter->setAccessibleName(said("FilterPlayerTip"));
+    lblCountry->setText(said("FilterCountryLabel"));
     lblListRefresh->setText(said("ListRefreshLabel"));
     seListRefresh->setSpecialValueText(said("RefreshNever"));
     seListRefresh->setSuffix(said("UnitSeconds"));
@@ -242,7 +249,10 @@ void TForm1::applyServerListTexts() {
     standing.roundTrip = said("PingRoundTripTip");
     standing.noPing = said("RowNoPing");
     standing.fromList = said("StandingFromList");
+    standing.lan = said("CountryLan");
+    standing.countries = countryNames();
     serverList().setStandingTexts(standing);
+    fillCountryChoice(standing.countries);
     showWatches();
     // The search button's caption as the designed window or the language has just given it;
     // while a search runs the button says Stop instead.
@@ -266,11 +276,46 @@ void TForm1::applyServerListTexts() {
     showServerDetails();
 }
 
+QHash<QString, QString> TForm1::countryNames() const {
+    const Countries& countries = Countries::Carried();
+    QHash<QString, QString> names;
+    for (const QString& code : countries.codes()) {
+        names.insert(code, countries.nameOf(code, russianWindow_));
+    }
+    for (auto own = languageCountryNames_.begin(); own != languageCountryNames_.end(); ++own) {
+        names.insert(own.key(), own.value());
+    }
+    return names;
+}
+
+// Every country by its name, after the choices of all and of the LAN; the choice stays what it
+// was.
+void TForm1::fillCountryChoice(const QHash<QString, QString>& names) {
+    const QSignalBlocker blocker(cbCountry);
+    const QString chosen = cbCountry->currentData().toString();
+    const Countries& countries = Countries::Carried();
+    QList<std::pair<QString, QString>> named;  // name, code
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        named.append({it.value(), it.key()});
+    }
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        return QString::localeAwareCompare(a.first, b.first) < 0;
+    });
+    cbCountry->clear();
+    cbCountry->addItem(said("FilterCountryAny"), QString());
+    cbCountry->addItem(said("CountryLan"), Countries::kLan);
+    for (const auto& [name, code] : named) {
+        cbCountry->addItem(countries.flagOf(code), name, code);
+    }
+    cbCountry->setCurrentIndex(std::max(0, cbCountry->findData(chosen)));
+}
+
 // The filter row's controls in force; each stores its own key as it changes.
 void TForm1::serverListFilterChanged() {
     serverView().setFilter({chkHideFull->isChecked(), chkHideEmpty->isChecked(),
                             chkHideLocked->isChecked(), sePingLimit->value(),
-                            edtServerFilter->text(), edtPlayerFilter->text().trimmed()});
+                            edtServerFilter->text(), edtPlayerFilter->text().trimmed(),
+                            cbCountry->currentData().toString()});
     shownDetails_.reply.clear();  // the players that match are marked anew
     showServerDetails();
 }

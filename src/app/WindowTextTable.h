@@ -378,6 +378,9 @@ inline constexpr WindowText kWindowTexts[] = {
     {"StandingFromList", "так сервер указан в списке", "as the server list has it"},
     {"ListsNotUsed", "строк списков без сервера: %1", "list entries naming no server: %1"},
     {"ListCachedUsed", ", взят его список от %1", ", its list of %1 used"},
+    {"CountryLan", "LAN", "LAN"},
+    {"FilterCountryAny", "Все страны", "All countries"},
+    {"FilterCountryLabel", "Страна:", "Country:"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

@@ -11,7 +11,8 @@ namespace velmora::i18n {
 // Language files lie in the program folder and match "*.lang". Section LanguageData names the
 // language (key LangID); lines 2 to 111 hold the positioned texts; sections MapNameDB (map id =
 // display name) and MapNameLang (display name = map id) translate the maps; section
-// Accessibility names for a screen reader the controls that have no caption of their own.
+// Accessibility names for a screen reader the controls that have no caption of their own;
+// section Countries (code = name), where a language has one, names countries its own way.
 
 inline constexpr std::string_view kLanguagePattern = "*.lang";
 inline constexpr std::string_view kLanguageData = "LanguageData";
@@ -19,6 +20,8 @@ inline constexpr std::string_view kMapNameDB = "MapNameDB";
 inline constexpr std::string_view kMapNameLang = "MapNameLang";
 // Names for a screen reader of the controls that have no caption of their own.
 inline constexpr std::string_view kAccessibility = "Accessibility";
+// Countries by their ISO 3166 code; those it leaves out keep the names the program carries.
+inline constexpr std::string_view kCountries = "Countries";
 
 // Appends the language name of every entry of the folder that matches the pattern, folders and
 // hidden entries included, in the order of the directory listing; an entry whose name the

@@ -20,6 +20,7 @@ struct ServerFilter {
     int maxPing = 0;          // rows whose ping is known and higher are hidden; 0: any
     QString text;             // must occur in the host name or the map, in any letter case
     QString player;           // must occur in a player's name, in any letter case
+    QString country;          // the servers' country code, or Countries::kLan; empty: any
 };
 
 // The server list as the view shows it: sorted by the chosen column, by default the host names in

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/UiText.h"
+#include "app/browser/Countries.h"
 
 namespace velmora {
 
@@ -131,7 +132,10 @@ int ServerListModel::merge(discovery::ServerReply reply, const QByteArray& datag
     if (server.host.isEmpty() || server.reply.host != reply.host) {
         server.host = ToUi(reply.host);
     }
-    server.address = from.address;
+    if (server.address != from.address || server.country.isNull()) {
+        server.address = from.address;
+        server.country = Countries::Carried().countryOf(server.address);
+    }
     if (from.queryPort != 0) {
         server.queryPort = from.queryPort;
     }
@@ -161,6 +165,7 @@ int ServerListModel::addWaiting(const std::string& key, const std::string& name,
     server.reply.host = name.size() > kShownValueBytes ? name.substr(0, kShownValueBytes) : name;
     server.host = ToUi(server.reply.host);
     server.address = address;
+    server.country = Countries::Carried().countryOf(address);
     server.standing = standing;
     server.waitsAs = key;
     return newRow(std::move(server));
@@ -358,6 +363,21 @@ int ServerListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumns;
 }
 
+QString ServerListModel::cellTip(const Server& server, const QModelIndex& index) const {
+    if (server.fromList) {
+        const QString standing = standingText(server);
+        return standing.isEmpty() ? texts_.fromList
+                                  : texts_.fromList + QStringLiteral("; ") + standing;
+    }
+    if (server.standing != Standing::Listed) {
+        return standingText(server);
+    }
+    if (index.column() == Ping && server.pingByRoundTrip()) {
+        return texts_.roundTrip;
+    }
+    return data(index, Qt::DisplayRole).toString();
+}
+
 QVariant ServerListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) {
         return {};
@@ -373,19 +393,17 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
                 return texts_.noPing;
             }
             return server.text(column);
-        case Qt::ToolTipRole:
-            if (server.fromList) {
-                const QString standing = standingText(server);
-                return standing.isEmpty() ? texts_.fromList
-                                          : texts_.fromList + QStringLiteral("; ") + standing;
+        case Qt::ToolTipRole: {
+            const QString tip = cellTip(server, index);
+            if (column != Host || server.country.isEmpty()) {
+                return tip;
             }
-            if (server.standing != Standing::Listed) {
-                return standingText(server);
-            }
-            if (column == Ping && server.pingByRoundTrip()) {
-                return texts_.roundTrip;
-            }
-            return data(index, Qt::DisplayRole);
+            // The Host cell's flag is named below its own tip.
+            const QString country = server.country == Countries::kLan
+                                        ? texts_.lan
+                                        : texts_.countries.value(server.country, server.country);
+            return tip.isEmpty() ? country : tip + QLatin1Char('\n') + country;
+        }
         case Qt::ForegroundRole:
             return server.stale || !server.answered() ? QVariant(kDimmed) : QVariant();
         case Qt::FontRole:
@@ -395,6 +413,11 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
                 return italic;
             }
             return {};
+        case Qt::DecorationRole:
+            return column == Host ? QVariant(Countries::Carried().flagOf(server.country))
+                                  : QVariant();
+        case CountryRole:
+            return server.country;
         case Qt::CheckStateRole:
             return column == Host ? QVariant(server.ticked ? Qt::Checked : Qt::Unchecked)
                                   : QVariant();

@@ -52,6 +52,8 @@ public:
 
     // Roles beside Qt's: the column's sort key, a number for Players, Port and Ping.
     static constexpr int SortRole = Qt::UserRole + 1;
+    // The code of the server's country (see Countries), in every column.
+    static constexpr int CountryRole = Qt::UserRole + 2;
 
     // What a Ping cell measured by the query's round trip starts with.
     static constexpr QChar kRoundTripMark = u'~';
@@ -74,12 +76,15 @@ public:
         QString roundTrip = QStringLiteral("round trip of the query, no echo came back");
         QString noPing = QStringLiteral("n/a");  // the echo went unanswered
         QString fromList = QStringLiteral("as the server list has it");
+        QString lan = QStringLiteral("LAN");  // a server on a private network or this machine
+        QHash<QString, QString> countries;    // names by code; a code without one shows itself
     };
 
     struct Server {
         discovery::ServerReply reply;  // the shown values, bytes as received
         QString host;                  // the Host text, kept for sorting
         QString address;  // the replies' sender (cell 7), or a waiting favourite's as stored
+        QString country;  // of the address: its code, Countries::kLan, or empty
         // Who the server is; nothing for a row that waits for a server not yet heard.
         std::optional<discovery::ServerId> id;
         std::uint16_t queryPort = 0;  // the port its replies come from, to ask it on; 0: not known
@@ -180,6 +185,8 @@ private:
     void rowChanged(int row, int first, int last);
     void removeServer(int row);
     QString standingText(const Server& server) const;
+    // A cell's tip without the country's name.
+    QString cellTip(const Server& server, const QModelIndex& index) const;
 
     int newRow(Server server);
 
