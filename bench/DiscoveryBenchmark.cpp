@@ -14,11 +14,16 @@
 //       network that loses a share of the queries, answering after 80 to 250 ms: how many are
 //       listed and when the last one was, beside qstat (quakestat -gs2, three sends as ours) on
 //       the same servers and losses in the same run, and the fastest rate the queries came at;
-//   (g) 20 favourites given by name, each name answered after 0.3 s: when the last is listed.
+//   (g) 20 favourites given by name, each name answered after 0.3 s: when the last is listed;
+//   (h) a master listing 5,000 servers, losing 2 % of the queries: the first row, every row,
+//       the longest hold of the event loop and the memory a row takes, beside qstat;
+//   (i) the country of an address, beside a plain loop over the same addresses.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QHostAddress>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -43,12 +48,16 @@
 #include <thread>
 
 #include "FakeDialogs.h"
+#include "FakeMasters.h"
 #include "FakePlatform.h"
 #include "GameSpyServer.h"
 #include "app/Application.h"
 #include "app/TForm1.h"
+#include "app/browser/Countries.h"
 #include "app/browser/ServerListModel.h"
+#include "discovery/CountryTable.h"
 #include "discovery/SendPacer.h"
+#include "discovery/ServerId.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/SystemNetwork.h"
 
@@ -723,6 +732,261 @@ void TwentyFavouritesByName(benchmark::State& state) {
     }
 }
 BENCHMARK(TwentyFavouritesByName)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The query ports of the Internet's test servers beside the favourites' 5445: the window's own
+// port, 5446, is not among them.
+constexpr std::uint16_t kListedPorts[] = {5445, 5447, 5448, 5449, 5450,
+                                          5451, 5452, 5453, 5454, 5455};
+constexpr int kServersAPort = 500;
+
+// Runs fake masters on a thread of their own, so that their work is not the window's and qstat,
+// which holds the benchmark's thread, can ask them.
+class MasterThread {
+public:
+    MasterThread() {
+        thread_.start();
+        context_.moveToThread(&thread_);
+    }
+    ~MasterThread() {
+        run([this] { masters_.clear(); });
+        thread_.quit();
+        thread_.wait();
+    }
+    template <typename Master, typename... Arguments>
+    Master& add(Arguments&&... arguments) {
+        Master* made = nullptr;
+        run([&] {
+            auto master = std::make_unique<Master>(std::forward<Arguments>(arguments)...);
+            made = master.get();
+            masters_.push_back(std::move(master));
+        });
+        return *made;
+    }
+
+private:
+    template <typename Work>
+    void run(Work work) {
+        QMetaObject::invokeMethod(&context_, work, Qt::BlockingQueuedConnection);
+    }
+
+    QThread thread_;
+    QObject context_;
+    std::vector<std::unique_ptr<test::FakeMaster>> masters_;
+};
+
+// qstat through the older master: how many servers it lists, and how long it takes, or nothing
+// where it is not installed.
+std::optional<std::pair<int, double>> QstatThroughMaster(const std::string& master) {
+    if (::system("command -v quakestat >/dev/null 2>&1") != 0) {
+        return std::nullopt;
+    }
+    char name[] = "/tmp/velmora-qstat-XXXXXX";
+    const fs::path folder = ::mkdtemp(name);
+    const std::string command =
+        "quakestat -gsm,gs2 " + master + " -raw , > " + (folder / "out.txt").string();
+    QElapsedTimer clock;
+    clock.start();
+    const int status = ::system(command.c_str());
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    int listed = 0;
+    std::ifstream out(folder / "out.txt");
+    for (std::string line; std::getline(out, line);) {
+        listed += line.find(",Server ") != std::string::npos ? 1 : 0;
+    }
+    fs::remove_all(folder);
+    if (status != 0) {
+        return std::nullopt;
+    }
+    return std::make_pair(listed, seconds);
+}
+
+// (h) A browsing master lists 5,000 servers on the documentation ranges, with their values; it
+// and the servers answer after 80 to 250 ms, and 2 % of the queries are lost. From the click:
+// the first row, every row with its own reply (beside the pacing floor: 5,000 queries at the
+// rate setting), the longest hold of the event loop, and the memory a row takes; beside qstat
+// reading the same list from an older master that checks no key.
+void FiveThousandServersFromAMaster(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    constexpr int kServers = static_cast<int>(std::size(kListedPorts)) * kServersAPort;
+    std::vector<std::unique_ptr<test::GameSpyServer>> servers;
+    std::vector<discovery::ListedServer> listed;
+    for (const std::uint16_t port : kListedPorts) {
+        servers.push_back(std::make_unique<test::GameSpyServer>(port));
+        for (int i = 0; i < kServersAPort; ++i) {
+            test::GameSpyServer::Server server;
+            server.hostname = "Server " + std::to_string(port) + "-" + std::to_string(i);
+            // Servers of one address are told apart by the game ports they report.
+            server.hostPort = std::to_string(port + 1000);
+            servers.back()->add(InternetAddress(i), server);
+            listed.push_back({*discovery::ParseIPv4(InternetAddress(i)), port, std::nullopt});
+        }
+        servers.back()->setConditions({0.02, 80ms, 250ms, port});
+    }
+    // A server whose three queries are all lost cannot be listed by its reply.
+    int reachable = 0;
+    for (const std::uint16_t port : kListedPorts) {
+        for (int i = 0; i < kServersAPort; ++i) {
+            const test::GameSpyServer::Conditions lossy{0.02, 80ms, 250ms, port};
+            reachable += !(test::GameSpyServer::Dropped(lossy, InternetAddress(i), 1) &&
+                           test::GameSpyServer::Dropped(lossy, InternetAddress(i), 2) &&
+                           test::GameSpyServer::Dropped(lossy, InternetAddress(i), 3));
+        }
+    }
+    char name[] = "/tmp/velmora-master-XXXXXX";
+    const fs::path lists = ::mkdtemp(name);
+    test::WriteListFile(lists / "servers.txt", listed);
+    test::MasterConduct slow;
+    slow.shortestDelay = 80ms;
+    slow.longestDelay = 250ms;
+    MasterThread masters;
+    auto& browsing = masters.add<test::FakeBrowsingMaster>(lists / "servers.txt", "xray", "Sx7kP3",
+                                                           QHostAddress("198.51.100.253"), slow);
+    browsing.valuesOf = [](const discovery::ListedServer& server) {
+        discovery::ServerReply values;
+        values.host = "Listed " + discovery::DottedIPv4(server.address);
+        values.map = "mp_pool";
+        values.players = "0";
+        values.maxPlayers = "32";
+        values.port = std::to_string(server.queryPort + 1000);
+        return values;
+    };
+    auto& older = masters.add<test::FakeOlderMaster>(lists / "servers.txt", "",
+                                                     QHostAddress("198.51.100.252"), slow);
+    older.checksKey = false;
+    ProgramFolder folder(
+        "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n[ServerLists]\r\n"
+        "List1=\"gamespy2://198.51.100.253:" +
+        std::to_string(browsing.port()) + "/xray?key=Sx7kP3\"\r\n");
+    test::FakePlatform platform;
+    test::FakeDialogs dialogs;
+    discovery::SystemNetwork network;
+    TForm1 window(platform, dialogs, network);
+    EventLoopStalls stalls;
+    for (auto _ : state) {
+        HandleEvents();
+        const double before = ResidentBytes();
+        QElapsedTimer clock;
+        clock.start();
+        stalls.start();
+        window.btn9->click();
+        qint64 firstRow = -1;
+        qint64 firstReply = -1;
+        qint64 last = 0;
+        int answered = 0;
+        while (clock.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qint64 now = clock.nsecsElapsed();
+            if (firstRow < 0 && window.serverList().rowCount() > 0) {
+                firstRow = now;
+            }
+            if (window.serverList().answeredCount() > answered) {
+                answered = window.serverList().answeredCount();
+                last = now;
+                if (firstReply < 0) {
+                    firstReply = now;
+                }
+            }
+            if (answered == reachable || !window.browser().searching()) {
+                break;
+            }
+        }
+        stalls.stop();
+        if (answered < reachable) {
+            const std::string said =
+                "not every server that can answer was listed: " + std::to_string(answered) + "; " +
+                window.lblStatus->text().toStdString();
+            state.SkipWithError(said.c_str());
+            break;
+        }
+        const double seconds = static_cast<double>(last) / 1e9;
+        const double floor =
+            static_cast<double>(kServers) / discovery::SendPacer::kDefaultPerSecond;
+        state.SetIterationTime(seconds);
+        state.counters["listed"] = answered;
+        state.counters["lost_thrice"] = kServers - reachable;
+        state.counters["first_row_s"] = static_cast<double>(firstRow) / 1e9;
+        state.counters["first_reply_s"] = static_cast<double>(firstReply) / 1e9;
+        state.counters["all_rows_s"] = seconds;
+        state.counters["pacing_floor_s"] = floor;
+        state.counters["to_floor"] = seconds / floor;
+        state.counters["longest_stall_ms"] = static_cast<double>(stalls.longestNanoseconds()) / 1e6;
+        state.counters["bytes_per_row"] =
+            (ResidentBytes() - before) / window.serverList().rowCount();
+        for (auto& port : servers) {
+            port->forget();  // qstat meets the same losses, send by send
+        }
+        if (const auto qstat =
+                QstatThroughMaster("198.51.100.252:" + std::to_string(older.port()))) {
+            state.counters["qstat_listed"] = qstat->first;
+            state.counters["qstat_s"] = qstat->second;
+            state.counters["time_to_qstat"] = seconds / qstat->second;
+        }
+    }
+    fs::remove_all(lists);
+}
+BENCHMARK(FiveThousandServersFromAMaster)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// (i) The country of an address: a lookup in the carried table, for addresses spread over the
+// whole range, beside a plain loop over the same addresses.
+void CountryOfAnAddress(benchmark::State& state) {
+    (void)Countries::Carried();  // the resources are there once it is made
+    QFile file(QStringLiteral(":/countries/countries.bin"));
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const auto table = discovery::CountryTable::Read(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!table) {
+        state.SkipWithError("the program carries no country table");
+        return;
+    }
+    std::vector<std::uint32_t> addresses(1 << 20);
+    std::uint32_t next = 12345;
+    for (std::uint32_t& address : addresses) {
+        next = next * 1664525u + 1013904223u;
+        address = next;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table->countryOf(addresses[i++ & (addresses.size() - 1)]));
+    }
+    state.counters["ranges"] = static_cast<double>(table->ranges());
+    state.counters["table_bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(CountryOfAnAddress);
+
+// The yardstick of (i): the same addresses, read and passed on.
+void PlainLoopOverAddresses(benchmark::State& state) {
+    std::vector<std::uint32_t> addresses(1 << 20);
+    std::uint32_t next = 12345;
+    for (std::uint32_t& address : addresses) {
+        next = next * 1664525u + 1013904223u;
+        address = next;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(addresses[i++ & (addresses.size() - 1)] >> 3);
+    }
+}
+BENCHMARK(PlainLoopOverAddresses);
+
+// (i) The same through the window's own call: from the cell's text, private addresses told first.
+void CountryOfAShownAddress(benchmark::State& state) {
+    const Countries& countries = Countries::Carried();
+    std::vector<QString> addresses(1 << 12);
+    std::uint32_t next = 12345;
+    for (QString& address : addresses) {
+        next = next * 1664525u + 1013904223u;
+        address = QString::fromStdString(discovery::DottedIPv4(next));
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(countries.countryOf(addresses[i++ & (addresses.size() - 1)]));
+    }
+}
+BENCHMARK(CountryOfAShownAddress);
 
 }  // namespace
 

@@ -97,7 +97,10 @@ FakeOlderMaster::FakeOlderMaster(fs::path list, std::string validate, const QHos
 void FakeOlderMaster::greet(QTcpSocket& socket) { socket.write("\\basic\\\\secure\\QWERTY"); }
 
 std::optional<QByteArray> FakeOlderMaster::answer(const QByteArray& received) {
-    if (!received.contains("\\list\\cmp")) {
+    // The list asked for, compressed (`\list\cmp\`) or not, as qstat asks: it is sent
+    // compressed either way, as masters do.
+    const qsizetype list = received.indexOf("\\list\\");
+    if (list < 0 || received.indexOf("\\final\\", list) < 0) {
         return std::nullopt;
     }
     const std::string expected = "\\validate\\" + validate_ + "\\";

@@ -68,8 +68,8 @@ private:
 };
 
 // The older master: its challenge is "QWERTY", and the list comes only with `validate`, the
-// answer its game's secret key gives to that, unless told to check no key (as a tool that knows
-// no key would need).
+// answer its game's secret key gives to that, unless told to check no key (as qstat, which sends
+// a validation of no key, needs).
 class FakeOlderMaster final : public FakeMaster {
 public:
     FakeOlderMaster(std::filesystem::path list, std::string validate,
