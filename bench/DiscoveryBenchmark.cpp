@@ -590,23 +590,16 @@ long FastestSecond(const std::vector<test::GameSpyServer::Arrival>& arrivals) {
     return most;
 }
 
-// qstat on the same servers: how many it lists, and how long it takes (it ends with its last
-// server), or nothing where it is not installed.
-std::optional<std::pair<int, double>> QstatListing(int servers) {
+// qstat with these arguments, its output in the raw form: how many test servers it lists, and
+// how long it takes (it ends with its last server), or nothing where it is not installed.
+std::optional<std::pair<int, double>> QstatRun(const std::string& arguments) {
     if (::system("command -v quakestat >/dev/null 2>&1") != 0) {
         return std::nullopt;
     }
     char name[] = "/tmp/velmora-qstat-XXXXXX";
     const fs::path folder = ::mkdtemp(name);
-    {
-        std::ofstream list(folder / "servers.txt");
-        for (int i = 0; i < servers; ++i) {
-            list << InternetAddress(i) << ":5445\n";
-        }
-    }
-    const std::string command = "quakestat -default gs2 -raw , -f " +
-                                (folder / "servers.txt").string() + " > " +
-                                (folder / "out.txt").string();
+    const std::string command = "cd " + folder.string() + " && quakestat " + arguments +
+                                " -raw , > " + (folder / "out.txt").string();
     QElapsedTimer clock;
     clock.start();
     const int status = ::system(command.c_str());
@@ -621,6 +614,20 @@ std::optional<std::pair<int, double>> QstatListing(int servers) {
         return std::nullopt;
     }
     return std::make_pair(listed, seconds);
+}
+
+// qstat on the same servers as the favourites.
+std::optional<std::pair<int, double>> QstatListing(int servers) {
+    const fs::path list = fs::temp_directory_path() / "velmora-qstat-servers.txt";
+    {
+        std::ofstream out(list);
+        for (int i = 0; i < servers; ++i) {
+            out << InternetAddress(i) << ":5445\n";
+        }
+    }
+    const auto listed = QstatRun("-default gs2 -f " + list.string());
+    fs::remove(list);
+    return listed;
 }
 
 void FiveHundredFavouritesOverALossyNetwork(benchmark::State& state) {
@@ -774,32 +781,6 @@ private:
     std::vector<std::unique_ptr<test::FakeMaster>> masters_;
 };
 
-// qstat through the older master: how many servers it lists, and how long it takes, or nothing
-// where it is not installed.
-std::optional<std::pair<int, double>> QstatThroughMaster(const std::string& master) {
-    if (::system("command -v quakestat >/dev/null 2>&1") != 0) {
-        return std::nullopt;
-    }
-    char name[] = "/tmp/velmora-qstat-XXXXXX";
-    const fs::path folder = ::mkdtemp(name);
-    const std::string command =
-        "quakestat -gsm,gs2 " + master + " -raw , > " + (folder / "out.txt").string();
-    QElapsedTimer clock;
-    clock.start();
-    const int status = ::system(command.c_str());
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    int listed = 0;
-    std::ifstream out(folder / "out.txt");
-    for (std::string line; std::getline(out, line);) {
-        listed += line.find(",Server ") != std::string::npos ? 1 : 0;
-    }
-    fs::remove_all(folder);
-    if (status != 0) {
-        return std::nullopt;
-    }
-    return std::make_pair(listed, seconds);
-}
-
 // (h) A browsing master lists 5,000 servers on the documentation ranges, with their values; it
 // and the servers answer after 80 to 250 ms, and 2 % of the queries are lost. From the click:
 // the first row, every row with its own reply (beside the pacing floor: 5,000 queries at the
@@ -916,7 +897,7 @@ void FiveThousandServersFromAMaster(benchmark::State& state) {
             port->forget();  // qstat meets the same losses, send by send
         }
         if (const auto qstat =
-                QstatThroughMaster("198.51.100.252:" + std::to_string(older.port()))) {
+                QstatRun("-gsm,gs2 198.51.100.252:" + std::to_string(older.port()))) {
             state.counters["qstat_listed"] = qstat->first;
             state.counters["qstat_s"] = qstat->second;
             state.counters["time_to_qstat"] = seconds / qstat->second;
@@ -928,6 +909,17 @@ BENCHMARK(FiveThousandServersFromAMaster)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Addresses spread over the whole range, the same in every run.
+std::vector<std::uint32_t> SpreadAddresses(std::size_t count) {
+    std::vector<std::uint32_t> addresses(count);
+    std::uint32_t next = 12345;
+    for (std::uint32_t& address : addresses) {
+        next = next * 1664525u + 1013904223u;
+        address = next;
+    }
+    return addresses;
+}
 
 // (i) The country of an address: a lookup in the carried table, for addresses spread over the
 // whole range, beside a plain loop over the same addresses.
@@ -942,12 +934,7 @@ void CountryOfAnAddress(benchmark::State& state) {
         state.SkipWithError("the program carries no country table");
         return;
     }
-    std::vector<std::uint32_t> addresses(1 << 20);
-    std::uint32_t next = 12345;
-    for (std::uint32_t& address : addresses) {
-        next = next * 1664525u + 1013904223u;
-        address = next;
-    }
+    const std::vector<std::uint32_t> addresses = SpreadAddresses(1 << 20);
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(table->countryOf(addresses[i++ & (addresses.size() - 1)]));
@@ -959,12 +946,7 @@ BENCHMARK(CountryOfAnAddress);
 
 // The yardstick of (i): the same addresses, read and passed on.
 void PlainLoopOverAddresses(benchmark::State& state) {
-    std::vector<std::uint32_t> addresses(1 << 20);
-    std::uint32_t next = 12345;
-    for (std::uint32_t& address : addresses) {
-        next = next * 1664525u + 1013904223u;
-        address = next;
-    }
+    const std::vector<std::uint32_t> addresses = SpreadAddresses(1 << 20);
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(addresses[i++ & (addresses.size() - 1)] >> 3);
@@ -975,11 +957,9 @@ BENCHMARK(PlainLoopOverAddresses);
 // (i) The same through the window's own call: from the cell's text, private addresses told first.
 void CountryOfAShownAddress(benchmark::State& state) {
     const Countries& countries = Countries::Carried();
-    std::vector<QString> addresses(1 << 12);
-    std::uint32_t next = 12345;
-    for (QString& address : addresses) {
-        next = next * 1664525u + 1013904223u;
-        address = QString::fromStdString(discovery::DottedIPv4(next));
+    std::vector<QString> addresses;
+    for (const std::uint32_t address : SpreadAddresses(1 << 12)) {
+        addresses.push_back(QString::fromStdString(discovery::DottedIPv4(address)));
     }
     std::size_t i = 0;
     for (auto _ : state) {

@@ -102,32 +102,18 @@ TEST_F(ListSourcesTest, TheInternetSearchQueriesTheUnionOfItsListsOnceAndSaysThe
     // In a folder of Cyrillic letters, named by a path relative to the program folder.
     folder.write("списки/серверы.txt", "# ours\n127.0.0.5:5445\n127.0.0.6:5445\nlocalhost:5445\n");
     const std::string port = std::to_string(master.port());
-    writeSettings(
-        "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
-        "[ServerLists]\r\nList1=\"gamespy1://127.0.0.1:" +
-        port + "/xray?key=Xy7kP2\"\r\nList2=\"" + platform::Utf8ToCp1251("списки/серверы.txt") +
-        "\"\r\n"
-        "List3=\"gamespy1://127.0.0.1:" +
-        port +
-        "/xray?key=wrong\"\r\n"
-        "List4=\"gamespy2://127.0.0.1:1/xray?key=k\"\r\n");
+    writeSources({"gamespy1://127.0.0.1:" + port + "/xray?key=Xy7kP2", "списки/серверы.txt",
+                  "gamespy1://127.0.0.1:" + port + "/xray?key=wrong",
+                  "gamespy2://127.0.0.1:1/xray?key=k"});
     TForm1& w = startOnTheNetwork();
     ASSERT_TRUE(w.rbInternet->isChecked());
     Search(w);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.lblStatus->text().startsWith("Списки: ответили 2 из 4, серверов: 4"); },
-        15000))
-        << w.lblStatus->text().toStdString();
-    QStringList hosts;
-    for (const auto& row : rows()) {
-        hosts << row[0];
-    }
-    hosts.sort();
-    EXPECT_EQ(hosts, (QStringList{"ByName", "FromBoth", "FromTheFile", "FromTheMaster"}));
-    const std::string status = w.lblStatus->text().toStdString();
-    EXPECT_NE(status.find("ответил ошибкой «Validation failed»"), std::string::npos) << status;
-    EXPECT_NE(status.find("127.0.0.1:1 отклонил соединение"), std::string::npos) << status;
-    EXPECT_NE(status.find("отброшено: 1"), std::string::npos) << status;
+    ASSERT_TRUE(waitForLists(2, 4, 4)) << status();
+    EXPECT_EQ(hosts(), (QStringList{"ByName", "FromBoth", "FromTheFile", "FromTheMaster"}));
+    const std::string said = status();
+    EXPECT_NE(said.find("ответил ошибкой «Validation failed»"), std::string::npos) << said;
+    EXPECT_NE(said.find("127.0.0.1:1 отклонил соединение"), std::string::npos) << said;
+    EXPECT_NE(said.find("отброшено: 1"), std::string::npos) << said;
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
     for (const char* address : {"127.0.0.1", "127.0.0.5", "127.0.0.6", "127.0.0.7"}) {
         EXPECT_EQ(servers.queriesTo(address), 1) << address << " asked once, on its listed port";
@@ -141,28 +127,18 @@ TEST_F(ListSourcesTest, ASourceThatFailsGivesItsLastWholeListSaidWithItsAge) {
     auto master =
         std::make_unique<FakeOlderMaster>(listFile("master", {Listed("127.0.0.5")}), "SHRZpllC");
     const std::string port = std::to_string(master->port());
-    writeSettings(
-        "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
-        "[ServerLists]\r\nList1=\"gamespy1://127.0.0.1:" +
-        port + "/xray?key=Xy7kP2\"\r\n");
+    writeSources({"gamespy1://127.0.0.1:" + port + "/xray?key=Xy7kP2"});
     TForm1& w = startOnTheNetwork();
     Search(w);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.lblStatus->text().startsWith("Списки: ответили 1 из 1, серверов: 1"); },
-        15000))
-        << w.lblStatus->text().toStdString();
+    ASSERT_TRUE(waitForLists(1, 1, 1)) << status();
     master.reset();  // the master is gone: its port refuses
     QTest::qWait(100);
     Search(w);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.lblStatus->text().startsWith("Списки: ответили 0 из 1, серверов: 1"); },
-        15000))
-        << w.lblStatus->text().toStdString();
-    const std::string status = w.lblStatus->text().toStdString();
+    ASSERT_TRUE(waitForLists(0, 1, 1)) << status();
     const std::string when =
         QLocale(QLocale::Russian).toString(QDateTime::currentDateTime(), "d MMMM").toStdString();
-    EXPECT_NE(status.find("отклонил соединение, взят его список от " + when), std::string::npos)
-        << status;
+    EXPECT_NE(status().find("отклонил соединение, взят его список от " + when), std::string::npos)
+        << status();
     ASSERT_TRUE(waitForRows(1));
     EXPECT_EQ(rows()[0][0], "Remembered");
     EXPECT_EQ(servers.queriesTo("127.0.0.5"), 2);
@@ -177,23 +153,16 @@ TEST_F(ListSourcesTest, AListFromTheInternetNamesNoAddressOfThisMachineOrItsNetw
                                                Listed("192.168.0.9"), Listed("203.0.113.7")}),
                            "SHRZpllC", QHostAddress("198.51.100.1"));
     ASSERT_NE(master.port(), 0);
-    writeSettings(
-        "IsFoundByIP=2\r\n[GameSettings]\r\nGameServerPort=5445\r\n"
-        "[ServerLists]\r\nList1=\"gamespy1://198.51.100.1:" +
-        std::to_string(master.port()) + "/xray?key=Xy7kP2\"\r\n");
+    writeSources({"gamespy1://198.51.100.1:" + std::to_string(master.port()) + "/xray?key=Xy7kP2"});
     TForm1& w = startOnTheNetwork();
     Search(w);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.lblStatus->text().startsWith("Списки: ответили 1 из 1, серверов: 1"); },
-        15000))
-        << w.lblStatus->text().toStdString();
+    ASSERT_TRUE(waitForLists(1, 1, 1)) << status();
     ASSERT_TRUE(waitForRows(1));
     QTest::qWait(300);
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(rows()[0][0], "Public");
     EXPECT_EQ(servers.queriesTo("127.0.0.5"), 0);
-    const std::string status = w.lblStatus->text().toStdString();
-    EXPECT_NE(status.find("отброшено: 3"), std::string::npos) << status;
+    EXPECT_NE(status().find("отброшено: 3"), std::string::npos) << status();
 }
 
 // One source of each kind, on loopback where a source may list this machine's addresses: each
