@@ -16,6 +16,7 @@
 
 #include "WindowFixture.h"
 #include "app/UiText.h"
+#include "app/browser/Countries.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
 #include "discovery/SendSchedule.h"
@@ -183,7 +184,13 @@ TEST_F(ServerBrowserTest, EachRowShowsItsCountryAndTheCountryChoiceKeepsToOne) {
         EXPECT_EQ(host.data(Qt::ToolTipRole).toString().split('\n').last(),
                   QString::fromUtf8(c.named))
             << c.host;
-        EXPECT_EQ(!host.data(Qt::DecorationRole).value<QIcon>().isNull(), c.flag) << c.host;
+        // A row without a flag keeps a flag's room, so that the names line up.
+        const QIcon shown = host.data(Qt::DecorationRole).value<QIcon>();
+        const QIcon flag = Countries::Carried().flagOf(QString::fromUtf8(c.country));
+        EXPECT_EQ(!flag.isNull(), c.flag) << c.host;
+        EXPECT_EQ(shown.cacheKey(),
+                  c.flag ? flag.cacheKey() : Countries::Carried().noFlag().cacheKey())
+            << c.host;
     }
 
     w.cbCountry->setCurrentIndex(w.cbCountry->findText("Российская Федерация"));

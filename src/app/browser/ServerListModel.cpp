@@ -413,9 +413,13 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
                 return italic;
             }
             return {};
-        case Qt::DecorationRole:
-            return column == Host ? QVariant(Countries::Carried().flagOf(server.country))
-                                  : QVariant();
+        case Qt::DecorationRole: {
+            if (column != Host) {
+                return {};
+            }
+            const QIcon flag = Countries::Carried().flagOf(server.country);
+            return flag.isNull() ? Countries::Carried().noFlag() : flag;
+        }
         case CountryRole:
             return server.country;
         case Qt::CheckStateRole:
