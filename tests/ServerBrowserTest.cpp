@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -11,7 +12,9 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 #include "WindowFixture.h"
@@ -19,6 +22,7 @@
 #include "app/browser/Countries.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
+#include "app/widgets/PlainToolTips.h"
 #include "discovery/SendSchedule.h"
 #include "storage/IniFile.h"
 
@@ -411,6 +415,50 @@ TEST_F(ServerBrowserTest, ADoubleClickOrReturnJoinsThatServerAlone) {
     EXPECT_NE(clientLine().find("client(10.0.0.1/name=Ivan/port=5445)"), std::string::npos)
         << clientLine();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+}
+
+// The Join button joins the selected row alone, whatever is ticked, and waits for a selection;
+// the tick box says what ticking does; Return in the address field searches it.
+TEST_F(ServerBrowserTest, TheJoinButtonJoinsTheSelectedRowAndReturnSearchesTheAddress) {
+    TForm1& w = start();
+    Tick(w, AddServer(w, TestServer{"Alpha", "0", "5445", "10.0.0.1"}));
+    AddServer(w, TestServer{"Bravo", "0", "5446", "10.0.0.2"});
+    EXPECT_FALSE(w.btnJoin->isEnabled()) << "nothing is selected";
+    select(w, 1);
+    ASSERT_TRUE(w.btnJoin->isEnabled());
+    w.btnJoin->click();
+    EXPECT_NE(clientLine().find("client(10.0.0.2/name=Ivan/port=5446)"), std::string::npos)
+        << clientLine();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    w.lv1->clearSelection();
+    EXPECT_FALSE(w.btnJoin->isEnabled());
+
+    const QModelIndex host = w.lv1->model()->index(0, Column::Host);
+    EXPECT_EQ(host.data(PlainToolTips::CheckBoxToolTipRole).toString(),
+              "Отмеченный сервер — тот, к которому подключает «Соединиться»");
+    EXPECT_FALSE(host.data(Qt::ToolTipRole).toString().contains("Соединиться"))
+        << "the rest of the cell keeps its own tip";
+    // Resting on the box shows its tip, on the name the cell's.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QRect cell = w.lv1->visualRect(w.lv1->model()->index(0, Column::Host));
+    for (const auto& [at, tip] : {std::pair(QPoint(cell.left() + 6, cell.center().y()),
+                                            QStringLiteral("Отмеченный сервер")),
+                                  std::pair(cell.center(), QStringLiteral("Alpha"))}) {
+        QToolTip::hideText();
+        QHelpEvent event(QEvent::ToolTip, at, w.lv1->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(w.lv1->viewport(), &event);
+        // Shown as a paragraph of plain text.
+        const QString shown = QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText();
+        EXPECT_TRUE(shown.startsWith(tip)) << shown.toStdString();
+    }
+
+    w.rb6->setChecked(true);
+    w.edt18->setText("10.0.0.7:5450");
+    network.sent.clear();
+    QTest::keyClick(w.edt18, Qt::Key_Return);
+    EXPECT_TRUE(sentTo().contains("10.0.0.7:5450")) << sentTo().join(" ").toStdString();
+    EXPECT_TRUE(w.browser().searching());
 }
 
 TEST_F(ServerBrowserTest, ALockedServerAsksForThePasswordAndAFullOneWhetherToJoin) {

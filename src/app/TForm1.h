@@ -190,6 +190,9 @@ private:
     // Client tab (TForm1ClientTab.cpp).
     void btn7Click();
     void btn9Click();
+    void btnJoinClick();
+    void showJoinButton();
+    void edt18ReturnPressed();
     void btn10Click();
     void btn11Click();
     void btn12Click();

@@ -137,6 +137,26 @@ void TForm1::loadSegments() {
 // network and every host of every segment, and to every favourite. Replies are listed as they
 // come, after this handler has returned.
 // While a search runs (a timed refresh of the list too) the button says Stop, and a click stops.
+// Joins the selected server, as a double-click on it does.
+void TForm1::btnJoinClick() {
+    if (const int server = currentServer(); server >= 0) {
+        connectTo(server);
+    }
+}
+
+void TForm1::showJoinButton() { btnJoin->setEnabled(currentServer() >= 0); }
+
+// A new search of the typed address: one that runs is stopped first.
+void TForm1::edt18ReturnPressed() {
+    if (!rb6->isChecked()) {
+        rb6->setChecked(true);
+    }
+    if (searchButtonStops_) {
+        btn9Click();
+    }
+    btn9Click();
+}
+
 void TForm1::btn9Click() {
     if (portTaken_) {
         return;

@@ -144,6 +144,12 @@ void TForm1::connectHandlers() {
             serverDetailsMayHaveChanged();
         }
     });
+    bind(btnJoin, &QPushButton::clicked, &TForm1::btnJoinClick);
+    bind(lv1->selectionModel(), &QItemSelectionModel::selectionChanged, &TForm1::showJoinButton);
+    bind(&serverView(), &QAbstractItemModel::modelReset, &TForm1::showJoinButton);
+    bind(&serverView(), &QAbstractItemModel::rowsRemoved, &TForm1::showJoinButton);
+    // Return in the address field searches, as the search button does.
+    bind(edt18, &QLineEdit::returnPressed, &TForm1::edt18ReturnPressed);
     connect(lv1, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         runGuarded([&] { connectTo(serverView().mapToSource(index).row()); });
     });

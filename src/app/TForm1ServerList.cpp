@@ -250,6 +250,7 @@ void TForm1::applyServerListTexts() {
     standing.noPing = said("RowNoPing");
     standing.fromList = said("StandingFromList");
     standing.lan = said("CountryLan");
+    standing.tick = said("TickTip");
     standing.countries = countryNames();
     serverList().setStandingTexts(standing);
     fillCountryChoice(standing.countries);
@@ -258,6 +259,8 @@ void TForm1::applyServerListTexts() {
     // while a search runs the button says Stop instead.
     searchCaption_ = btn9->text();
     showSearchButton(browser_->searching());
+    btnJoin->setText(said("JoinButton"));
+    btnJoin->setToolTip(said("JoinButtonTip"));
     btnRefresh->setText(said("Refresh"));
     btnRefresh->setToolTip(said("RefreshTip"));
     tabServerDetails->setTabText(tabServerDetails->indexOf(tsPlayers), said("DetailsPlayersTab"));

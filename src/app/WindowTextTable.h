@@ -381,6 +381,11 @@ inline constexpr WindowText kWindowTexts[] = {
     {"CountryLan", "LAN", "LAN"},
     {"FilterCountryAny", "Все страны", "All countries"},
     {"FilterCountryLabel", "Страна:", "Country:"},
+    {"JoinButton", "&Войти на сервер", "&Join server"},
+    {"JoinButtonTip", "Подключиться к серверу, выбранному в списке (или дважды щёлкните по нему)",
+     "Join the server selected in the list (or double-click it)"},
+    {"TickTip", "Отмеченный сервер — тот, к которому подключает «Соединиться»",
+     "Connect joins the ticked server"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

@@ -8,6 +8,7 @@
 
 #include "app/UiText.h"
 #include "app/browser/Countries.h"
+#include "app/widgets/PlainToolTips.h"
 
 namespace velmora {
 
@@ -395,14 +396,20 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             return server.text(column);
         case Qt::ToolTipRole: {
             const QString tip = cellTip(server, index);
-            if (column != Host || server.country.isEmpty()) {
+            if (column != Host) {
                 return tip;
             }
-            // The Host cell's flag is named below its own tip.
-            const QString country = server.country == Countries::kLan
-                                        ? texts_.lan
-                                        : texts_.countries.value(server.country, server.country);
-            return tip.isEmpty() ? country : tip + QLatin1Char('\n') + country;
+            // The Host cell's flag and tick box are named below its own tip.
+            QStringList lines;
+            if (!tip.isEmpty()) {
+                lines << tip;
+            }
+            if (!server.country.isEmpty()) {
+                lines << (server.country == Countries::kLan
+                              ? texts_.lan
+                              : texts_.countries.value(server.country, server.country));
+            }
+            return lines.join(QLatin1Char('\n'));
         }
         case Qt::ForegroundRole:
             return server.stale || !server.answered() ? QVariant(kDimmed) : QVariant();
@@ -420,6 +427,8 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             const QIcon flag = Countries::Carried().flagOf(server.country);
             return flag.isNull() ? Countries::Carried().noFlag() : flag;
         }
+        case PlainToolTips::CheckBoxToolTipRole:
+            return column == Host ? QVariant(texts_.tick) : QVariant();
         case CountryRole:
             return server.country;
         case Qt::CheckStateRole:

@@ -77,7 +77,8 @@ public:
         QString noPing = QStringLiteral("n/a");  // the echo went unanswered
         QString fromList = QStringLiteral("as the server list has it");
         QString lan = QStringLiteral("LAN");  // a server on a private network or this machine
-        QHash<QString, QString> countries;    // names by code; a code without one shows itself
+        QString tick = QStringLiteral("Connect joins the ticked server");  // the Host cell's box
+        QHash<QString, QString> countries;  // names by code; a code without one shows itself
     };
 
     struct Server {

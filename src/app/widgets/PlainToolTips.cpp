@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QStyle>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolTip>
@@ -40,7 +41,19 @@ Tip TipAt(QWidget& widget, const QPoint& at) {
         if (!index.isValid()) {
             return {};
         }
-        return {index.data(Qt::ToolTipRole).toString(), view->visualRect(index)};
+        const QRect cell = view->visualRect(index);
+        if (index.data(Qt::CheckStateRole).isValid()) {
+            // The box stands first in the cell, as wide as the style draws it, with its margins.
+            const QStyle* style = view->style();
+            const int box = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) +
+                            2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 2;
+            const QRect boxArea(cell.left(), cell.top(), box, cell.height());
+            const QString boxTip = index.data(PlainToolTips::CheckBoxToolTipRole).toString();
+            if (boxArea.contains(at) && !boxTip.isEmpty()) {
+                return {boxTip, boxArea};
+            }
+        }
+        return {index.data(Qt::ToolTipRole).toString(), cell};
     }
     if (auto* tabs = qobject_cast<QTabBar*>(&widget)) {
         const int tab = tabs->tabAt(at);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <Qt>
 
 namespace velmora {
 
@@ -14,6 +15,10 @@ class PlainToolTips : public QObject {
     Q_OBJECT
 
 public:
+    // The role of a checkable cell's tip for its check box, where the model gives one: shown
+    // while the pointer rests on the box, the cell's own tip elsewhere.
+    static constexpr int CheckBoxToolTipRole = Qt::UserRole + 100;
+
     using QObject::QObject;
 
     // Installs the filter on the running application, once.
