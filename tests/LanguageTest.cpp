@@ -231,13 +231,13 @@ TEST_F(LanguageTest, TheStatusLineAndTheLaunchersOwnReasonsSpeakTheWindowsLangua
     w.lst1->setCurrentRow(0);
     w.btn4->click();
     w.btn3->click();
-    const QString russian = w.lblStatus->text();
+    const QString russian = w.lblLaunchStatus->text();
     ASSERT_TRUE(russian.startsWith("Сервер «Арена» запущен в ")) << russian.toStdString();
     pick("English");
-    EXPECT_TRUE(w.lblStatus->text().startsWith("Started the server \"Арена\" at "))
-        << w.lblStatus->text().toStdString();
+    EXPECT_TRUE(w.lblLaunchStatus->text().startsWith("Started the server \"Арена\" at "))
+        << w.lblLaunchStatus->text().toStdString();
     pick("Русский");
-    EXPECT_EQ(w.lblStatus->text().toStdString(), russian.toStdString());
+    EXPECT_EQ(w.lblLaunchStatus->text().toStdString(), russian.toStdString());
 
     // A script name that is no batch file's, refused with the field named, in Russian, then in
     // English.

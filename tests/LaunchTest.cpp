@@ -251,11 +251,11 @@ TEST_F(LaunchTest, TheStatusLineSaysWhatWasStartedAndASecondServerIsAskedFor) {
     w.edt1->setText("Арена");
     w.edt4->setText("192.168.0.10");
     press(w.lst1, 0, w.btn4);
-    EXPECT_TRUE(w.lblStatus->text().isEmpty());
+    EXPECT_TRUE(w.lblLaunchStatus->text().isEmpty());
     w.btn3->click();
     const QRegularExpression started(
         QStringLiteral("^Сервер «Арена» запущен в \\d\\d:\\d\\d:\\d\\d, порт 5445\\.$"));
-    EXPECT_TRUE(started.match(w.lblStatus->text()).hasMatch()) << w.lblStatus->text().toStdString();
+    EXPECT_TRUE(started.match(w.lblLaunchStatus->text()).hasMatch()) << w.lblLaunchStatus->text().toStdString();
     ASSERT_EQ(platform.logs.size(), 1u);
     EXPECT_EQ(platform.logs[0].parent_path(), folder / "state");
     EXPECT_TRUE(platform.logs[0].filename().string().starts_with("server-")) << platform.logs[0];
@@ -271,8 +271,8 @@ TEST_F(LaunchTest, TheStatusLineSaysWhatWasStartedAndASecondServerIsAskedFor) {
     // Once it has ended, the line says so and Create asks nothing.
     first->status = 0;
     EXPECT_TRUE(QTest::qWaitFor(
-        [&w] { return w.lblStatus->text().startsWith("Сервер «Арена» завершил работу в "); }, 3000))
-        << w.lblStatus->text().toStdString();
+        [&w] { return w.lblLaunchStatus->text().startsWith("Сервер «Арена» завершил работу в "); }, 3000))
+        << w.lblLaunchStatus->text().toStdString();
     w.btn3->click();
     EXPECT_EQ(dialogs.questions.size(), 1);
     EXPECT_EQ(platform.opened.size(), 2u);
@@ -287,9 +287,9 @@ TEST_F(LaunchTest, TheStatusLineSaysWhatWasStartedAndASecondServerIsAskedFor) {
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^Started the game at \\d\\d:\\d\\d:\\d\\d, joining "
                                           "10\\.0\\.0\\.5:5445\\.$"))
-            .match(w.lblStatus->text())
+            .match(w.lblLaunchStatus->text())
             .hasMatch())
-        << w.lblStatus->text().toStdString();
+        << w.lblLaunchStatus->text().toStdString();
     EXPECT_TRUE(platform.logs.back().filename().string().starts_with("client-"))
         << platform.logs.back();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
@@ -309,7 +309,7 @@ TEST_F(LaunchTest, AStartThatFailsAtOnceSaysSoAndOffersItsLog) {
     platform.lastProcess->status = 3;
     const fs::path log = platform.logs.back();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.questions.isEmpty(); }, 3000));
-    const QString status = w.lblStatus->text();
+    const QString status = w.lblLaunchStatus->text();
     EXPECT_TRUE(status.startsWith("Игра (подключение к 10.0.0.5) завершилась через "))
         << status.toStdString();
     EXPECT_TRUE(status.contains(" с после запуска, код 3.")) << status.toStdString();
@@ -348,12 +348,12 @@ TEST_F(LaunchTest, EachStartHasALogOfItsOwnAndOnlyALogItWroteIsOffered) {
     w.btn7->click();
     platform.lastProcess->status = 3;
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return w.lblStatus->text().contains(" с после запуска, код 3."); }, 3000))
-        << w.lblStatus->text().toStdString();
+        [&] { return w.lblLaunchStatus->text().contains(" с после запуска, код 3."); }, 3000))
+        << w.lblLaunchStatus->text().toStdString();
     QTest::qWait(100);
     EXPECT_TRUE(dialogs.questions.isEmpty()) << "a log this start never wrote was offered";
-    EXPECT_FALSE(w.lblStatus->text().contains(PathToUi(folder / "state")))
-        << w.lblStatus->text().toStdString();
+    EXPECT_FALSE(w.lblLaunchStatus->text().contains(PathToUi(folder / "state")))
+        << w.lblLaunchStatus->text().toStdString();
 }
 
 // Ports and numbers are checked at Create and Connect, after the other checks, naming the field;
@@ -634,8 +634,8 @@ TEST_F(StopAndWineTest, StopEndsWhatTheWindowStartedAfterAQuestion) {
     EXPECT_EQ(server->stops, 1);
     EXPECT_FALSE(w.btnStopServer->isVisible());
     EXPECT_TRUE(QTest::qWaitFor(
-        [&w] { return w.lblStatus->text().startsWith("Сервер «Арена» остановлен в "); }, 3000))
-        << w.lblStatus->text().toStdString();
+        [&w] { return w.lblLaunchStatus->text().startsWith("Сервер «Арена» остановлен в "); }, 3000))
+        << w.lblLaunchStatus->text().toStdString();
     EXPECT_EQ(dialogs.questions.size(), 2) << "a stopped server's log is not offered";
 
     w.btn3->click();
@@ -677,12 +677,12 @@ TEST_F(StopAndWineTest, AStopThatLeavesAProgramRunningSaysWhatStillRuns) {
     server->unstoppable = {"xrEngine.exe", "wine-preloader", "xrEngine.exe"};
     dialogs.answers = {true};
     w.btnStopServer->click();
-    EXPECT_EQ(w.lblStatus->text(), "Сервер «Арена» останавливается…");
+    EXPECT_EQ(w.lblLaunchStatus->text(), "Сервер «Арена» останавливается…");
     QTest::qWait(1500);
-    EXPECT_EQ(w.lblStatus->text(), "Сервер «Арена» останавливается…")
+    EXPECT_EQ(w.lblLaunchStatus->text(), "Сервер «Арена» останавливается…")
         << "its interpreter has ended, but not the whole run";
     ASSERT_TRUE(QTest::qWaitFor([&w] { return w.btnStopServer->isVisible(); }, 9000));
-    EXPECT_EQ(w.lblStatus->text(),
+    EXPECT_EQ(w.lblLaunchStatus->text(),
               "Сервер «Арена» остановлен не весь: ещё работает wine-preloader, xrEngine.exe. "
               "Нажмите «Остановить сервер» снова или завершите это сами.");
 
@@ -691,8 +691,8 @@ TEST_F(StopAndWineTest, AStopThatLeavesAProgramRunningSaysWhatStillRuns) {
     w.btnStopServer->click();
     EXPECT_EQ(server->stops, 2);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&w] { return w.lblStatus->text().startsWith("Сервер «Арена» остановлен в "); }, 3000))
-        << w.lblStatus->text().toStdString();
+        [&w] { return w.lblLaunchStatus->text().startsWith("Сервер «Арена» остановлен в "); }, 3000))
+        << w.lblLaunchStatus->text().toStdString();
     EXPECT_FALSE(w.btnStopServer->isVisible());
 }
 
@@ -708,8 +708,8 @@ TEST_F(StopAndWineTest, AServerThatEndsDuringTheQuestionIsNotStopped) {
     dialogs.whileAsked = [&server] { server->status = 0; };
     w.btnStopServer->click();
     EXPECT_EQ(server->stops, 0);
-    EXPECT_TRUE(w.lblStatus->text().startsWith("Сервер «Арена» завершил работу в "))
-        << w.lblStatus->text().toStdString();
+    EXPECT_TRUE(w.lblLaunchStatus->text().startsWith("Сервер «Арена» завершил работу в "))
+        << w.lblLaunchStatus->text().toStdString();
 }
 
 // The Stop question runs the event loop. A watch that finds a free place meanwhile joins only
@@ -835,7 +835,7 @@ TEST_F(StopAndWineTest, AChosenWineThatCannotRunIsSaidWhenTheGameIsStarted) {
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains("«/nowhere/wine» не найдена или не запускается"))
         << dialogs.messages[0].toStdString();
-    EXPECT_EQ(w.lblStatus->text(), "Ничего не запущено: выбранная программа Wine не запускается.");
+    EXPECT_EQ(w.lblLaunchStatus->text(), "Ничего не запущено: выбранная программа Wine не запускается.");
 }
 
 }  // namespace

@@ -461,6 +461,43 @@ TEST_F(ServerBrowserTest, TheJoinButtonJoinsTheSelectedRowAndReturnSearchesTheAd
     EXPECT_TRUE(w.browser().searching());
 }
 
+// The list's caption and the status line count the servers shown of those listed and the
+// players they hold; a start's message has a place of its own and leaves the search's line.
+TEST_F(ServerBrowserTest, TheListsCountsAndAStartsMessageEachHaveTheirOwnPlace) {
+    writeSettings("GameDirectory=" + game.string() +
+                  "\r\nServerFolder=srv\r\nNamefsgameltx=fsgame_srv.ltx\r\n"
+                  "Nameuserltx=user_srv.ltx\r\nBatNameServer=server.bat\r\n"
+                  "BatNameClient=client.bat\r\n[GameSettings]\r\nClientPort=5446\r\n"
+                  "ServerPort=5445\r\nGameServerPort=5447\r\nAdminName=Admin\r\n");
+    TForm1& w = startSearching();
+    EXPECT_TRUE(w.lblListCounts->text().isEmpty()) << "nothing listed, nothing counted";
+    AddServer(w, TestServer{"Alpha", "0", "5445", "10.0.0.1", "12"});
+    AddServer(w, TestServer{"Bravo", "0", "5446", "10.0.0.2", "30"});
+    AddServer(w, TestServer{"Charlie", "1", "5447", "10.0.0.3", "45"});
+    w.btn9->click();  // the search stopped, its summary said
+    const QString summary = w.lblStatus->text();
+    ASSERT_FALSE(summary.isEmpty());
+    const auto counted = [&w](const QString& counts) {
+        return QTest::qWaitFor([&] { return w.lblListCounts->text() == counts; }, 2000);
+    };
+    ASSERT_TRUE(counted("показано серверов: 3 из 3 · игроков: 87"))
+        << w.lblListCounts->text().toStdString();
+    EXPECT_EQ(w.grp10->title(), "Список серверов · показано серверов: 3 из 3 · игроков: 87");
+    w.chkHideLocked->setChecked(true);
+    ASSERT_TRUE(counted("показано серверов: 2 из 3 · игроков: 42"))
+        << w.lblListCounts->text().toStdString();
+
+    w.edt1->setText("Арена");
+    w.edt4->setText("192.168.0.10");
+    w.lst1->setCurrentRow(0);
+    w.btn4->click();
+    w.btn3->click();
+    EXPECT_TRUE(w.lblLaunchStatus->text().startsWith("Сервер «Арена» запущен в "))
+        << w.lblLaunchStatus->text().toStdString();
+    EXPECT_EQ(w.lblStatus->text(), summary);
+    EXPECT_EQ(w.lblListCounts->text(), "показано серверов: 2 из 3 · игроков: 42");
+}
+
 TEST_F(ServerBrowserTest, ALockedServerAsksForThePasswordAndAFullOneWhetherToJoin) {
     TForm1& w = start();
     const int locked = AddServer(w, TestServer{"Locked", "1", "5445", "10.0.0.1"});

@@ -230,6 +230,7 @@ TEST_F(MarkerWindowTest, EveryTextOfTheWindowComesFromTheLanguageFile) {
     w.lv1->doubleClicked(w.serverView().index(0, 0));
     w.btnStopGame->click();
     expectMarked("status line", w.lblStatus->text());
+    expectMarked("launch line", w.lblLaunchStatus->text());
     for (const QStringList* texts :
          {&dialogs.messages, &dialogs.questions, &dialogs.errors, &dialogs.passwordQuestions}) {
         for (const QString& text : *texts) {

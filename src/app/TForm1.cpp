@@ -68,7 +68,8 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
       network_(network),
       browser_(new ServerBrowser(network, this)),
       scriptWatch_(new QTimer(this)),
-      placementStore_(new QTimer(this)) {
+      placementStore_(new QTimer(this)),
+      listCounts_(new QTimer(this)) {
     InitPictures();
     setupUi(this);
     // Labels show their texts as they stand: a language file's line, a server's name or a
@@ -130,8 +131,10 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     applyWineTexts();  // in the designed window's Russian, until a language is applied
     applyListSourceTexts();
     showStopButtons();
+    listTitle_ = grp10->title();
     applyAccessibleNames();
     connectHandlers();
+    followListCounts();
     FormCreate();
     fitClientColumn();
     if (hasAppFolder_) {

@@ -157,6 +157,9 @@ private:
     void watchStartedScripts();
     void reportEnd(const StartedScript& started, int status, bool server);
     void setStatus(std::function<QString()> text);
+    void setLaunchStatus(std::function<QString()> text);
+    void followListCounts();
+    void showListCounts();
     bool askToStartAnotherServer();
     bool checkNumberField(std::string_view setting, const QLineEdit& edit, NumberField kind);
     void markNumberField(QLineEdit& edit, NumberField kind);
@@ -385,10 +388,13 @@ private:
     QPixmap banner_;                       // the banner picture at the screen's density, once shown
     QPixmap smallBanner_;                  // the client tab's smaller one
     QTimer* placementStore_;               // stores the window's placement once it rests
+    QTimer* listCounts_;                   // counts the list's rows once a batch of changes is in
+    QString listTitle_;                    // the server list's caption, without its counts
     bool placementFollowed_ = false;       // the user's changes of the placement are stored
     bool placementChangedByUser_ = false;  // the user changed it in this run
     bool maximizedAtStart_ = false;
-    std::function<QString()> statusText_;  // the status line's text, in the window's language
+    std::function<QString()> statusText_;        // the status line's text, in the window's language
+    std::function<QString()> launchStatusText_;  // what was started, beside it
     std::unique_ptr<IniFileSnapshot> startupSettings_;  // while the window starts up
     static constexpr int kBannerHeight = 193;
     static constexpr int kSmallBannerHeight = 72;

@@ -54,7 +54,7 @@ void TForm1::applyAccessibleNames() {
     const std::pair<QWidget*, QString> byCaption[] = {
         {edt18, rb6->text()},  {se4, rb3->text()},    {se5, rb4->text()},    {cbb1, lbl5->text()},
         {cbb2, lbl24->text()}, {cbb3, lbl15->text()}, {cbb4, lbl10->text()}, {lst1, lbl7->text()},
-        {lst2, lbl8->text()},  {lst4, lbl28->text()}, {lv1, grp10->title()}, {lst5, grp12->title()},
+        {lst2, lbl8->text()},  {lst4, lbl28->text()}, {lv1, listTitle_},     {lst5, grp12->title()},
         {lst3, grp7->title()},
     };
     for (const auto& [widget, caption] : byCaption) {
@@ -132,6 +132,7 @@ void TForm1::ApplyLanguage() {
         }
     }
     languageTexts_ = i18n::LanguageTexts::FromLines(lines);
+    listTitle_ = grp10->title();
     applyAccessibleNames();
     russianWindow_ = IniReadString(i18n::CurrentLanguageFile(appFolder_), i18n::kLanguageData,
                                    "LangID", "") == "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";  // Русский
@@ -152,6 +153,10 @@ void TForm1::ApplyLanguage() {
     if (statusText_) {
         lblStatus->setText(statusText_());  // what it said last, now in this language
     }
+    if (launchStatusText_) {
+        lblLaunchStatus->setText(launchStatusText_());
+    }
+    showListCounts();
 }
 
 void TForm1::setCaption(std::string_view control, const QString& text) {

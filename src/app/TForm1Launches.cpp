@@ -73,6 +73,14 @@ void TForm1::setStatus(std::function<QString()> text) {
     lblStatus->setText(statusText_());
 }
 
+// What was started, or why nothing was, and how it ended: beside the search's line, which it
+// leaves as it is.
+void TForm1::setLaunchStatus(std::function<QString()> text) {
+    launchStatusText_ = std::move(text);
+    lblLaunchStatus->setText(launchStatusText_());
+    lblLaunchStatus->show();
+}
+
 // Runs the script hidden in the game's bin folder and says in the status line what was started
 // (or why nothing was); a script that starts is watched until it ends.
 bool TForm1::startScript(const fs::path& script, bool server, const QString& what,
@@ -88,30 +96,30 @@ bool TForm1::startScript(const fs::path& script, bool server, const QString& wha
     platform::ScriptRun run = platform_.runScript(
         {script, gamefiles::ScriptFolder(gameFolder()), true}, log, LogHeader(command));
     if (run.outcome == platform::ShellOpenOutcome::InterpreterMissing) {
-        setStatus([this] { return said("StatusWineMissing"); });
+        setLaunchStatus([this] { return said("StatusWineMissing"); });
         dialogs_.showMessage(said("WineMissing"));
         return false;
     }
     if (run.outcome == platform::ShellOpenOutcome::InterpreterNotRunnable) {
-        setStatus([this] { return said("StatusWineNotRunnable"); });
+        setLaunchStatus([this] { return said("StatusWineNotRunnable"); });
         dialogs_.showMessage(said("WineNotRunnable").arg(edtWineProgram->text()));
         return false;
     }
     if (run.outcome != platform::ShellOpenOutcome::Started) {
-        setStatus([this, name = ToUi(script.filename().string())] {
+        setLaunchStatus([this, name = ToUi(script.filename().string())] {
             return said("StatusNotStarted").arg(name);
         });
         return false;
     }
     StartedScript started{run.process, what, QDateTime::currentDateTime(), run.log};
     if (server) {
-        setStatus([this, what, port, at = Clock(started.started)] {
+        setLaunchStatus([this, what, port, at = Clock(started.started)] {
             return port.isEmpty() ? said("StatusServerStarted").arg(what, at)
                                   : said("StatusServerStartedPort").arg(what, at, port);
         });
         startedServer_ = std::move(started);
     } else {
-        setStatus([this, what, at = Clock(started.started)] {
+        setLaunchStatus([this, what, at = Clock(started.started)] {
             return said("StatusGameStarted").arg(what, at);
         });
         startedClient_ = std::move(started);
@@ -151,7 +159,7 @@ void TForm1::watchStartedScripts() {
         } else if (started->stopping && waitedLong) {
             // Something kept it from ending (a process not the user's to end): Stop again.
             started->stopping = false;
-            setStatus([this, server, what = started->what, names = ProgramNames(left)] {
+            setLaunchStatus([this, server, what = started->what, names = ProgramNames(left)] {
                 return (server ? said("StatusServerStillRuns") : said("StatusGameStillRuns"))
                     .arg(what, names);
             });
@@ -198,7 +206,7 @@ void TForm1::stopStarted(bool server) {
         if (!asked->exitStatus()) {
             asked->stop();
         }
-        setStatus([this, server, what] {
+        setLaunchStatus([this, server, what] {
             return (server ? said("StatusServerStopping") : said("StatusGameStopping")).arg(what);
         });
         return;
@@ -211,7 +219,7 @@ void TForm1::stopStarted(bool server) {
     started->stopping = true;
     started->stopAsked = QDateTime::currentDateTime();
     started->process->stop();
-    setStatus([this, server, what = started->what] {
+    setLaunchStatus([this, server, what = started->what] {
         return (server ? said("StatusServerStopping") : said("StatusGameStopping")).arg(what);
     });
     showStopButtons();
@@ -226,13 +234,13 @@ void TForm1::reportEnd(const StartedScript& started, int status, bool server) {
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 seconds = started.started.secsTo(now);
     if (started.stopAsked.isValid()) {
-        setStatus([this, server, what = started.what, at = Clock(now)] {
+        setLaunchStatus([this, server, what = started.what, at = Clock(now)] {
             return (server ? said("StatusServerStopped") : said("StatusGameStopped")).arg(what, at);
         });
         return;
     }
     if (status == 0 || seconds > kEarlyEndSeconds) {
-        setStatus([this, server, what = started.what, at = Clock(now)] {
+        setLaunchStatus([this, server, what = started.what, at = Clock(now)] {
             return (server ? said("StatusServerEnded") : said("StatusGameEnded")).arg(what, at);
         });
         return;
@@ -245,11 +253,11 @@ void TForm1::reportEnd(const StartedScript& started, int status, bool server) {
     const QString text = endedEarly();
     // Only a log that this start wrote is offered.
     if (started.log.empty() || !platform::FileExists(started.log)) {
-        setStatus(endedEarly);
+        setLaunchStatus(endedEarly);
         return;
     }
     const QString log = PathToUi(started.log);
-    setStatus([this, endedEarly, log] {
+    setLaunchStatus([this, endedEarly, log] {
         return endedEarly() + QLatin1Char(' ') + said("StatusLogPlace").arg(log);
     });
     // Asked after the status line has changed, so that the line is right whatever the answer.

@@ -470,6 +470,50 @@ void TForm1::seListRefreshChange() {
 
 // What the browser tells the window: how far a search is, names that do not resolve, full
 // servers that free a place, and errors of its timed rounds, each in the window's language.
+// The counts of the list follow its rows and the filter, counted at most four times a second:
+// a count walks every row, which a reply must not.
+void TForm1::followListCounts() {
+    listCounts_->setSingleShot(true);
+    listCounts_->setInterval(250);
+    connect(listCounts_, &QTimer::timeout, this,
+            [this] { runGuarded([this] { showListCounts(); }); });
+    const auto soon = [this] {
+        if (!listCounts_->isActive()) {
+            listCounts_->start();
+        }
+    };
+    ServerListFilter& view = serverView();
+    connect(&view, &QAbstractItemModel::rowsInserted, this, soon);
+    connect(&view, &QAbstractItemModel::rowsRemoved, this, soon);
+    connect(&view, &QAbstractItemModel::modelReset, this, soon);
+    connect(&view, &QAbstractItemModel::layoutChanged, this, soon);
+    connect(&view, &QAbstractItemModel::dataChanged, this, soon);
+}
+
+// How many servers the filter shows of those listed, and how many players they hold: in the
+// list's caption and in the status line.
+void TForm1::showListCounts() {
+    const ServerListModel& list = serverList();
+    const ServerListFilter& view = serverView();
+    qlonglong players = 0;
+    for (int row = 0; row < view.rowCount(); ++row) {
+        const ServerListModel::Server& server = list.server(view.sourceRow(row));
+        const qlonglong count = ServerListModel::Number(server.reply.players);
+        if ((server.answered() || server.fromList) && count != ServerListModel::kNoNumber) {
+            players += count;
+        }
+    }
+    const QLocale locale = russianWindow_ ? QLocale(QLocale::Russian) : QLocale(QLocale::English);
+    const QString counts =
+        list.rowCount() == 0 ? QString()
+                             : said("ListCounts")
+                                   .arg(locale.toString(view.rowCount()),
+                                        locale.toString(list.rowCount()), locale.toString(players));
+    grp10->setTitle(counts.isEmpty() ? listTitle_ : listTitle_ + QStringLiteral(" · ") + counts);
+    lblListCounts->setText(counts);
+    lblListCounts->setVisible(!counts.isEmpty());
+}
+
 void TForm1::connectBrowser() {
     browser_->progressed = [this](const ServerBrowser::Progress& progress) {
         runGuarded([&] { searchProgressed(progress); });

@@ -386,6 +386,8 @@ inline constexpr WindowText kWindowTexts[] = {
      "Join the server selected in the list (or double-click it)"},
     {"TickTip", "Отмеченный сервер — тот, к которому подключает «Соединиться»",
      "Connect joins the ticked server"},
+    {"ListCounts", "показано серверов: %1 из %2 · игроков: %3",
+     "%1 of %2 servers shown · %3 players"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);
