@@ -498,6 +498,39 @@ TEST_F(ServerBrowserTest, TheListsCountsAndAStartsMessageEachHaveTheirOwnPlace) 
     EXPECT_EQ(w.lblListCounts->text(), "показано серверов: 2 из 3 · игроков: 42");
 }
 
+// The list's keys: F5 asks the selected servers again, Ctrl+F5 repeats the search over the whole
+// list, Ctrl+F goes to the filter from any tab, Ctrl+C on a row copies its address.
+TEST_F(ServerBrowserTest, TheListsKeysRefreshFindAndCopy) {
+    TForm1& w = startSearching();
+    network.receive(ServerReplyBytes({"Alpha", "mp_pool", "1.0", "1", "32"}), "10.0.0.1");
+    network.receive(
+        ServerReplyBytes({"Bravo", "mp_pool", "1.0", "1", "32", "dm", "dm", "0", "1", "5450"}),
+        "10.0.0.2");
+    w.btn9->click();  // stopped
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    w.lv1->setFocus();
+    select(w, 1);
+    network.sent.clear();
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(sentTo(), (QStringList{"10.0.0.2:5447", "10.0.0.2:5445"}));
+
+    QTest::keyClick(w.lv1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "10.0.0.2:5450");
+
+    network.sent.clear();
+    QTest::keyClick(&w, Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_TRUE(w.browser().searching());
+    EXPECT_FALSE(network.sent.empty());
+    EXPECT_EQ(w.lv1->model()->rowCount(), 2) << "the list is kept";
+
+    w.pgc1->setCurrentIndex(2);
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(w.pgc1->currentWidget(), w.ts1);
+    EXPECT_TRUE(w.edtServerFilter->hasFocus());
+}
+
 TEST_F(ServerBrowserTest, ALockedServerAsksForThePasswordAndAFullOneWhetherToJoin) {
     TForm1& w = start();
     const int locked = AddServer(w, TestServer{"Locked", "1", "5445", "10.0.0.1"});

@@ -194,6 +194,10 @@ private:
     void btn7Click();
     void btn9Click();
     void btnJoinClick();
+    QString addressOfRow(int server) const;
+    void refreshWholeList();
+    void goToServerFilter();
+    void copySelectedAddress();
     void showJoinButton();
     void edt18ReturnPressed();
     void btn10Click();

@@ -170,6 +170,18 @@ void TForm1::connectHandlers() {
             });
         });
     }
+    // The list's keys: F5 asks the selected servers again, Ctrl+F5 the whole list, Ctrl+F goes to
+    // the filter, Ctrl+C on a row copies its address.
+    const std::pair<QKeySequence, void (TForm1::*)()> keys[] = {
+        {QKeySequence(Qt::Key_F5), &TForm1::btnRefreshClick},
+        {QKeySequence(Qt::CTRL | Qt::Key_F5), &TForm1::refreshWholeList},
+        {QKeySequence::Find, &TForm1::goToServerFilter},
+    };
+    for (const auto& [key, handler] : keys) {
+        bind(new QShortcut(key, this), &QShortcut::activated, handler);
+    }
+    bind(new QShortcut(QKeySequence::Copy, lv1, nullptr, nullptr, Qt::WidgetShortcut),
+         &QShortcut::activated, &TForm1::copySelectedAddress);
     connect(lv1, &QTreeView::customContextMenuRequested, this,
             [this](const QPoint& at) { serverListMenu(at); });
     connect(&network_, &discovery::Network::datagramReceived, this,

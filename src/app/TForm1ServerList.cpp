@@ -468,8 +468,6 @@ void TForm1::seListRefreshChange() {
     browser_->setListRefresh(seconds);
 }
 
-// What the browser tells the window: how far a search is, names that do not resolve, full
-// servers that free a place, and errors of its timed rounds, each in the window's language.
 // The counts of the list follow its rows and the filter, counted at most four times a second:
 // a count walks every row, which a reply must not.
 void TForm1::followListCounts() {
@@ -514,6 +512,8 @@ void TForm1::showListCounts() {
     lblListCounts->setVisible(!counts.isEmpty());
 }
 
+// What the browser tells the window: how far a search is, names that do not resolve, full
+// servers that free a place, and errors of its timed rounds, each in the window's language.
 void TForm1::connectBrowser() {
     browser_->progressed = [this](const ServerBrowser::Progress& progress) {
         runGuarded([&] { searchProgressed(progress); });
@@ -720,6 +720,32 @@ void TForm1::btnStopWatchingClick() {
     setStatus([this] { return said("WatchStopped"); });
 }
 
+// The row's address as a player types it to join: the address and the game port.
+QString TForm1::addressOfRow(int server) const {
+    const ServerListModel::Server& entry = serverList().server(server);
+    return entry.address + QLatin1Char(':') + entry.text(ServerListModel::Port);
+}
+
+// Ctrl+F5: the whole list asked again, as its timed refresh does; before any search, a search.
+void TForm1::refreshWholeList() {
+    if (!browser_->refreshList() && !browser_->searching()) {
+        btn9Click();
+    }
+}
+
+// Ctrl+F: to the filter of the list, its text chosen for typing over.
+void TForm1::goToServerFilter() {
+    pgc1->setCurrentWidget(ts1);
+    edtServerFilter->setFocus(Qt::ShortcutFocusReason);
+    edtServerFilter->selectAll();
+}
+
+void TForm1::copySelectedAddress() {
+    if (const int server = currentServer(); server >= 0) {
+        QApplication::clipboard()->setText(addressOfRow(server));
+    }
+}
+
 // The row's own menu: connect to it, refresh it, keep it as a favourite, copy its address or name.
 void TForm1::serverListMenu(const QPoint& at) {
     const QModelIndex index = lv1->indexAt(at);
@@ -728,7 +754,7 @@ void TForm1::serverListMenu(const QPoint& at) {
     }
     const int server = serverView().mapToSource(index).row();
     const ServerListModel::Server& entry = serverList().server(server);
-    const QString address = entry.address + QLatin1Char(':') + entry.text(ServerListModel::Port);
+    const QString address = addressOfRow(server);
     const QString name = entry.host;
     // The menu runs the event loop, and replies that come meanwhile can move or remove rows: an
     // action finds its row again by the row's own key, and does nothing once it is gone.

@@ -298,10 +298,14 @@ void ServerBrowser::setListRefresh(int seconds) {
 
 // The last search again, the list kept: rows update in place, and those that do not answer are
 // dimmed when it is over. Nothing before the first search, nor while one runs.
-void ServerBrowser::listRefreshTurn() {
-    if (lastSearch_ && !searching()) {
-        search(*lastSearch_);
+void ServerBrowser::listRefreshTurn() { refreshList(); }
+
+bool ServerBrowser::refreshList() {
+    if (!lastSearch_ || searching()) {
+        return false;
     }
+    search(*lastSearch_);
+    return true;
 }
 
 // A turn of a timer: an error stops that timer, since its next turn would fail the same way,

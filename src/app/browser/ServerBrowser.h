@@ -101,6 +101,9 @@ public:
     // Queries the servers of these rows again, each on the port it answered on; their rows are
     // updated in place.
     void refresh(const std::vector<int>& rows);
+    // The last search again with the list kept, as the timed refresh does; false when there was
+    // none yet, or one runs.
+    bool refreshList();
     void refreshFavourites();
     // Seconds between timed refreshes of the favourites, or of the whole list (the last search
     // again, the list kept); 0: none.
