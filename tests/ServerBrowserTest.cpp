@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -529,6 +530,28 @@ TEST_F(ServerBrowserTest, TheListsKeysRefreshFindAndCopy) {
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(w.pgc1->currentWidget(), w.ts1);
     EXPECT_TRUE(w.edtServerFilter->hasFocus());
+}
+
+// An empty list says what to do to fill it, and steps aside for the first server.
+TEST_F(ServerBrowserTest, AnEmptyListSaysWhatToDo) {
+    TForm1& w = start();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto hint = [&w]() -> QLabel* {
+        for (auto* label : w.lv1->viewport()->findChildren<QLabel*>()) {
+            if (label->isVisible()) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hint() != nullptr; }, 1000));
+    EXPECT_TRUE(hint()->text().startsWith("Нажмите «Поиск», чтобы найти серверы в своей сети"))
+        << hint()->text().toStdString();
+    EXPECT_EQ(hint()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(hint()->size(), w.lv1->viewport()->size());
+    AddServer(w, TestServer{"Alpha", "0", "5445", "10.0.0.1"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hint() == nullptr; }, 1000));
 }
 
 TEST_F(ServerBrowserTest, ALockedServerAsksForThePasswordAndAFullOneWhetherToJoin) {

@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "app/widgets/EmptyViewHint.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -135,6 +136,15 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     applyAccessibleNames();
     connectHandlers();
     followListCounts();
+    emptyListHint_ = new EmptyViewHint(*lv1, [this] { return serverList().rowCount() == 0; });
+    emptyListHint_->setText(said("EmptyListHint"));
+    // The folder's Browse button is flat by design, and then looked like a caption: a frame of
+    // its own shows it is a button to press.
+    btn1->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid palette(dark); border-radius: 3px; padding: 3px 12px; "
+        "background: palette(button); } QPushButton:hover { background: palette(light); } "
+        "QPushButton:pressed { background: palette(mid); } "
+        "QPushButton:focus { border: 2px solid palette(highlight); }"));
     FormCreate();
     fitClientColumn();
     if (hasAppFolder_) {

@@ -37,6 +37,8 @@ class QRadioButton;
 
 namespace velmora {
 
+class EmptyViewHint;
+
 namespace discovery {
 class Network;
 struct StatusColumn;
@@ -392,6 +394,7 @@ private:
     QPixmap banner_;                       // the banner picture at the screen's density, once shown
     QPixmap smallBanner_;                  // the client tab's smaller one
     QTimer* placementStore_;               // stores the window's placement once it rests
+    EmptyViewHint* emptyListHint_ = nullptr;  // over the list while it has no server
     QTimer* listCounts_;                   // counts the list's rows once a batch of changes is in
     QString listTitle_;                    // the server list's caption, without its counts
     bool placementFollowed_ = false;       // the user's changes of the placement are stored

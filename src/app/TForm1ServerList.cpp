@@ -20,6 +20,7 @@
 #include "app/browser/Countries.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
+#include "app/widgets/EmptyViewHint.h"
 #include "app/widgets/FillingColumn.h"
 #include "app/widgets/GridDelegate.h"
 #include "discovery/Network.h"
@@ -259,6 +260,9 @@ void TForm1::applyServerListTexts() {
     // while a search runs the button says Stop instead.
     searchCaption_ = btn9->text();
     showSearchButton(browser_->searching());
+    if (emptyListHint_) {
+        emptyListHint_->setText(said("EmptyListHint"));
+    }
     btnJoin->setText(said("JoinButton"));
     btnJoin->setToolTip(said("JoinButtonTip"));
     btnRefresh->setText(said("Refresh"));

@@ -388,6 +388,11 @@ inline constexpr WindowText kWindowTexts[] = {
      "Connect joins the ticked server"},
     {"ListCounts", "показано серверов: %1 из %2 · игроков: %3",
      "%1 of %2 servers shown · %3 players"},
+    {"EmptyListHint",
+     "Нажмите «Поиск», чтобы найти серверы в своей сети, или добавьте список серверов Интернета в "
+     "настройках программы.",
+     "Press Search to find servers on your network, or add a list of Internet servers in the "
+     "settings"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);
