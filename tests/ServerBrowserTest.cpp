@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFont>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +25,7 @@
 #include "app/browser/Countries.h"
 #include "app/browser/ServerListFilter.h"
 #include "app/browser/ServerListModel.h"
+#include "app/widgets/GridDelegate.h"
 #include "app/widgets/PlainToolTips.h"
 #include "discovery/SendSchedule.h"
 #include "storage/IniFile.h"
@@ -530,6 +533,49 @@ TEST_F(ServerBrowserTest, TheListsKeysRefreshFindAndCopy) {
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(w.pgc1->currentWidget(), w.ts1);
     EXPECT_TRUE(w.edtServerFilter->hasFocus());
+}
+
+// The list at a glance: the map's and the mode's names in the window's language (the ids in the
+// tips), a lock for a password, full servers marked; the cells keep what the servers sent.
+TEST_F(ServerBrowserTest, TheListShowsNamesALockAndFullServersWhileItsCellsKeepTheirValues) {
+    TForm1& w = startSearching();
+    network.receive(
+        ServerReplyBytes({"Alpha", "mp_pool", "1.0", "32", "32", "tdm", "tdm", "1", "1", "5445"}),
+        "10.0.0.1");
+    network.receive(
+        ServerReplyBytes({"Bravo", "mp_unknown", "1.0", "3", "32", "xx", "xx", "0", "1", "5446"}),
+        "10.0.0.2");
+    const QAbstractItemModel& list = *w.lv1->model();
+    const auto at = [&list](int row, int column) { return list.index(row, column); };
+    ASSERT_EQ(at(0, Column::Host).data().toString(), "Alpha");
+    struct Case {
+        int row;
+        int column;
+        QVariant shown;  // what the view draws in place of the cell's text; invalid: the text
+        QString text;    // the cell's own
+        QString tip;
+    };
+    const Case cases[] = {
+        {0, Column::Map, QStringLiteral("Бассейн"), "mp_pool", "mp_pool"},
+        {0, Column::Type, w.cbb1->itemText(1), "tdm", "tdm"},
+        {0, Column::Password, QString(), "1", "Для входа нужен пароль"},
+        {0, Column::Players, {}, "32/32", "Сервер полон\n32/32"},
+        {1, Column::Map, {}, "mp_unknown", "mp_unknown"},
+        {1, Column::Type, {}, "xx", "xx"},
+        {1, Column::Password, {}, "0", ""},
+        {1, Column::Players, {}, "3/32", "3/32"},
+    };
+    for (const Case& c : cases) {
+        const QModelIndex cell = at(c.row, c.column);
+        EXPECT_EQ(cell.data(GridDelegate::ShownTextRole), c.shown) << c.row << "," << c.column;
+        EXPECT_EQ(cell.data().toString(), c.text) << c.row << "," << c.column;
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), c.tip) << c.row << "," << c.column;
+    }
+    EXPECT_FALSE(at(0, Column::Password).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(at(1, Column::Password).data(Qt::DecorationRole).isValid());
+    EXPECT_TRUE(at(0, Column::Players).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_NE(at(0, Column::Players).data(Qt::ForegroundRole),
+              at(1, Column::Players).data(Qt::ForegroundRole));
 }
 
 // An empty list says what to do to fill it, and steps aside for the first server.

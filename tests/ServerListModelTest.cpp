@@ -1,3 +1,4 @@
+#include <QColor>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,27 @@ TEST(ServerListModelTest, ColumnsSortAsTheirContentAndCellsWithoutANumberComeLas
     view.sort(Column::Players, Qt::AscendingOrder);
     Merge(list, Reply("charlie", "31", "32", "0", "900"), AddressOf(4));
     EXPECT_EQ(Shown(view), (QStringList{"Alpha", "bravo", "charlie", "echo", "delta"}));
+}
+
+// A ping's colour tells its band, good, fair or poor, whether an echo or the query's round trip
+// measured it; a row that has not answered is dimmed whatever its ping.
+TEST(ServerListModelTest, APingIsColouredByItsBand) {
+    ServerListModel list;
+    const auto colourOf = [&list](int milliseconds) {
+        const int row =
+            Merge(list, Reply("Server " + std::to_string(milliseconds)), AddressOf(milliseconds));
+        list.finishEcho(list.startEcho(row), milliseconds);
+        return list.index(row, Column::Ping).data(Qt::ForegroundRole).value<QColor>();
+    };
+    const QColor good = colourOf(20);
+    EXPECT_EQ(colourOf(99), good);
+    const QColor fair = colourOf(100);
+    EXPECT_EQ(colourOf(199), fair);
+    const QColor poor = colourOf(200);
+    EXPECT_EQ(colourOf(900), poor);
+    EXPECT_NE(good, fair);
+    EXPECT_NE(fair, poor);
+    EXPECT_NE(good, poor);
 }
 
 TEST(ServerListModelTest, FiltersHideRowsWithoutDroppingThem) {

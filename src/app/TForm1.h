@@ -375,7 +375,8 @@ private:
     bool detailsCheckPending_ = false;
     // The query port and why it could not be had: the search is off for this run.
     std::optional<std::pair<int, std::string>> portTaken_;
-    bool russianWindow_ = true;                     // the window's own texts: Russian, or English
+    bool russianWindow_ = true;         // the window's own texts: Russian, or English
+    QHash<QString, QString> mapNames_;  // the language's names of the maps, by their ids
     QHash<QString, QString> languageCountryNames_;  // the language file's own, by code
     std::filesystem::path appFolder_;
     bool hasAppFolder_ = false;

@@ -136,6 +136,14 @@ void TForm1::ApplyLanguage() {
     applyAccessibleNames();
     russianWindow_ = IniReadString(i18n::CurrentLanguageFile(appFolder_), i18n::kLanguageData,
                                    "LangID", "") == "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";  // Русский
+    mapNames_.clear();
+    Lines maps;
+    IniReadSectionValues(i18n::CurrentLanguageFile(appFolder_), i18n::kMapNameDB, maps);
+    for (const std::string& line : maps) {
+        if (const std::size_t equals = line.find('='); equals != std::string::npos && equals > 0) {
+            mapNames_.insert(ToUi(line.substr(0, equals)), ToUi(line.substr(equals + 1)));
+        }
+    }
     languageCountryNames_.clear();
     Lines countries;
     IniReadSectionValues(i18n::CurrentLanguageFile(appFolder_), i18n::kCountries, countries);

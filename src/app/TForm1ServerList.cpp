@@ -29,6 +29,7 @@
 #include "discovery/ServerStatus.h"
 #include "discovery/StatusColumns.h"
 #include "i18n/LanguageFiles.h"
+#include "server/GameModeRules.h"
 #include "storage/Errors.h"
 #include "storage/IniFile.h"
 #include "storage/Numbers.h"
@@ -252,6 +253,14 @@ void TForm1::applyServerListTexts() {
     standing.fromList = said("StandingFromList");
     standing.lan = said("CountryLan");
     standing.tick = said("TickTip");
+    standing.locked = said("PasswordNeededTip");
+    standing.full = said("ServerFullTip");
+    standing.maps = mapNames_;
+    for (int mode = 0; mode < server::kGameModes && mode < cbb1->count(); ++mode) {
+        const std::string_view code = server::ModeCode(mode);
+        standing.modes.insert(QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size())),
+                              cbb1->itemText(mode));
+    }
     standing.countries = countryNames();
     serverList().setStandingTexts(standing);
     fillCountryChoice(standing.countries);

@@ -393,6 +393,8 @@ inline constexpr WindowText kWindowTexts[] = {
      "настройках программы.",
      "Press Search to find servers on your network, or add a list of Internet servers in the "
      "settings"},
+    {"PasswordNeededTip", "Для входа нужен пароль", "A password is needed to join"},
+    {"ServerFullTip", "Сервер полон", "The server is full"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

@@ -11,4 +11,17 @@ GameModeRules RulesOfMode(int mode) {
     };
 }
 
+std::string_view ModeCode(int mode) {
+    switch (mode) {
+        case TeamDeathmatch:
+            return "tdm";
+        case ArtefactHunt:
+            return "ah";
+        case CaptureTheArtefact:
+            return "cta";
+        default:
+            return "dm";
+    }
+}
+
 }  // namespace velmora::server

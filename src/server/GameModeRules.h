@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace velmora::server {
 
 // The game modes by their index in the mode list: deathmatch, team deathmatch, artefact hunt,
@@ -17,5 +19,11 @@ struct GameModeRules {
 };
 
 GameModeRules RulesOfMode(int mode);
+
+// The mode's code on the server's command line, which its replies report as its game type.
+std::string_view ModeCode(int mode);
+
+// How many modes there are.
+inline constexpr int kGameModes = 4;
 
 }  // namespace velmora::server

@@ -18,19 +18,6 @@ std::string Option(std::string_view option, int value) {
     return Option(option, std::to_string(value));
 }
 
-std::string_view ModeCode(int mode) {
-    switch (mode) {
-        case TeamDeathmatch:
-            return "tdm";
-        case ArtefactHunt:
-            return "ah";
-        case CaptureTheArtefact:
-            return "cta";
-        default:
-            return "dm";
-    }
-}
-
 // The game's clock at the start of each weather.
 std::string_view StartTime(int weather) {
     switch (weather) {

@@ -2,12 +2,16 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
 #include "app/UiText.h"
 #include "app/browser/Countries.h"
+#include "app/widgets/GridDelegate.h"
 #include "app/widgets/PlainToolTips.h"
 
 namespace velmora {
@@ -22,6 +26,44 @@ constexpr int kEchoWait = 3000;
 
 // The text of rows that did not answer: dimmed, yet readable on the list's background.
 const QColor kDimmed(0x5f, 0x5f, 0x5f);
+const QColor kFull(0xa0, 0x1c, 0x1c);  // a full server's count
+
+// A ping by its band: good (under 100 ms), fair (under 200 ms), poor; dark enough to read on
+// the list's light rows.
+QColor PingColour(int milliseconds) {
+    if (milliseconds < 100) {
+        return {0x1b, 0x7a, 0x2e};
+    }
+    if (milliseconds < 200) {
+        return {0x9a, 0x67, 0x00};
+    }
+    return {0xb0, 0x20, 0x20};
+}
+
+// A padlock, drawn so that it is sharp at any scale.
+const QIcon& LockIcon() {
+    static const QIcon icon = [] {
+        QIcon lock;
+        for (const int scale : {1, 2, 3}) {
+            QPixmap picture(12 * scale, 12 * scale);
+            picture.setDevicePixelRatio(scale);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.6));
+            painter.drawArc(QRectF(3, 1, 6, 7), 0, 180 * 16);
+            painter.drawLine(QPointF(3, 4.5), QPointF(3, 6));
+            painter.drawLine(QPointF(9, 4.5), QPointF(9, 6));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0xb0, 0x80, 0x10));
+            painter.drawRoundedRect(QRectF(1.5, 5.5, 9, 6), 1.2, 1.2);
+            painter.end();
+            lock.addPixmap(picture);
+        }
+        return lock;
+    }();
+    return icon;
+}
 
 const char* const kCaptions[ServerListModel::kColumns] = {"Host", "Map",  "Ver",  "Players", "Type",
                                                           "Pwd",  "Port", "Ping", "IP"};
@@ -66,6 +108,12 @@ QString ServerListModel::Server::text(int column) const {
         default:
             return {};
     }
+}
+
+bool ServerListModel::Server::full() const {
+    const qlonglong count = Number(reply.players);
+    const qlonglong places = Number(reply.maxPlayers);
+    return (answered() || fromList) && count != kNoNumber && places > 0 && count >= places;
 }
 
 bool ServerListModel::Server::pingByRoundTrip() const {
@@ -376,7 +424,15 @@ QString ServerListModel::cellTip(const Server& server, const QModelIndex& index)
     if (index.column() == Ping && server.pingByRoundTrip()) {
         return texts_.roundTrip;
     }
-    return data(index, Qt::DisplayRole).toString();
+    switch (index.column()) {
+        case Password:
+            return server.reply.password == "1" ? texts_.locked : QString();
+        case Players:
+            return server.full() ? texts_.full + QLatin1Char('\n') + server.text(Players)
+                                 : server.text(Players);
+        default:
+            return data(index, Qt::DisplayRole).toString();
+    }
 }
 
 QVariant ServerListModel::data(const QModelIndex& index, int role) const {
@@ -394,6 +450,18 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
                 return texts_.noPing;
             }
             return server.text(column);
+        case GridDelegate::ShownTextRole:
+            // The view shows the map's and the mode's names in the window's language, where it
+            // has them, and a lock for a password; the cells keep what the server sent.
+            if ((column == Map || column == Type) && (server.answered() || server.fromList)) {
+                const QString id = server.text(column);
+                const auto& names = column == Map ? texts_.maps : texts_.modes;
+                return names.contains(id) ? QVariant(names.value(id)) : QVariant();
+            }
+            if (column == Password && server.reply.password == "1") {
+                return QString();
+            }
+            return {};
         case Qt::ToolTipRole: {
             const QString tip = cellTip(server, index);
             if (column != Host) {
@@ -412,15 +480,32 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             return lines.join(QLatin1Char('\n'));
         }
         case Qt::ForegroundRole:
-            return server.stale || !server.answered() ? QVariant(kDimmed) : QVariant();
+            if (server.stale || !server.answered()) {
+                return kDimmed;
+            }
+            if (column == Ping && server.shownPing() >= 0) {
+                return PingColour(server.shownPing());
+            }
+            if (column == Players && server.full()) {
+                return kFull;
+            }
+            return {};
         case Qt::FontRole:
             if (!server.answered()) {
                 QFont italic;
                 italic.setItalic(true);
                 return italic;
             }
+            if (column == Players && server.full()) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
             return {};
         case Qt::DecorationRole: {
+            if (column == Password && server.reply.password == "1") {
+                return LockIcon();
+            }
             if (column != Host) {
                 return {};
             }

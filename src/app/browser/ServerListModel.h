@@ -78,6 +78,10 @@ public:
         QString fromList = QStringLiteral("as the server list has it");
         QString lan = QStringLiteral("LAN");  // a server on a private network or this machine
         QString tick = QStringLiteral("Connect joins the ticked server");  // the Host cell's box
+        QString locked = QStringLiteral("A password is needed");           // the Pwd cell's lock
+        QString full = QStringLiteral("The server is full");
+        QHash<QString, QString> maps;       // the maps' names by the ids servers send
+        QHash<QString, QString> modes;      // the modes' names by the codes servers send
         QHash<QString, QString> countries;  // names by code; a code without one shows itself
     };
 
@@ -106,6 +110,8 @@ public:
         bool fromList = false;  // shows what a master's list said of the server, not yet its own
 
         bool answered() const { return replied; }
+        // As many players as places, as it or its list says.
+        bool full() const;
         // Whether the Ping cell shows the query's round trip: no echo came back.
         bool pingByRoundTrip() const;
         // The ping the cell shows, in milliseconds; negative: none.

@@ -13,4 +13,11 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), line_);
 }
 
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (const QVariant shown = index.data(ShownTextRole); shown.isValid()) {
+        option->text = shown.toString();
+    }
+}
+
 }  // namespace velmora

@@ -12,11 +12,18 @@ class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
+    // The text drawn in a cell in place of its own, where the model gives one: the cell keeps its
+    // text for sorting and for what reads it.
+    static constexpr int ShownTextRole = Qt::UserRole + 101;
+
     GridDelegate(const QColor& line, QObject* parent = nullptr)
         : QStyledItemDelegate(parent), line_(line) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     QColor line_;
