@@ -556,8 +556,8 @@ TEST_F(ServerBrowserTest, TheListShowsNamesALockAndFullServersWhileItsCellsKeepT
         QString tip;
     };
     const Case cases[] = {
-        {0, Column::Map, QStringLiteral("Бассейн"), "mp_pool", "mp_pool"},
-        {0, Column::Type, w.cbb1->itemText(1), "tdm", "tdm"},
+        {0, Column::Map, QStringLiteral("Бассейн"), "mp_pool", "Бассейн (mp_pool)"},
+        {0, Column::Type, w.cbb1->itemText(1), "tdm", w.cbb1->itemText(1) + " (tdm)"},
         {0, Column::Password, QString(), "1", "Для входа нужен пароль"},
         {0, Column::Players, {}, "32/32", "Сервер полон\n32/32"},
         {1, Column::Map, {}, "mp_unknown", "mp_unknown"},

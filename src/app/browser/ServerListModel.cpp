@@ -425,6 +425,14 @@ QString ServerListModel::cellTip(const Server& server, const QModelIndex& index)
         return texts_.roundTrip;
     }
     switch (index.column()) {
+        case Map:
+        case Type: {
+            // The name in full, which a narrow cell may cut, and the id the server sent.
+            const QString id = server.text(index.column());
+            const QVariant shown = data(index, GridDelegate::ShownTextRole);
+            return shown.isValid() ? shown.toString() + QStringLiteral(" (") + id + QLatin1Char(')')
+                                   : id;
+        }
         case Password:
             return server.reply.password == "1" ? texts_.locked : QString();
         case Players:

@@ -17,6 +17,12 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     QStyledItemDelegate::initStyleOption(option, index);
     if (const QVariant shown = index.data(ShownTextRole); shown.isValid()) {
         option->text = shown.toString();
+        if (option->text.isEmpty() && (option->features & QStyleOptionViewItem::HasDecoration)) {
+            // A picture alone stands where the text would.
+            option->features &= ~QStyleOptionViewItem::HasDisplay;
+            option->decorationAlignment = Qt::AlignCenter;
+            option->decorationPosition = QStyleOptionViewItem::Top;
+        }
     }
 }
 
