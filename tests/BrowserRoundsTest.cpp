@@ -1,6 +1,7 @@
 // The browser over a network that loses queries and servers that do not answer: retries,
 // favourites that stay in the list and say why, the status line of a search, the whole list
 // refreshed in place, watching a full server, and looking for a player.
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -259,13 +260,22 @@ TEST_F(BrowserRoundsTest, AWatchedFullServerTellsWhenAPlaceFreesAndJoinsWhenAske
         return ServerReplyBytes({"Full", "mp_pool", "1.0", QString::number(players), "32", "dm",
                                  "dm", "0", "1", "5445"});
     };
+    network.receive(reply(31), "10.0.0.1");
+    EXPECT_FALSE(MenuEntries(w, 0).contains("Сообщить, когда освободится место"))
+        << "a server with a free slot has none to wait for";
     network.receive(reply(32), "10.0.0.1");
     w.btn9->click();  // stopped: the watch's own queries are what is awaited now
     network.sent.clear();
+    const QModelIndex players = w.lv1->model()->index(0, Column::Players);
+    EXPECT_FALSE(players.data(Qt::DecorationRole).isValid());
     PickFromMenu(w, 0, "Сообщить, когда освободится место");
     EXPECT_EQ(network.sent.size(), 1u) << "asked at once";
     EXPECT_FALSE(w.btnStopWatching->isHidden());
     EXPECT_EQ(w.btnStopWatching->text(), "Не следить (1)");
+    EXPECT_EQ(w.lblStatus->text(),
+              "Слежу за сервером «Full»: скажу, когда на нём освободится место.");
+    EXPECT_FALSE(players.data(Qt::DecorationRole).value<QIcon>().isNull()) << "marked as watched";
+    EXPECT_TRUE(players.data(Qt::ToolTipRole).toString().startsWith("Слежу, когда освободится"));
 
     network.receive(reply(32), "10.0.0.1");
     EXPECT_TRUE(dialogs.notifications.isEmpty()) << "still full";
@@ -284,6 +294,7 @@ TEST_F(BrowserRoundsTest, AWatchedFullServerTellsWhenAPlaceFreesAndJoinsWhenAske
     EXPECT_NE(ReadBytes(game / "bin" / "client.bat").find("client(10.0.0.1/name=Ivan/port=5445)"),
               std::string::npos);
 
+    network.receive(reply(32), "10.0.0.1");
     PickFromMenu(w, 0, "Сообщить, когда освободится место");
     ASSERT_FALSE(w.btnStopWatching->isHidden());
     w.btnStopWatching->click();

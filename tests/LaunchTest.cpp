@@ -255,7 +255,8 @@ TEST_F(LaunchTest, TheStatusLineSaysWhatWasStartedAndASecondServerIsAskedFor) {
     w.btn3->click();
     const QRegularExpression started(
         QStringLiteral("^Сервер «Арена» запущен в \\d\\d:\\d\\d:\\d\\d, порт 5445\\.$"));
-    EXPECT_TRUE(started.match(w.lblLaunchStatus->text()).hasMatch()) << w.lblLaunchStatus->text().toStdString();
+    EXPECT_TRUE(started.match(w.lblLaunchStatus->text()).hasMatch())
+        << w.lblLaunchStatus->text().toStdString();
     ASSERT_EQ(platform.logs.size(), 1u);
     EXPECT_EQ(platform.logs[0].parent_path(), folder / "state");
     EXPECT_TRUE(platform.logs[0].filename().string().starts_with("server-")) << platform.logs[0];
@@ -271,7 +272,8 @@ TEST_F(LaunchTest, TheStatusLineSaysWhatWasStartedAndASecondServerIsAskedFor) {
     // Once it has ended, the line says so and Create asks nothing.
     first->status = 0;
     EXPECT_TRUE(QTest::qWaitFor(
-        [&w] { return w.lblLaunchStatus->text().startsWith("Сервер «Арена» завершил работу в "); }, 3000))
+        [&w] { return w.lblLaunchStatus->text().startsWith("Сервер «Арена» завершил работу в "); },
+        3000))
         << w.lblLaunchStatus->text().toStdString();
     w.btn3->click();
     EXPECT_EQ(dialogs.questions.size(), 1);
@@ -634,7 +636,8 @@ TEST_F(StopAndWineTest, StopEndsWhatTheWindowStartedAfterAQuestion) {
     EXPECT_EQ(server->stops, 1);
     EXPECT_FALSE(w.btnStopServer->isVisible());
     EXPECT_TRUE(QTest::qWaitFor(
-        [&w] { return w.lblLaunchStatus->text().startsWith("Сервер «Арена» остановлен в "); }, 3000))
+        [&w] { return w.lblLaunchStatus->text().startsWith("Сервер «Арена» остановлен в "); },
+        3000))
         << w.lblLaunchStatus->text().toStdString();
     EXPECT_EQ(dialogs.questions.size(), 2) << "a stopped server's log is not offered";
 
@@ -691,7 +694,8 @@ TEST_F(StopAndWineTest, AStopThatLeavesAProgramRunningSaysWhatStillRuns) {
     w.btnStopServer->click();
     EXPECT_EQ(server->stops, 2);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&w] { return w.lblLaunchStatus->text().startsWith("Сервер «Арена» остановлен в "); }, 3000))
+        [&w] { return w.lblLaunchStatus->text().startsWith("Сервер «Арена» остановлен в "); },
+        3000))
         << w.lblLaunchStatus->text().toStdString();
     EXPECT_FALSE(w.btnStopServer->isVisible());
 }
@@ -835,7 +839,8 @@ TEST_F(StopAndWineTest, AChosenWineThatCannotRunIsSaidWhenTheGameIsStarted) {
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains("«/nowhere/wine» не найдена или не запускается"))
         << dialogs.messages[0].toStdString();
-    EXPECT_EQ(w.lblLaunchStatus->text(), "Ничего не запущено: выбранная программа Wine не запускается.");
+    EXPECT_EQ(w.lblLaunchStatus->text(),
+              "Ничего не запущено: выбранная программа Wine не запускается.");
 }
 
 }  // namespace

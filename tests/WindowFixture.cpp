@@ -61,6 +61,24 @@ void PickFromMenu(TForm1& window, int viewRow, const QString& entry) {
     emit window.lv1->customContextMenuRequested(row.center());
 }
 
+QStringList MenuEntries(TForm1& window, int viewRow) {
+    const QRect row =
+        window.lv1->visualRect(window.lv1->model()->index(viewRow, ServerListModel::Column::Map));
+    QStringList entries;
+    QTimer::singleShot(0, [&entries] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                entries << action->text();
+            }
+        }
+        menu->close();
+    });
+    emit window.lv1->customContextMenuRequested(row.center());
+    return entries;
+}
+
 void Search(TForm1& window) {
     if (window.browser().searching()) {
         window.btn9->click();

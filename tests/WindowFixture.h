@@ -45,6 +45,9 @@ void Tick(TForm1& window, int server);
 // Opens the menu of the row that the view shows at this place and picks the entry with this text.
 void PickFromMenu(TForm1& window, int viewRow, const QString& entry);
 
+// The entries of the menu of the row that the view shows at this place.
+QStringList MenuEntries(TForm1& window, int viewRow);
+
 // A new search from the search button: one still running is stopped first, as a player does
 // with a second click.
 void Search(TForm1& window);

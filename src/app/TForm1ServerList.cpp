@@ -255,6 +255,7 @@ void TForm1::applyServerListTexts() {
     standing.tick = said("TickTip");
     standing.locked = said("PasswordNeededTip");
     standing.full = said("ServerFullTip");
+    standing.watched = said("WatchedTip");
     standing.maps = mapNames_;
     for (int mode = 0; mode < server::kGameModes && mode < cbb1->count(); ++mode) {
         const std::string_view code = server::ModeCode(mode);
@@ -690,6 +691,14 @@ void TForm1::nameNotFound(const std::string& name, const QString& error, bool in
 void TForm1::watchServer(int server, ServerBrowser::WatchAim aim) {
     browser_->watch(server, aim);
     showWatches();
+    if (browser_->watchOf(server)) {
+        const QString host = serverList().server(server).host;
+        if (aim == ServerBrowser::WatchAim::Join) {
+            setStatus([this, host] { return said("WatchStartedJoin").arg(host); });
+        } else {
+            setStatus([this, host] { return said("WatchStarted").arg(host); });
+        }
+    }
 }
 
 // A watched server has a free place: said on the desktop and in the status line, and joined
@@ -789,14 +798,15 @@ void TForm1::serverListMenu(const QPoint& at) {
                            browser_->stopWatching(row);
                            showWatches();
                        }));
-    } else {
-        // Only a server that has answered is known well enough to be watched.
+    } else if (entry.answered() && entry.full()) {
+        // Only a full server has a slot to wait for, and only one that has answered is known
+        // well enough to be watched.
         menu.addAction(said("MenuTellWhenFree"), this,
                        act([this](int row) { watchServer(row, ServerBrowser::WatchAim::Tell); }))
-            ->setEnabled(!portTaken_ && entry.answered());
+            ->setEnabled(!portTaken_);
         menu.addAction(said("MenuJoinWhenFree"), this,
                        act([this](int row) { watchServer(row, ServerBrowser::WatchAim::Join); }))
-            ->setEnabled(!portTaken_ && entry.answered());
+            ->setEnabled(!portTaken_);
     }
     menu.addAction(said("MenuAddFavourite"), this,
                    act([this](int row) { addFavouriteOfRow(row); }));

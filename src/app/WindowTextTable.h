@@ -395,6 +395,11 @@ inline constexpr WindowText kWindowTexts[] = {
      "settings"},
     {"PasswordNeededTip", "Для входа нужен пароль", "A password is needed to join"},
     {"ServerFullTip", "Сервер полон", "The server is full"},
+    {"WatchStarted", "Слежу за сервером «%1»: скажу, когда на нём освободится место.",
+     "Watching \"%1\": you will be told when a slot is free."},
+    {"WatchStartedJoin", "Слежу за сервером «%1»: войду, когда на нём освободится место.",
+     "Watching \"%1\": you will join when a slot is free."},
+    {"WatchedTip", "Слежу, когда освободится место", "Watched for a free slot"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

@@ -54,6 +54,7 @@ ServerBrowser::ServerBrowser(discovery::Network& network, QObject* parent)
       favouritesRefresh_(new QTimer(this)),
       listRefresh_(new QTimer(this)) {
     view_->setSourceModel(list_);
+    list_->watched = [this](const discovery::ServerId& id) { return watches_.contains(id.key()); };
     progressTimer_->setSingleShot(true);
     connect(progressTimer_, &QTimer::timeout, this, &ServerBrowser::sayProgress);
     connect(favouritesRefresh_, &QTimer::timeout, this,
@@ -541,6 +542,7 @@ void ServerBrowser::watch(int row, WatchAim aim) {
     watch->lastAnswer = SteadyClock::now();
     connect(watch->timer, &QTimer::timeout, this, [this, key = *key] { watchTurn(key); });
     watch->timer->start(std::chrono::milliseconds(kWatchInterval).count());
+    list_->watchesChanged();
     watchTurn(*key);
 }
 
@@ -573,6 +575,7 @@ void ServerBrowser::dropWatch(std::uint64_t key) {
     found->second->queries->stop();
     found->second->queries.release()->deleteLater();
     watches_.erase(found);
+    list_->watchesChanged();
 }
 
 void ServerBrowser::stopWatching(int row) {

@@ -5,9 +5,11 @@
 #include <QIcon>
 #include <QLocale>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/UiText.h"
 #include "app/browser/Countries.h"
@@ -40,28 +42,49 @@ QColor PingColour(int milliseconds) {
     return {0xb0, 0x20, 0x20};
 }
 
+// A picture of the size of a cell's icon, drawn at each scale by `draw` on a 12 by 12 grid, so
+// that it is sharp at any.
+QIcon DrawnIcon(const std::function<void(QPainter&)>& draw) {
+    QIcon icon;
+    for (const int scale : {1, 2, 3}) {
+        QPixmap picture(12 * scale, 12 * scale);
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
+
+// An eye: the server is watched.
+const QIcon& WatchIcon() {
+    static const QIcon icon = DrawnIcon([](QPainter& painter) {
+        painter.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), 1.4));
+        QPainterPath lids;
+        lids.moveTo(0.8, 6);
+        lids.quadTo(6, -0.5, 11.2, 6);
+        lids.quadTo(6, 12.5, 0.8, 6);
+        painter.drawPath(lids);
+        painter.setBrush(QColor(0x1f, 0x4e, 0x8c));
+        painter.drawEllipse(QPointF(6, 6), 1.9, 1.9);
+    });
+    return icon;
+}
+
 // A padlock, drawn so that it is sharp at any scale.
 const QIcon& LockIcon() {
-    static const QIcon icon = [] {
-        QIcon lock;
-        for (const int scale : {1, 2, 3}) {
-            QPixmap picture(12 * scale, 12 * scale);
-            picture.setDevicePixelRatio(scale);
-            picture.fill(Qt::transparent);
-            QPainter painter(&picture);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.6));
-            painter.drawArc(QRectF(3, 1, 6, 7), 0, 180 * 16);
-            painter.drawLine(QPointF(3, 4.5), QPointF(3, 6));
-            painter.drawLine(QPointF(9, 4.5), QPointF(9, 6));
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0xb0, 0x80, 0x10));
-            painter.drawRoundedRect(QRectF(1.5, 5.5, 9, 6), 1.2, 1.2);
-            painter.end();
-            lock.addPixmap(picture);
-        }
-        return lock;
-    }();
+    static const QIcon icon = DrawnIcon([](QPainter& painter) {
+        painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.6));
+        painter.drawArc(QRectF(3, 1, 6, 7), 0, 180 * 16);
+        painter.drawLine(QPointF(3, 4.5), QPointF(3, 6));
+        painter.drawLine(QPointF(9, 4.5), QPointF(9, 6));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xb0, 0x80, 0x10));
+        painter.drawRoundedRect(QRectF(1.5, 5.5, 9, 6), 1.2, 1.2);
+    });
     return icon;
 }
 
@@ -242,6 +265,17 @@ int ServerListModel::addListed(const std::string& key, const discovery::ServerRe
     server.fromList = true;
     rowChanged(row, Host, Address);
     return row;
+}
+
+bool ServerListModel::isWatched(const Server& server) const {
+    return watched && server.id && watched(*server.id);
+}
+
+void ServerListModel::watchesChanged() {
+    if (!servers_.empty()) {
+        emit dataChanged(index(0, Players), index(rowCount() - 1, Players),
+                         {Qt::DecorationRole, Qt::ToolTipRole});
+    }
 }
 
 void ServerListModel::setStanding(int row, Standing standing) {
@@ -435,9 +469,16 @@ QString ServerListModel::cellTip(const Server& server, const QModelIndex& index)
         }
         case Password:
             return server.reply.password == "1" ? texts_.locked : QString();
-        case Players:
-            return server.full() ? texts_.full + QLatin1Char('\n') + server.text(Players)
-                                 : server.text(Players);
+        case Players: {
+            QStringList lines;
+            if (isWatched(server)) {
+                lines << texts_.watched;
+            }
+            if (server.full()) {
+                lines << texts_.full;
+            }
+            return (lines << server.text(Players)).join(QLatin1Char('\n'));
+        }
         default:
             return data(index, Qt::DisplayRole).toString();
     }
@@ -513,6 +554,9 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
         case Qt::DecorationRole: {
             if (column == Password && server.reply.password == "1") {
                 return LockIcon();
+            }
+            if (column == Players && isWatched(server)) {
+                return WatchIcon();
             }
             if (column != Host) {
                 return {};

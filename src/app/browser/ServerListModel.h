@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -80,6 +81,7 @@ public:
         QString tick = QStringLiteral("Connect joins the ticked server");  // the Host cell's box
         QString locked = QStringLiteral("A password is needed");           // the Pwd cell's lock
         QString full = QStringLiteral("The server is full");
+        QString watched = QStringLiteral("Watched for a free slot");
         QHash<QString, QString> maps;       // the maps' names by the ids servers send
         QHash<QString, QString> modes;      // the modes' names by the codes servers send
         QHash<QString, QString> countries;  // names by code; a code without one shows itself
@@ -150,6 +152,11 @@ public:
     int addListed(const std::string& key, const discovery::ServerReply& values,
                   const QString& address);
     void setStanding(int row, Standing standing);
+
+    // Which servers are watched for a free slot, as whoever watches them says; their Players
+    // cells show it. `watchesChanged` redraws those cells after a watch starts or ends.
+    std::function<bool(const discovery::ServerId&)> watched;
+    void watchesChanged();
     void setQueryPing(int row, int milliseconds);
     // When the row's server last answered, for a row that waits for it again.
     void setLastAnswered(int row, const QDateTime& when);
@@ -192,6 +199,7 @@ private:
     void rowChanged(int row, int first, int last);
     void removeServer(int row);
     QString standingText(const Server& server) const;
+    bool isWatched(const Server& server) const;
     // A cell's tip without the country's name.
     QString cellTip(const Server& server, const QModelIndex& index) const;
 
