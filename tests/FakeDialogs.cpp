@@ -29,6 +29,25 @@ bool FakeDialogs::doAskYesNo(const QString& text) {
     return answer;
 }
 
+int FakeDialogs::doAskChoice(const QString& text, const QStringList& offered) {
+    questions << text;
+    if (whileAsked) {
+        whileAsked();
+    }
+    const int last = static_cast<int>(offered.size()) - 1;
+    if (!choices.empty()) {
+        const int choice = choices.front();
+        choices.pop_front();
+        return choice;
+    }
+    if (answers.empty()) {
+        return last;
+    }
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer ? 0 : last;
+}
+
 std::optional<QString> FakeDialogs::doBrowseFolder(const QString& title) {
     browseTitles << title;
     const QString folder = folders.isEmpty() ? QString() : folders.takeFirst();

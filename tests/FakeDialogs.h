@@ -25,14 +25,18 @@ public:
     QStringList questions;
     QStringList browseTitles;
     std::deque<bool> answers;  // empty: No
-    QStringList folders;       // empty, or an empty entry: cancelled
-    QStringList files;         // the same for the file browser
+    // The choices made in questions of several (by index); with none, an answer above picks
+    // the first for Yes and the last for No.
+    std::deque<int> choices;
+    QStringList folders;  // empty, or an empty entry: cancelled
+    QStringList files;    // the same for the file browser
     QStringList passwordQuestions;
     std::deque<std::optional<QString>> passwords;  // empty, or nothing: cancelled
 
 protected:
     void doShowMessage(const QString& text) override;
     bool doAskYesNo(const QString& text) override;
+    int doAskChoice(const QString& text, const QStringList& offered) override;
     void doShowError(const QString& text) override;
     std::optional<QString> doBrowseFolder(const QString& title) override;
     std::optional<QString> doBrowseFile(const QString& title) override;

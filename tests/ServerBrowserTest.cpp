@@ -578,6 +578,24 @@ TEST_F(ServerBrowserTest, TheListShowsNamesALockAndFullServersWhileItsCellsKeepT
               at(1, Column::Players).data(Qt::ForegroundRole));
 }
 
+// The full server's question offers waiting for a slot beside joining and not: waiting watches
+// the server, to join it when a slot frees, and joins nothing now.
+TEST_F(ServerBrowserTest, AFullServersQuestionOffersToWaitForASlot) {
+    TForm1& w = startSearching();
+    network.receive(
+        ServerReplyBytes({"Full", "mp_pool", "1.0", "32", "32", "dm", "dm", "0", "1", "5445"}),
+        "10.0.0.1");
+    dialogs.choices = {1};
+    select(w, 0);
+    w.btnJoin->click();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].contains("Full")) << dialogs.questions[0].toStdString();
+    EXPECT_FALSE(fs::exists(clientScript())) << "nothing joined now";
+    EXPECT_EQ(w.browser().watchOf(0), ServerBrowser::WatchAim::Join);
+    EXPECT_EQ(w.lblStatus->text(),
+              "Слежу за сервером «Full»: войду, когда на нём освободится место.");
+}
+
 // An empty list says what to do to fill it, and steps aside for the first server.
 TEST_F(ServerBrowserTest, AnEmptyListSaysWhatToDo) {
     TForm1& w = start();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/DesktopNotifications.h"
@@ -44,6 +45,26 @@ void QtDialogs::doShowMessage(const QString& text) {
 bool QtDialogs::doAskYesNo(const QString& text) {
     return ShowBox(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, owner_,
                    QMessageBox::Yes, QMessageBox::No) == QMessageBox::Yes;
+}
+
+int QtDialogs::doAskChoice(const QString& text, const QStringList& choices) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::NoButton, owner_);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        const auto role = i == 0                    ? QMessageBox::YesRole
+                          : i == choices.size() - 1 ? QMessageBox::NoRole
+                                                    : QMessageBox::ActionRole;
+        buttons << box.addButton(choices[i], role);
+    }
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+        box.setEscapeButton(buttons.last());
+    }
+    box.exec();
+    const auto chosen = buttons.indexOf(box.clickedButton());
+    return chosen >= 0 ? static_cast<int>(chosen) : static_cast<int>(choices.size()) - 1;
 }
 
 void QtDialogs::doShowError(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,13 @@ public:
     bool askYesNo(const QString& text) {
         const Open open(*this);
         return doAskYesNo(text);
+    }
+
+    // A question with a button for each choice, in order: the first is the default, Escape
+    // answers the last. The index of the choice made.
+    int askChoice(const QString& text, const QStringList& choices) {
+        const Open open(*this);
+        return doAskChoice(text, choices);
     }
 
     // The application's error box, for an error that ended a handler.
@@ -66,6 +74,7 @@ public:
 protected:
     virtual void doShowMessage(const QString& text) = 0;
     virtual bool doAskYesNo(const QString& text) = 0;
+    virtual int doAskChoice(const QString& text, const QStringList& choices) = 0;
     virtual void doShowError(const QString& text) = 0;
     virtual std::optional<QString> doBrowseFolder(const QString& title) = 0;
     virtual std::optional<QString> doBrowseFile(const QString& title) = 0;
@@ -104,6 +113,7 @@ public:
 protected:
     void doShowMessage(const QString& text) override;
     bool doAskYesNo(const QString& text) override;
+    int doAskChoice(const QString& text, const QStringList& choices) override;
     void doShowError(const QString& text) override;
     std::optional<QString> doBrowseFolder(const QString& title) override;
     std::optional<QString> doBrowseFile(const QString& title) override;

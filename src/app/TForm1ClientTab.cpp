@@ -443,9 +443,14 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         const qlonglong players = ServerListModel::Number(chosen.reply.players);
         const qlonglong places = ServerListModel::Number(chosen.reply.maxPlayers);
         if (places > 0 && players >= places) {
-            if (!dialogs_.askYesNo(said("JoinFullQuestion")
-                                       .arg(chosen.host, chosen.text(ServerListModel::Players))) ||
-                !stillListed()) {
+            // Join all the same, wait for a slot and join then, or not.
+            const int choice = dialogs_.askChoice(
+                said("JoinFullQuestion").arg(chosen.host, chosen.text(ServerListModel::Players)),
+                {said("ChoiceYes"), said("ChoiceWaitForSlot"), said("ChoiceNo")});
+            if (choice == 1 && stillListed()) {
+                watchServer(serverList().rowOfKey(chosen.key), ServerBrowser::WatchAim::Join);
+            }
+            if (choice != 0 || !stillListed()) {
                 return;
             }
         }

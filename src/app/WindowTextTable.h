@@ -400,6 +400,9 @@ inline constexpr WindowText kWindowTexts[] = {
     {"WatchStartedJoin", "Слежу за сервером «%1»: войду, когда на нём освободится место.",
      "Watching \"%1\": you will join when a slot is free."},
     {"WatchedTip", "Слежу, когда освободится место", "Watched for a free slot"},
+    {"ChoiceYes", "Да", "Yes"},
+    {"ChoiceNo", "Нет", "No"},
+    {"ChoiceWaitForSlot", "Ждать места", "Wait for a slot"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);
