@@ -221,12 +221,12 @@ TEST_F(ServerBrowserTest, TheSelectedServerShowsItsPlayersAndRules) {
     // After the values, an empty key and the players: their count, their fields, their rows.
     // The fields come in an order of the server's own, one of them unknown to the window; then
     // the teams, whose names the players' team numbers stand for.
-    const std::string players =
-        "\0\0\x02"s + "kills_\0score_\0team_\0player_\0\0"s + "5\0"s + "12\0"s + "0\0"s +
-        "Ivan\0"s + "1\0"s + "3\0"s + "1\0"s + "\xCF\xE5\xF2\xF0\0"s +  // Петр
-        "\0\x02"s + "team_t\0score_t\0\0"s + "Red\0"s + "40\0"s + "Blue\0"s + "7\0"s;
+    const std::string players = "\0\0\x02"s + "kills_\0score_\0team_\0player_\0\0"s + "1\0"s +
+                                "3\0"s + "1\0"s + "\xCF\xE5\xF2\xF0\0"s +  // Петр
+                                "5\0"s + "12\0"s + "0\0"s + "Ivan\0"s + "\0\x02"s +
+                                "team_t\0score_t\0\0"s + "Red\0"s + "40\0"s + "Blue\0"s + "7\0"s;
     const QByteArray withSections =
-        ServerReplyBytes({"Arena", "mp_pool", "1.0", "2", "32", "dm", "dm", "0", "1", "5445"}) +
+        ServerReplyBytes({"Arena", "mp_pool", "1.0", "2", "32", "tdm", "tdm", "0", "1", "5445"}) +
         QByteArray::fromStdString(players);
     network.receive(withSections, "10.0.0.1");
     network.receive(ServerReplyBytes({"Bare", "mp_bath"}), "10.0.0.2");
@@ -240,6 +240,7 @@ TEST_F(ServerBrowserTest, TheSelectedServerShowsItsPlayersAndRules) {
         EXPECT_EQ(w.tblPlayers->horizontalHeaderItem(column)->text(), headers[column]);
     }
     ASSERT_EQ(w.tblPlayers->rowCount(), 2);
+    EXPECT_EQ(w.tblPlayers->item(0, 0)->text(), "Ivan") << "the highest score first";
     EXPECT_EQ(w.tblPlayers->item(1, 0)->text(), "Петр");
     EXPECT_EQ(w.tblPlayers->item(1, 1)->text(), "3");
     EXPECT_EQ(w.tblPlayers->item(0, 2)->text(), "Red") << "team 0 by its name";
@@ -251,8 +252,27 @@ TEST_F(ServerBrowserTest, TheSelectedServerShowsItsPlayersAndRules) {
     EXPECT_EQ(w.tblTeams->item(0, 0)->text(), "Red");
     EXPECT_EQ(w.tblTeams->item(0, 1)->text(), "40");
     ASSERT_EQ(w.tblRules->rowCount(), 10);
-    EXPECT_EQ(w.tblRules->item(0, 0)->text(), "hostname");
+    // The game's keys by readable names, the key in the tip.
+    EXPECT_EQ(w.tblRules->item(0, 0)->text(), "Имя сервера");
+    EXPECT_EQ(w.tblRules->item(0, 0)->toolTip(), "hostname");
     EXPECT_EQ(w.tblRules->item(0, 1)->text(), "Arena");
+    EXPECT_EQ(w.tblRules->item(5, 0)->text(), "Режим");
+    EXPECT_EQ(w.tblPlayers->verticalHeader()->defaultSectionSize(),
+              w.lv1->fontMetrics().height() + 4)
+        << "rows as tall as the list's";
+    EXPECT_TRUE(w.tabServerDetails->isTabVisible(w.tabServerDetails->indexOf(w.tsTeams)));
+
+    // The same players on a deathmatch server, a mode without teams: no team shown.
+    network.receive(
+        ServerReplyBytes({"Solo", "mp_pool", "1.0", "2", "32", "dm", "dm", "0", "1", "5446"}) +
+            QByteArray::fromStdString(players),
+        "10.0.0.3");
+    select(w, 2);
+    ASSERT_EQ(w.tblPlayers->columnCount(), 3);
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_NE(w.tblPlayers->horizontalHeaderItem(column)->text(), "Команда");
+    }
+    EXPECT_FALSE(w.tabServerDetails->isTabVisible(w.tabServerDetails->indexOf(w.tsTeams)));
 
     select(w, 1);  // Bare: a reply without sections
     EXPECT_EQ(w.tblPlayers->rowCount(), 0);
@@ -266,17 +286,19 @@ TEST_F(ServerBrowserTest, TheSelectedServersDetailsKeepTheirPlaceWhileItAnswers)
     TForm1& w = startSearching();
     w.resize(1000, 700);
     w.show();
+    // 40 players, listed by their scores, the highest first: player 30's changes within its
+    // place.
     const auto reply = [](int changedScore) {
         using namespace std::string_literals;
-        std::string players = "\0\0\x28"s + "player_\0score_\0\0"s;  // 40 players
+        std::string players = "\0\0\x28"s + "player_\0score_\0\0"s;
         for (int i = 0; i < 40; ++i) {
-            players +=
-                "p" + std::to_string(i) + '\0' + std::to_string(i == 30 ? changedScore : i) + '\0';
+            players += "p" + std::to_string(i) + '\0' +
+                       std::to_string(i == 30 ? changedScore : 200 - 2 * i) + '\0';
         }
         return ServerReplyBytes({"Arena", "mp_pool", "1.0", "40", "64"}) +
                QByteArray::fromStdString(players);
     };
-    network.receive(reply(30), "10.0.0.1");
+    network.receive(reply(140), "10.0.0.1");
     select(w, 0);
     QCoreApplication::processEvents();
     ASSERT_EQ(w.tblPlayers->rowCount(), 40);
@@ -287,7 +309,7 @@ TEST_F(ServerBrowserTest, TheSelectedServersDetailsKeepTheirPlaceWhileItAnswers)
     const QTableWidgetItem* first = w.tblPlayers->item(0, 0);
 
     for (int i = 0; i < 5; ++i) {
-        network.receive(reply(30), "10.0.0.1");
+        network.receive(reply(140), "10.0.0.1");
     }
     network.answerEchoes(12);
     QCoreApplication::processEvents();
@@ -296,10 +318,10 @@ TEST_F(ServerBrowserTest, TheSelectedServersDetailsKeepTheirPlaceWhileItAnswers)
     ASSERT_EQ(w.tblPlayers->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(w.tblPlayers->selectionModel()->selectedRows()[0].row(), 30);
 
-    network.receive(reply(99), "10.0.0.1");
-    EXPECT_EQ(w.tblPlayers->item(30, 1)->text(), "30") << "changed once the batch is handled";
+    network.receive(reply(141), "10.0.0.1");
+    EXPECT_EQ(w.tblPlayers->item(30, 1)->text(), "140") << "changed once the batch is handled";
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.tblPlayers->item(30, 1)->text(), "99");
+    EXPECT_EQ(w.tblPlayers->item(30, 1)->text(), "141");
     EXPECT_EQ(w.tblPlayers->verticalScrollBar()->value(), scrolled);
     ASSERT_EQ(w.tblPlayers->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(w.tblPlayers->selectionModel()->selectedRows()[0].row(), 30);

@@ -51,5 +51,29 @@ TEST(StatusColumnsTest, APlayersTeamNumberNamesItsTeam) {
     EXPECT_EQ(TeamName({{"score_t"}, {{"1"}}}, "0"), "0") << "teams without names";
 }
 
+// The highest score first; a score that is no number (or missing) last; players of one score
+// in the reply's order; a table without scores as it came.
+TEST(StatusColumnsTest, PlayersAreListedByTheirScoresTheHighestFirst) {
+    StatusTable players{{"player_", "score_"},
+                        {{"a", "3"},
+                         {"b", "x"},
+                         {"c", "12"},
+                         {"d", "-4"},
+                         {"e", "3"},
+                         {"f"},
+                         {"g", ""},
+                         {"h", "99999999999999999999"}}};
+    SortPlayersByScore(players);
+    std::string order;
+    for (const auto& row : players.rows) {
+        order += row[0];
+    }
+    EXPECT_EQ(order, "caedbfgh");
+
+    StatusTable unscored{{"player_"}, {{"b"}, {"a"}}};
+    SortPlayersByScore(unscored);
+    EXPECT_EQ(unscored.rows[0][0], "b");
+}
+
 }  // namespace
 }  // namespace velmora::discovery

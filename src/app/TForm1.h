@@ -242,6 +242,7 @@ private:
     void serverListFilterChanged();
     void serverListSortChanged(int column, Qt::SortOrder order);
     void showServerDetails();
+    QString ruleName(std::string_view key) const;
     QString columnCaption(const discovery::StatusColumn& column) const;
     void serverDetailsMayHaveChanged();
     void serverListMenu(const QPoint& at);

@@ -10,7 +10,9 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
+
 #include <QTreeView>
+#include <functional>
 
 #include <algorithm>
 #include <set>
@@ -100,6 +102,24 @@ void FillTable(QTableWidget& table, const QStringList& captions,
     }
 }
 
+// The rules the game is known to send under readable names, the key the server sent in each
+// name's tip; other keys as they came.
+void NameRules(QTableWidget& table, const std::vector<std::string>& keys,
+               const std::function<QString(std::string_view)>& nameOf) {
+    for (int row = 0; row < table.rowCount() && row < static_cast<int>(keys.size()); ++row) {
+        QTableWidgetItem* item = table.item(row, 0);
+        const std::string& key = keys[static_cast<std::size_t>(row)];
+        const QString name = nameOf(key);
+        if (!item || name.isEmpty()) {
+            continue;
+        }
+        if (item->text() != name) {
+            item->setText(name);
+        }
+        item->setToolTip(ToUi(key));
+    }
+}
+
 // The players whose names hold the text looked for are shown in bold.
 void MarkPlayers(QTableWidget& table, const discovery::StatusTable& players, const QString& text) {
     const auto name = discovery::PlayerNameField(players);
@@ -131,6 +151,11 @@ std::optional<int> StoredNumber(const std::string& text) {
 
 void TForm1::setUpServerList() {
     lv1->setModel(&serverView());
+    // The details' rows as tall as the list's.
+    for (QTableWidget* table : {tblPlayers, tblTeams, tblRules}) {
+        table->verticalHeader()->setMinimumSectionSize(0);
+        table->verticalHeader()->setDefaultSectionSize(lv1->fontMetrics().height() + 4);
+    }
     // A selected row in white on dark blue, readable whatever the rows hold, also while
     // another control has the focus.
     const auto readableSelection = [](QWidget& view) {
@@ -343,6 +368,20 @@ void TForm1::serverListSortChanged(int column, Qt::SortOrder order) {
                  order == Qt::DescendingOrder ? "1" : "0");
 }
 
+// A rule's readable name in the window's language, or nothing for a key the game is not known
+// to send.
+QString TForm1::ruleName(std::string_view key) const {
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {"hostname", "RuleHostname"},     {"mapname", "RuleMapname"},
+        {"gamever", "RuleGamever"},       {"numplayers", "RuleNumplayers"},
+        {"maxplayers", "RuleMaxplayers"}, {"gametype", "RuleGametype"},
+        {"gamemode", "RuleGamemode"},     {"password", "RulePassword"},
+        {"hostport", "RuleHostport"},     {"dedicated", "RuleDedicated"},
+    };
+    const std::string_view text = TextKeyOf(kNames, key);
+    return text.empty() ? QString() : saidByKey(text).value_or(QString());
+}
+
 // A column of the details: the known ones under the window's captions, others by their name.
 QString TForm1::columnCaption(const discovery::StatusColumn& column) const {
     switch (column.kind) {
@@ -406,9 +445,19 @@ void TForm1::showServerDetails() {
     }
     const bool askForWhole = !sameServer && entry.cut;
     shownDetails_ = {entry.key, entry.datagram, true};
-    const discovery::ServerStatus status = discovery::DecodeServerStatus(std::string_view(
+    discovery::ServerStatus status = discovery::DecodeServerStatus(std::string_view(
         shownDetails_.reply.constData(), static_cast<std::size_t>(shownDetails_.reply.size())));
-    const auto playerColumns = discovery::PlayerColumns(status.players);
+    discovery::SortPlayersByScore(status.players);
+    auto playerColumns = discovery::PlayerColumns(status.players);
+    // A mode without teams (deathmatch) shows none.
+    const std::string_view deathmatch = server::ModeCode(server::Deathmatch);
+    const bool teamless = entry.reply.type == deathmatch;
+    if (teamless) {
+        std::erase_if(playerColumns, [](const discovery::StatusColumn& column) {
+            return column.kind == discovery::StatusColumnKind::Team;
+        });
+    }
+    tabServerDetails->setTabVisible(tabServerDetails->indexOf(tsTeams), !teamless);
     const auto teamColumns = discovery::TeamColumns(status.teams);
     const auto captions = [this](const std::vector<discovery::StatusColumn>& columns) {
         QStringList texts;
@@ -421,6 +470,10 @@ void TForm1::showServerDetails() {
     for (const auto& [key, value] : status.rules) {
         rules.push_back({key, value});
     }
+    std::vector<std::string> ruleKeys;
+    for (auto& rule : rules) {
+        ruleKeys.push_back(rule[0]);
+    }
     for (QTableWidget* table : {tblPlayers, tblTeams, tblRules}) {
         if (!sameServer) {
             table->clearSelection();
@@ -432,6 +485,7 @@ void TForm1::showServerDetails() {
     FillTable(*tblTeams, captions(teamColumns), ShownRows(status.teams, teamColumns, {}));
     MarkPlayers(*tblPlayers, status.players, edtPlayerFilter->text().trimmed());
     FillTable(*tblRules, {said("RulesKey"), said("RulesValue")}, rules);
+    NameRules(*tblRules, ruleKeys, [this](std::string_view key) { return ruleName(key); });
     if (!sameServer) {
         tblPlayers->resizeColumnsToContents();
         tblTeams->resizeColumnsToContents();

@@ -403,6 +403,16 @@ inline constexpr WindowText kWindowTexts[] = {
     {"ChoiceYes", "Да", "Yes"},
     {"ChoiceNo", "Нет", "No"},
     {"ChoiceWaitForSlot", "Ждать места", "Wait for a slot"},
+    {"RuleHostname", "Имя сервера", "Host name"},
+    {"RuleMapname", "Карта", "Map"},
+    {"RuleGamever", "Версия игры", "Game version"},
+    {"RuleNumplayers", "Игроков", "Players"},
+    {"RuleMaxplayers", "Мест", "Places"},
+    {"RuleGametype", "Тип игры", "Game type"},
+    {"RuleGamemode", "Режим", "Mode"},
+    {"RulePassword", "Пароль", "Password"},
+    {"RuleHostport", "Порт игры", "Game port"},
+    {"RuleDedicated", "Выделенный сервер", "Dedicated server"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

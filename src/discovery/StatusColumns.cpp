@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <utility>
 
 namespace velmora::discovery {
@@ -47,6 +48,31 @@ std::vector<StatusColumn> PlayerColumns(const StatusTable& players) {
                              {"deaths_", StatusColumnKind::Deaths},
                              {"ping_", StatusColumnKind::Ping},
                              {"team_", StatusColumnKind::Team}});
+}
+
+void SortPlayersByScore(StatusTable& players) {
+    const auto field = std::find(players.fields.begin(), players.fields.end(), "score_");
+    if (field == players.fields.end()) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(field - players.fields.begin());
+    const auto score = [index](const std::vector<std::string>& row) -> std::optional<long long> {
+        if (index >= row.size()) {
+            return std::nullopt;
+        }
+        const std::string& text = row[index];
+        long long value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size() && !text.empty()
+                   ? std::optional<long long>(value)
+                   : std::nullopt;
+    };
+    std::stable_sort(players.rows.begin(), players.rows.end(),
+                     [&score](const auto& a, const auto& b) {
+                         const auto left = score(a);
+                         const auto right = score(b);
+                         return left && (!right || *left > *right);
+                     });
 }
 
 std::vector<StatusColumn> TeamColumns(const StatusTable& teams) {

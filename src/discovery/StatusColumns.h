@@ -23,6 +23,10 @@ struct StatusColumn {
 // The players' columns: name ("player_"), score, deaths, ping, team, then the rest.
 std::vector<StatusColumn> PlayerColumns(const StatusTable& players);
 
+// The players in the order of their scores, the highest first; a score that is no number comes
+// last, and players of one score keep the reply's order.
+void SortPlayersByScore(StatusTable& players);
+
 // The teams' columns: name ("team_t"), score ("score_t"), then the rest.
 std::vector<StatusColumn> TeamColumns(const StatusTable& teams);
 
