@@ -177,6 +177,7 @@ TEST_F(ServerBrowserTest, EachRowShowsItsCountryAndTheCountryChoiceKeepsToOne) {
         const char* named;  // the tip's last line
         bool flag;
     };
+    QList<QIcon> shownIcons;
     const Case cases[] = {
         {"Google", "US", "Соединённые штаты", true},
         {"Yandex", "RU", "Российская Федерация", true},
@@ -192,14 +193,19 @@ TEST_F(ServerBrowserTest, EachRowShowsItsCountryAndTheCountryChoiceKeepsToOne) {
         EXPECT_EQ(host.data(Qt::ToolTipRole).toString().split('\n').last(),
                   QString::fromUtf8(c.named))
             << c.host;
-        // A row without a flag keeps a flag's room, so that the names line up.
-        const QIcon shown = host.data(Qt::DecorationRole).value<QIcon>();
         const QIcon flag = Countries::Carried().flagOf(QString::fromUtf8(c.country));
         EXPECT_EQ(!flag.isNull(), c.flag) << c.host;
-        EXPECT_EQ(shown.cacheKey(),
-                  c.flag ? flag.cacheKey() : Countries::Carried().noFlag().cacheKey())
-            << c.host;
+        shownIcons << host.data(Qt::DecorationRole).value<QIcon>();
     }
+
+    // Each flag its own picture; a row without one keeps a flag's room, so that the names line
+    // up.
+    ASSERT_EQ(shownIcons.size(), 4);
+    for (const QIcon& icon : shownIcons) {
+        EXPECT_EQ(icon.actualSize(QSize(64, 64)), shownIcons[0].actualSize(QSize(64, 64)));
+    }
+    EXPECT_NE(shownIcons[0].cacheKey(), shownIcons[1].cacheKey());
+    EXPECT_EQ(shownIcons[2].cacheKey(), shownIcons[3].cacheKey());
 
     w.cbCountry->setCurrentIndex(w.cbCountry->findText("Российская Федерация"));
     EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Yandex"});
@@ -616,6 +622,37 @@ TEST_F(ServerBrowserTest, AFullServersQuestionOffersToWaitForASlot) {
     EXPECT_EQ(w.browser().watchOf(0), ServerBrowser::WatchAim::Join);
     EXPECT_EQ(w.lblStatus->text(),
               "Слежу за сервером «Full»: войду, когда на нём освободится место.");
+}
+
+// A favourite's row has a star; Ctrl+D and the row's menu keep a server as a favourite and take
+// it back out.
+TEST_F(ServerBrowserTest, AFavouritesRowHasAStarAndAKeyOrTheMenuTogglesIt) {
+    TForm1& w = startSearching();
+    network.receive(ServerReplyBytes({"Alpha", "mp_pool", "1.0", "1", "32"}), "10.0.0.1");
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    w.lv1->setFocus();
+    select(w, 0);
+    const auto icon = [&w] {
+        return w.lv1->model()->index(0, Column::Host).data(Qt::DecorationRole).value<QIcon>();
+    };
+    const qint64 plain = icon().cacheKey();
+    EXPECT_TRUE(MenuEntries(w, 0).contains("Добавить в избранные"));
+    QApplication::setActiveWindow(&w);
+    w.lv1->setFocus();
+    QTest::keyClick(w.lv1, Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(w.lst5->count(), 1);
+    EXPECT_NE(icon().cacheKey(), plain) << "starred";
+    EXPECT_TRUE(MenuEntries(w, 0).contains("Убрать из избранного"));
+    PickFromMenu(w, 0, "Убрать из избранного");
+    EXPECT_EQ(w.lst5->count(), 0);
+    EXPECT_EQ(icon().cacheKey(), plain);
+    EXPECT_EQ(read("ServerTabs", "Alpha"), "<absent>");
+    QApplication::setActiveWindow(&w);
+    w.lv1->setFocus();
+    QTest::keyClick(w.lv1, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(w.lst5->count(), 1);
 }
 
 // An empty list says what to do to fill it, and steps aside for the first server.

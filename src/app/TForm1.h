@@ -200,6 +200,8 @@ private:
     void refreshWholeList();
     void goToServerFilter();
     void copySelectedAddress();
+    void toggleFavouriteOfSelected();
+    void removeFavouritesOfRow(int server);
     void showJoinButton();
     void edt18ReturnPressed();
     void btn10Click();

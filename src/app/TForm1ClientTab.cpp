@@ -236,7 +236,9 @@ void TForm1::addFavouriteOfRow(int server) {
             address += ":" + std::to_string(entry.queryPort);
         }
     }
-    addFavourite(entry.reply.host, address);
+    const std::string name = entry.reply.host;
+    addFavourite(name, address);
+    browser_->favouriteIsRow({name, address}, server);
 }
 
 void TForm1::addFavourite(const std::string& name, const std::string& address) {

@@ -171,7 +171,8 @@ void TForm1::connectHandlers() {
         });
     }
     // The list's keys: F5 asks the selected servers again, Ctrl+F5 the whole list, Ctrl+F goes to
-    // the filter, Ctrl+C on a row copies its address.
+    // the filter; on a row, Ctrl+C copies its address and Ctrl+D keeps it as a favourite or no
+    // longer.
     const std::pair<QKeySequence, void (TForm1::*)()> keys[] = {
         {QKeySequence(Qt::Key_F5), &TForm1::btnRefreshClick},
         {QKeySequence(Qt::CTRL | Qt::Key_F5), &TForm1::refreshWholeList},
@@ -182,6 +183,9 @@ void TForm1::connectHandlers() {
     }
     bind(new QShortcut(QKeySequence::Copy, lv1, nullptr, nullptr, Qt::WidgetShortcut),
          &QShortcut::activated, &TForm1::copySelectedAddress);
+    bind(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), lv1, nullptr, nullptr,
+                       Qt::WidgetShortcut),
+         &QShortcut::activated, &TForm1::toggleFavouriteOfSelected);
     connect(lv1, &QTreeView::customContextMenuRequested, this,
             [this](const QPoint& at) { serverListMenu(at); });
     connect(&network_, &discovery::Network::datagramReceived, this,

@@ -816,6 +816,32 @@ void TForm1::goToServerFilter() {
     edtServerFilter->selectAll();
 }
 
+// Ctrl+D: the selected server kept as a favourite, or no longer.
+void TForm1::toggleFavouriteOfSelected() {
+    if (const int server = currentServer(); server >= 0) {
+        if (browser_->favouritesOf(server).empty()) {
+            addFavouriteOfRow(server);
+        } else {
+            removeFavouritesOfRow(server);
+        }
+    }
+}
+
+// The favourites whose row it is leave the favourites, as the favourites' Delete button takes
+// them; the row stays until the next search.
+void TForm1::removeFavouritesOfRow(int server) {
+    const std::vector<Favourite> favourites = browser_->favouritesOf(server);
+    for (int line = lst5->count() - 1; line >= 0; --line) {
+        const std::string address = FromUi(lst5->item(line)->data(Qt::UserRole).toString());
+        if (std::any_of(favourites.begin(), favourites.end(),
+                        [&address](const Favourite& each) { return each.address == address; })) {
+            lst5->setCurrentRow(line);
+            removeEntriesWithValue(settings::kServerTabs, *lst5);
+        }
+    }
+    giveFavouritesToBrowser();
+}
+
 void TForm1::copySelectedAddress() {
     if (const int server = currentServer(); server >= 0) {
         QApplication::clipboard()->setText(addressOfRow(server));
@@ -862,8 +888,13 @@ void TForm1::serverListMenu(const QPoint& at) {
                        act([this](int row) { watchServer(row, ServerBrowser::WatchAim::Join); }))
             ->setEnabled(!portTaken_);
     }
-    menu.addAction(said("MenuAddFavourite"), this,
-                   act([this](int row) { addFavouriteOfRow(row); }));
+    if (browser_->favouritesOf(server).empty()) {
+        menu.addAction(said("MenuAddFavourite"), this,
+                       act([this](int row) { addFavouriteOfRow(row); }));
+    } else {
+        menu.addAction(said("MenuRemoveFavourite"), this,
+                       act([this](int row) { removeFavouritesOfRow(row); }));
+    }
     menu.addSeparator();
     menu.addAction(said("MenuCopyAddress"), this,
                    [address] { QApplication::clipboard()->setText(address); });

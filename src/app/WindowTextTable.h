@@ -413,6 +413,7 @@ inline constexpr WindowText kWindowTexts[] = {
     {"RulePassword", "Пароль", "Password"},
     {"RuleHostport", "Порт игры", "Game port"},
     {"RuleDedicated", "Выделенный сервер", "Dedicated server"},
+    {"MenuRemoveFavourite", "Убрать из избранного", "Remove from favourites"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

@@ -1,7 +1,6 @@
 #include "app/browser/Countries.h"
 
 #include <QFile>
-#include <QPixmap>
 
 #include "discovery/ListAddressRule.h"
 #include "discovery/ServerQuery.h"
@@ -28,9 +27,6 @@ const Countries& Countries::Carried() {
 
 Countries::Countries() {
     InitCountryData();
-    QPixmap empty(16, 11);  // the flags' size
-    empty.fill(Qt::transparent);
-    noFlag_ = QIcon(empty);
     const QByteArray table = Resource(QStringLiteral("countries.bin"));
     table_ = discovery::CountryTable::Read(
         std::string_view(table.constData(), static_cast<std::size_t>(table.size())));

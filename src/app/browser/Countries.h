@@ -29,8 +29,6 @@ public:
     QString nameOf(const QString& code, bool inRussian) const;
     // Its flag; a null icon where there is none.
     QIcon flagOf(const QString& code) const;
-    // An empty picture of a flag's size, so that a row without one lines up with the rest.
-    const QIcon& noFlag() const { return noFlag_; }
     // The codes of every country with a name.
     QStringList codes() const { return names_.keys(); }
     // When the location data was made, in seconds since 1970; 0 when there is none.
@@ -42,7 +40,6 @@ private:
     std::optional<discovery::CountryTable> table_;
     QHash<QString, QStringList> names_;  // the code's English and Russian names
     mutable QHash<QString, QIcon> flags_;
-    QIcon noFlag_;
 };
 
 }  // namespace velmora

@@ -55,6 +55,7 @@ ServerBrowser::ServerBrowser(discovery::Network& network, QObject* parent)
       listRefresh_(new QTimer(this)) {
     view_->setSourceModel(list_);
     list_->watched = [this](const discovery::ServerId& id) { return watches_.contains(id.key()); };
+    list_->favourite = [this](int row) { return !favouritesOf(row).empty(); };
     progressTimer_->setSingleShot(true);
     connect(progressTimer_, &QTimer::timeout, this, &ServerBrowser::sayProgress);
     connect(favouritesRefresh_, &QTimer::timeout, this,
@@ -67,6 +68,24 @@ ServerBrowser::~ServerBrowser() = default;
 
 void ServerBrowser::setFavourites(std::vector<Favourite> favourites) {
     favourites_.setFavourites(std::move(favourites));
+    list_->marksChanged();
+}
+
+void ServerBrowser::favouriteIsRow(const Favourite& favourite, int row) {
+    if (const auto& id = list_->server(row).id) {
+        favourites_.answered({favourite}, *id, true);
+        list_->marksChanged();
+    }
+}
+
+std::vector<Favourite> ServerBrowser::favouritesOf(int row) const {
+    std::vector<Favourite> found;
+    for (const Favourite& favourite : favourites_.favourites()) {
+        if (favourites_.rowOf(favourite) == row) {
+            found.push_back(favourite);
+        }
+    }
+    return found;
 }
 
 void ServerBrowser::setSearchOff() {
@@ -542,7 +561,7 @@ void ServerBrowser::watch(int row, WatchAim aim) {
     watch->lastAnswer = SteadyClock::now();
     connect(watch->timer, &QTimer::timeout, this, [this, key = *key] { watchTurn(key); });
     watch->timer->start(std::chrono::milliseconds(kWatchInterval).count());
-    list_->watchesChanged();
+    list_->marksChanged();
     watchTurn(*key);
 }
 
@@ -575,7 +594,7 @@ void ServerBrowser::dropWatch(std::uint64_t key) {
     found->second->queries->stop();
     found->second->queries.release()->deleteLater();
     watches_.erase(found);
-    list_->watchesChanged();
+    list_->marksChanged();
 }
 
 void ServerBrowser::stopWatching(int row) {

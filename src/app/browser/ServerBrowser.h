@@ -85,6 +85,10 @@ public:
     // The GameSpy port every target is asked on beside 5445. Checked when a round starts.
     void setGameSpyPort(std::string port) { gameSpyPort_ = std::move(port); }
     void setFavourites(std::vector<Favourite> favourites);
+    // The favourites that the row is the row of.
+    std::vector<Favourite> favouritesOf(int row) const;
+    // A favourite just made of a row that answered is that row's from now on.
+    void favouriteIsRow(const Favourite& favourite, int row);
     void setQueriesPerSecond(int perSecond) { pacer_.setRate(perSecond); }
     // The query port could not be had: nothing is queried, no timer runs.
     void setSearchOff();

@@ -2,13 +2,16 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "app/UiText.h"
@@ -56,6 +59,44 @@ QIcon DrawnIcon(const std::function<void(QPainter&)>& draw) {
         painter.end();
         icon.addPixmap(picture);
     }
+    return icon;
+}
+
+// The Host cell's picture: a star for a favourite (its room kept for the others, so that the
+// names line up), then the country's flag.
+QIcon HostIcon(const QString& country, bool favourite) {
+    static QHash<QString, QIcon> made;
+    const QIcon flag = Countries::Carried().flagOf(country);
+    const QString key =
+        (flag.isNull() ? QString() : country) + (favourite ? QStringLiteral("*") : QString());
+    if (const auto found = made.constFind(key); found != made.constEnd()) {
+        return *found;
+    }
+    QIcon icon;
+    for (const int scale : {1, 2, 3}) {
+        QPixmap picture(29 * scale, 11 * scale);
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (favourite) {
+            QPolygonF star;
+            for (int point = 0; point < 10; ++point) {
+                const double radius = point % 2 == 0 ? 5.4 : 2.3;
+                const double angle = -M_PI / 2 + point * M_PI / 5;
+                star << QPointF(5.5 + radius * std::cos(angle), 5.8 + radius * std::sin(angle));
+            }
+            painter.setPen(QPen(QColor(0x9a, 0x67, 0x00), 0.8));
+            painter.setBrush(QColor(0xf2, 0xb7, 0x05));
+            painter.drawPolygon(star);
+        }
+        if (!flag.isNull()) {
+            painter.drawPixmap(QRectF(13, 0, 16, 11), flag.pixmap(QSize(16, 11), scale), QRectF());
+        }
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    made.insert(key, icon);
     return icon;
 }
 
@@ -271,9 +312,9 @@ bool ServerListModel::isWatched(const Server& server) const {
     return watched && server.id && watched(*server.id);
 }
 
-void ServerListModel::watchesChanged() {
+void ServerListModel::marksChanged() {
     if (!servers_.empty()) {
-        emit dataChanged(index(0, Players), index(rowCount() - 1, Players),
+        emit dataChanged(index(0, Host), index(rowCount() - 1, Players),
                          {Qt::DecorationRole, Qt::ToolTipRole});
     }
 }
@@ -561,8 +602,7 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             if (column != Host) {
                 return {};
             }
-            const QIcon flag = Countries::Carried().flagOf(server.country);
-            return flag.isNull() ? Countries::Carried().noFlag() : flag;
+            return HostIcon(server.country, favourite && favourite(index.row()));
         }
         case PlainToolTips::CheckBoxToolTipRole:
             return column == Host ? QVariant(texts_.tick) : QVariant();

@@ -153,10 +153,12 @@ public:
                   const QString& address);
     void setStanding(int row, Standing standing);
 
-    // Which servers are watched for a free slot, as whoever watches them says; their Players
-    // cells show it. `watchesChanged` redraws those cells after a watch starts or ends.
+    // Which servers are watched for a free slot, and which rows are favourites', as whoever
+    // keeps them says: their Players cells show the one, their Host cells a star for the other.
+    // `marksChanged` redraws those cells after either changes.
     std::function<bool(const discovery::ServerId&)> watched;
-    void watchesChanged();
+    std::function<bool(int row)> favourite;
+    void marksChanged();
     void setQueryPing(int row, int milliseconds);
     // When the row's server last answered, for a row that waits for it again.
     void setLastAnswered(int row, const QDateTime& when);
