@@ -655,6 +655,42 @@ TEST_F(ServerBrowserTest, AFavouritesRowHasAStarAndAKeyOrTheMenuTogglesIt) {
     EXPECT_EQ(w.lst5->count(), 1);
 }
 
+// "Hide this server" takes a server out of the list, kept so across starts; the settings tab
+// lists the hidden ones, and restoring one brings it back.
+TEST_F(ServerBrowserTest, AHiddenServerStaysOutOfTheListUntilItIsRestored) {
+    writeSettings("GameDirectory=" + game.string() +
+                  "\r\n[GameSettings]\r\nGameServerPort=5447\r\n"
+                  "[HiddenServers]\r\nServer1=\"not a server\"\r\n");
+    TForm1& w = startSearching();
+    EXPECT_EQ(w.lstHidden->count(), 0) << "a line that names no server is left out";
+    network.receive(
+        ServerReplyBytes({"Spam", "mp_pool", "1.0", "1", "32", "dm", "dm", "0", "1", "5445"}),
+        "10.0.0.1");
+    network.receive(
+        ServerReplyBytes({"Real", "mp_pool", "1.0", "1", "32", "dm", "dm", "0", "1", "5445"}),
+        "10.0.0.2");
+    ASSERT_EQ(ShownColumn(w, Column::Host), (QStringList{"Real", "Spam"}));
+    PickFromMenu(w, 1, "Скрыть этот сервер");
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Real"});
+    EXPECT_EQ(Items(*w.lstHidden), QStringList{"10.0.0.1:5445 Spam"});
+    EXPECT_EQ(read("HiddenServers", "Server1"), "10.0.0.1:5445 Spam");
+    network.receive(
+        ServerReplyBytes({"Spam again", "mp_pool", "1.0", "1", "32", "dm", "dm", "0", "1", "5445"}),
+        "10.0.0.1");
+    EXPECT_EQ(ShownColumn(w, Column::Host), QStringList{"Real"}) << "whatever it calls itself";
+
+    TForm1& again = startSearching();
+    network.receive(
+        ServerReplyBytes({"Spam", "mp_pool", "1.0", "1", "32", "dm", "dm", "0", "1", "5445"}),
+        "10.0.0.1");
+    EXPECT_TRUE(ShownColumn(again, Column::Host).isEmpty()) << "still hidden after a restart";
+    again.lstHidden->item(0)->setSelected(true);
+    again.btnRestoreHidden->click();
+    EXPECT_EQ(again.lstHidden->count(), 0);
+    EXPECT_EQ(ShownColumn(again, Column::Host), QStringList{"Spam"});
+    EXPECT_EQ(read("HiddenServers", "Server1"), "<absent>");
+}
+
 // An empty list says what to do to fill it, and steps aside for the first server.
 TEST_F(ServerBrowserTest, AnEmptyListSaysWhatToDo) {
     TForm1& w = start();

@@ -237,6 +237,7 @@ void TForm1::FormCreate() {
         if (runLanguageSteps()) {
             fillControlsFromSettings();
             applyStartupEnabledStates();
+            loadHiddenServers();
             restoreServerListSettings();
             loadWineSettings();
             loadServerListSources();

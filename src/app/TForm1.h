@@ -202,6 +202,11 @@ private:
     void copySelectedAddress();
     void toggleFavouriteOfSelected();
     void removeFavouritesOfRow(int server);
+    std::set<std::uint64_t> hiddenServerKeys() const;
+    void loadHiddenServers();
+    void storeHiddenServers();
+    void hideServerOfRow(int server);
+    void btnRestoreHiddenClick();
     void showJoinButton();
     void edt18ReturnPressed();
     void btn10Click();

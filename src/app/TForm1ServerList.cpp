@@ -298,6 +298,9 @@ void TForm1::applyServerListTexts() {
     if (emptyListHint_) {
         emptyListHint_->setText(said("EmptyListHint"));
     }
+    grpHiddenServers->setTitle(said("HiddenServersTitle"));
+    btnRestoreHidden->setText(said("HiddenServersRestore"));
+    lstHidden->setAccessibleName(said("HiddenServersTitle"));
     btnJoin->setText(said("JoinButton"));
     btnJoin->setToolTip(said("JoinButtonTip"));
     btnRefresh->setText(said("Refresh"));
@@ -357,7 +360,7 @@ void TForm1::serverListFilterChanged() {
     serverView().setFilter({chkHideFull->isChecked(), chkHideEmpty->isChecked(),
                             chkHideLocked->isChecked(), sePingLimit->value(),
                             edtServerFilter->text(), edtPlayerFilter->text().trimmed(),
-                            cbCountry->currentData().toString()});
+                            cbCountry->currentData().toString(), hiddenServerKeys()});
     shownDetails_.reply.clear();  // the players that match are marked anew
     showServerDetails();
 }
@@ -816,6 +819,23 @@ void TForm1::goToServerFilter() {
     edtServerFilter->selectAll();
 }
 
+// "Hide this server": for a fake or spam server, out of the list until the player restores it.
+void TForm1::hideServerOfRow(int server) {
+    const ServerListModel::Server& entry = serverList().server(server);
+    if (!entry.id) {
+        return;
+    }
+    const std::string line = discovery::DottedIPv4(entry.id->address) + ':' +
+                             std::to_string(entry.id->gamePort) + ' ' + entry.reply.host;
+    if (hiddenServerKeys().contains(entry.id->key())) {
+        return;
+    }
+    auto* item = new QListWidgetItem(ToUi(line));
+    item->setData(Qt::UserRole, qulonglong(entry.id->key()));
+    lstHidden->addItem(item);
+    storeHiddenServers();
+}
+
 // Ctrl+D: the selected server kept as a favourite, or no longer.
 void TForm1::toggleFavouriteOfSelected() {
     if (const int server = currentServer(); server >= 0) {
@@ -895,6 +915,8 @@ void TForm1::serverListMenu(const QPoint& at) {
         menu.addAction(said("MenuRemoveFavourite"), this,
                        act([this](int row) { removeFavouritesOfRow(row); }));
     }
+    menu.addAction(said("MenuHideServer"), this, act([this](int row) { hideServerOfRow(row); }))
+        ->setEnabled(entry.id.has_value());
     menu.addSeparator();
     menu.addAction(said("MenuCopyAddress"), this,
                    [address] { QApplication::clipboard()->setText(address); });

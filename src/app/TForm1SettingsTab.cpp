@@ -18,7 +18,9 @@
 #include "app/WindowPlacement.h"
 #include "app/WindowTexts.h"
 #include "app/widgets/HelpBrowser.h"
+#include "discovery/ServerId.h"
 #include "discovery/ServerListSource.h"
+#include "discovery/ServerQuery.h"
 #include "gamefiles/CreatedFiles.h"
 #include "gamefiles/GameInstallation.h"
 #include "gamefiles/ServerFiles.h"
@@ -253,6 +255,7 @@ namespace {
 // sources of server lists.
 constexpr std::string_view kWineLineKey = "Line";
 constexpr std::string_view kServerListKey = "List";
+constexpr std::string_view kHiddenServerKey = "Server";
 
 std::string NumberedKey(std::string_view prefix, std::size_t line) {
     return std::string(prefix) + std::to_string(line);
@@ -475,6 +478,62 @@ void TForm1::checkServerListLines() {
     }
     lblServerListsCheck->setText(said("ServerListsRefused").arg(faults.join(QStringLiteral("; "))));
     lblServerListsCheck->setVisible(!faults.isEmpty());
+}
+
+// The servers the player hid, as the settings tab lists them.
+std::set<std::uint64_t> TForm1::hiddenServerKeys() const {
+    std::set<std::uint64_t> keys;
+    for (int line = 0; line < lstHidden->count(); ++line) {
+        keys.insert(lstHidden->item(line)->data(Qt::UserRole).toULongLong());
+    }
+    return keys;
+}
+
+// "ADDRESS:GAMEPORT NAME" a line, in the settings' code page; a line that names no server is
+// left out.
+void TForm1::loadHiddenServers() {
+    lstHidden->clear();
+    for (const auto& [number, line] :
+         StoredNumberedLines(settingsFile(), settings::kHiddenServers, kHiddenServerKey)) {
+        const std::string id = TextBefore(" ", line + " ");
+        const std::size_t colon = id.find(':');
+        const auto address = discovery::ParseIPv4(id.substr(0, colon));
+        // The game port, or 0 for a server that reported none and was heard on a port not known.
+        const std::string port = colon == std::string::npos ? std::string() : id.substr(colon + 1);
+        std::uint16_t gamePort = 0;
+        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), gamePort);
+        if (!address || port.empty() || error != std::errc() || end != port.data() + port.size()) {
+            continue;
+        }
+        auto* item = new QListWidgetItem(ToUi(line));
+        item->setData(Qt::UserRole, qulonglong(discovery::ServerId{*address, gamePort}.key()));
+        lstHidden->addItem(item);
+    }
+}
+
+// The list as it stands, into the settings: a line a server.
+void TForm1::storeHiddenServers() {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (int line = 0; line < lstHidden->count(); ++line) {
+        lines.emplace_back(NumberedKey(kHiddenServerKey, static_cast<std::size_t>(line) + 1),
+                           '"' + FromUi(lstHidden->item(line)->text()) + '"');
+    }
+    Lines keys;
+    IniReadSection(settingsFile(), settings::kHiddenServers, keys);
+    for (const std::string& key : keys) {
+        IniDeleteKey(settingsFile(), settings::kHiddenServers, key);
+    }
+    if (!lines.empty()) {
+        writeSettings(settings::kHiddenServers, lines);
+    }
+    serverListFilterChanged();
+}
+
+void TForm1::btnRestoreHiddenClick() {
+    for (QListWidgetItem* item : lstHidden->selectedItems()) {
+        delete item;
+    }
+    storeHiddenServers();
 }
 
 }  // namespace velmora

@@ -414,6 +414,9 @@ inline constexpr WindowText kWindowTexts[] = {
     {"RuleHostport", "Порт игры", "Game port"},
     {"RuleDedicated", "Выделенный сервер", "Dedicated server"},
     {"MenuRemoveFavourite", "Убрать из избранного", "Remove from favourites"},
+    {"MenuHideServer", "Скрыть этот сервер", "Hide this server"},
+    {"HiddenServersTitle", "Скрытые серверы", "Hidden servers"},
+    {"HiddenServersRestore", "Вернуть в список", "Restore to the list"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

@@ -17,6 +17,8 @@ inline constexpr std::string_view kLocalNetSegments = "LocalNetSegments";
 inline constexpr std::string_view kWineEnvironment = "WineEnvironment";
 // The sources of the Internet search's lists of servers, one a key: List1, List2 and so on.
 inline constexpr std::string_view kServerLists = "ServerLists";
+// Servers the player hid from the list: "Server1", … each "ADDRESS:GAMEPORT NAME".
+inline constexpr std::string_view kHiddenServers = "HiddenServers";
 
 inline std::filesystem::path SettingsFilePath(const std::filesystem::path& appFolder) {
     return appFolder / kFileName;

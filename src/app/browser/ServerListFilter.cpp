@@ -76,6 +76,9 @@ bool ServerListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& /*sour
     if (filter_.hideLocked && server.reply.password == "1") {
         return false;
     }
+    if (server.id && filter_.hidden.contains(server.id->key())) {
+        return false;
+    }
     if (!filter_.country.isEmpty() && server.country != filter_.country) {
         return false;
     }

@@ -3,6 +3,8 @@
 #include <QSortFilterProxyModel>
 #include <QString>
 
+#include <cstdint>
+#include <set>
 #include <string>
 
 namespace velmora {
@@ -14,13 +16,14 @@ bool PlayerNameHolds(const std::string& name, const QString& text);
 // What the player hides from the server list. Hidden rows stay in the list: a new reply can show
 // them again, and changing the filter brings them back.
 struct ServerFilter {
-    bool hideFull = false;    // as many players as places
-    bool hideEmpty = false;   // no players
-    bool hideLocked = false;  // a password is needed (Pwd "1")
-    int maxPing = 0;          // rows whose ping is known and higher are hidden; 0: any
-    QString text;             // must occur in the host name or the map, in any letter case
-    QString player;           // must occur in a player's name, in any letter case
-    QString country;          // the servers' country code, or Countries::kLan; empty: any
+    bool hideFull = false;           // as many players as places
+    bool hideEmpty = false;          // no players
+    bool hideLocked = false;         // a password is needed (Pwd "1")
+    int maxPing = 0;                 // rows whose ping is known and higher are hidden; 0: any
+    QString text;                    // must occur in the host name or the map, in any letter case
+    QString player;                  // must occur in a player's name, in any letter case
+    QString country;                 // the servers' country code, or Countries::kLan; empty: any
+    std::set<std::uint64_t> hidden;  // servers the player hid, by their ServerId's key
 };
 
 // The server list as the view shows it: sorted by the chosen column, by default the host names in
