@@ -691,6 +691,50 @@ TEST_F(ServerBrowserTest, AHiddenServerStaysOutOfTheListUntilItIsRestored) {
     EXPECT_EQ(read("HiddenServers", "Server1"), "<absent>");
 }
 
+// Friends: a server where one plays is marked and names them, the friend shows in bold among the
+// players, and a friend who comes onto a listed server is told of on the desktop, once a minute
+// at most.
+TEST_F(ServerBrowserTest, AFriendsServerIsMarkedAndTheirComingIsTold) {
+    writeSettings("GameDirectory=" + game.string() +
+                  "\r\n[GameSettings]\r\nGameServerPort=5447\r\n"
+                  "[Friends]\r\nFriend1=\"Ivan\"\r\n");
+    TForm1& w = startSearching();
+    EXPECT_EQ(w.txtFriends->toPlainText(), "Ivan");
+    const auto reply = [](bool withIvan) {
+        using namespace std::string_literals;
+        const std::string players =
+            withIvan
+                ? "\0\0\x02"s + "player_\0score_\0\0"s + "Petr\0"s + "3\0"s + "ivan\0"s + "5\0"s
+                : "\0\0\x01"s + "player_\0score_\0\0"s + "Petr\0"s + "3\0"s;
+        return ServerReplyBytes(
+                   {"Arena", "mp_pool", "1.0", "2", "32", "dm", "dm", "0", "1", "5445"}) +
+               QByteArray::fromStdString(players);
+    };
+    network.receive(reply(true), "10.0.0.1");
+    const QModelIndex host = w.lv1->model()->index(0, Column::Host);
+    EXPECT_TRUE(host.data(Qt::FontRole).value<QFont>().bold()) << "marked";
+    EXPECT_TRUE(host.data(Qt::ToolTipRole).toString().contains("Здесь друзья: ivan"))
+        << host.data(Qt::ToolTipRole).toString().toStdString();
+    EXPECT_TRUE(dialogs.notifications.isEmpty()) << "found by the search, not come";
+    select(w, 0);
+    ASSERT_EQ(w.tblPlayers->rowCount(), 2);
+    EXPECT_EQ(w.tblPlayers->item(0, 0)->text(), "ivan");
+    EXPECT_TRUE(w.tblPlayers->item(0, 0)->font().bold());
+    EXPECT_FALSE(w.tblPlayers->item(1, 0)->font().bold());
+
+    network.receive(reply(false), "10.0.0.1");
+    EXPECT_FALSE(host.data(Qt::FontRole).value<QFont>().bold());
+    network.receive(reply(true), "10.0.0.1");
+    EXPECT_EQ(dialogs.notifications, QStringList{"ivan играет на сервере «Arena»"});
+    network.receive(reply(false), "10.0.0.1");
+    network.receive(reply(true), "10.0.0.1");
+    EXPECT_EQ(dialogs.notifications.size(), 1) << "once a minute at most";
+
+    w.txtFriends->setPlainText("Olga\nPetr");
+    EXPECT_EQ(read("Friends", "Friend1"), "Olga");
+    EXPECT_EQ(read("Friends", "Friend2"), "Petr");
+}
+
 // An empty list says what to do to fill it, and steps aside for the first server.
 TEST_F(ServerBrowserTest, AnEmptyListSaysWhatToDo) {
     TForm1& w = start();

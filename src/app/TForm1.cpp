@@ -238,6 +238,7 @@ void TForm1::FormCreate() {
             fillControlsFromSettings();
             applyStartupEnabledStates();
             loadHiddenServers();
+            loadFriends();
             restoreServerListSettings();
             loadWineSettings();
             loadServerListSources();

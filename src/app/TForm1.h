@@ -207,6 +207,10 @@ private:
     void storeHiddenServers();
     void hideServerOfRow(int server);
     void btnRestoreHiddenClick();
+    void loadFriends();
+    void txtFriendsChange();
+    void giveFriendsToBrowser();
+    void friendCame(const QString& name, const QString& host);
     void showJoinButton();
     void edt18ReturnPressed();
     void btn10Click();

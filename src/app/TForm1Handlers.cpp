@@ -146,6 +146,7 @@ void TForm1::connectHandlers() {
     });
     bind(btnJoin, &QPushButton::clicked, &TForm1::btnJoinClick);
     bind(btnRestoreHidden, &QPushButton::clicked, &TForm1::btnRestoreHiddenClick);
+    bind(txtFriends, &QPlainTextEdit::textChanged, &TForm1::txtFriendsChange);
     bind(lv1->selectionModel(), &QItemSelectionModel::selectionChanged, &TForm1::showJoinButton);
     bind(&serverView(), &QAbstractItemModel::modelReset, &TForm1::showJoinButton);
     bind(&serverView(), &QAbstractItemModel::rowsRemoved, &TForm1::showJoinButton);

@@ -120,13 +120,15 @@ void NameRules(QTableWidget& table, const std::vector<std::string>& keys,
     }
 }
 
-// The players whose names hold the text looked for are shown in bold.
-void MarkPlayers(QTableWidget& table, const discovery::StatusTable& players, const QString& text) {
+// The players whose names hold the text looked for, and the player's friends, are shown in bold.
+void MarkPlayers(QTableWidget& table, const discovery::StatusTable& players, const QString& text,
+                 const QStringList& friends) {
     const auto name = discovery::PlayerNameField(players);
     for (int row = 0; row < table.rowCount(); ++row) {
         const auto& values = players.rows[static_cast<std::size_t>(row)];
-        const bool match = !text.isEmpty() && name && *name < values.size() &&
-                           PlayerNameHolds(values[*name], text);
+        const bool named = name && *name < values.size();
+        const bool match = named && ((!text.isEmpty() && PlayerNameHolds(values[*name], text)) ||
+                                     friends.contains(ToUi(values[*name]), Qt::CaseInsensitive));
         for (int cell = 0; cell < table.columnCount(); ++cell) {
             if (QTableWidgetItem* item = table.item(row, cell);
                 item && item->font().bold() != match) {
@@ -281,6 +283,7 @@ void TForm1::applyServerListTexts() {
     standing.locked = said("PasswordNeededTip");
     standing.full = said("ServerFullTip");
     standing.watched = said("WatchedTip");
+    standing.friendsHere = said("FriendsHereTip");
     standing.maps = mapNames_;
     for (int mode = 0; mode < server::kGameModes && mode < cbb1->count(); ++mode) {
         const std::string_view code = server::ModeCode(mode);
@@ -301,6 +304,10 @@ void TForm1::applyServerListTexts() {
     grpHiddenServers->setTitle(said("HiddenServersTitle"));
     btnRestoreHidden->setText(said("HiddenServersRestore"));
     lstHidden->setAccessibleName(said("HiddenServersTitle"));
+    grpFriends->setTitle(said("FriendsTitle"));
+    txtFriends->setPlaceholderText(said("FriendsLabel"));
+    txtFriends->setAccessibleName(said("FriendsTitle"));
+    txtFriends->setToolTip(said("FriendsLabel"));
     btnJoin->setText(said("JoinButton"));
     btnJoin->setToolTip(said("JoinButtonTip"));
     btnRefresh->setText(said("Refresh"));
@@ -486,7 +493,7 @@ void TForm1::showServerDetails() {
     FillTable(*tblPlayers, captions(playerColumns),
               ShownRows(status.players, playerColumns, status.teams));
     FillTable(*tblTeams, captions(teamColumns), ShownRows(status.teams, teamColumns, {}));
-    MarkPlayers(*tblPlayers, status.players, edtPlayerFilter->text().trimmed());
+    MarkPlayers(*tblPlayers, status.players, edtPlayerFilter->text().trimmed(), entry.friends);
     FillTable(*tblRules, {said("RulesKey"), said("RulesValue")}, rules);
     NameRules(*tblRules, ruleKeys, [this](std::string_view key) { return ruleName(key); });
     if (!sameServer) {
@@ -590,6 +597,9 @@ void TForm1::connectBrowser() {
         runGuarded([&] { searchProgressed(progress); });
     };
     browser_->searchRunningChanged = [this](bool running) { showSearchButton(running); };
+    browser_->friendCame = [this](const QString& name, const QString& host, int) {
+        runGuarded([&] { friendCame(name, host); });
+    };
     browser_->nameNotFound = [this](const std::string& name, const QString& error, bool inBox) {
         runGuarded([&] { nameNotFound(name, error, inBox); });
     };
@@ -771,6 +781,12 @@ void TForm1::slotFreed(int server, const QString& host, ServerBrowser::WatchAim 
         pendingJoin_ = serverList().server(server).key;
         QTimer::singleShot(0, this, [this] { joinWhenNoQuestion(pendingJoin_); });
     }
+}
+
+// A friend came onto a listed server: said on the desktop, seen while the window is behind
+// others.
+void TForm1::friendCame(const QString& name, const QString& host) {
+    dialogs_.notify(QStringLiteral("Velmora"), said("FriendCame").arg(name, host));
 }
 
 void TForm1::joinWhenNoQuestion(std::uint64_t row) {

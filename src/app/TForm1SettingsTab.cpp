@@ -256,6 +256,7 @@ namespace {
 constexpr std::string_view kWineLineKey = "Line";
 constexpr std::string_view kServerListKey = "List";
 constexpr std::string_view kHiddenServerKey = "Server";
+constexpr std::string_view kFriendKey = "Friend";
 
 std::string NumberedKey(std::string_view prefix, std::size_t line) {
     return std::string(prefix) + std::to_string(line);
@@ -534,6 +535,30 @@ void TForm1::btnRestoreHiddenClick() {
         delete item;
     }
     storeHiddenServers();
+}
+
+// The players to follow, a name a line; the browser looks for them in every reply.
+void TForm1::loadFriends() {
+    const QSignalBlocker blocker(txtFriends);
+    txtFriends->setPlainText(storedLinesOf(settings::kFriends, kFriendKey).join(QLatin1Char('\n')));
+    giveFriendsToBrowser();
+}
+
+void TForm1::txtFriendsChange() {
+    storeLinesOf(settings::kFriends, kFriendKey, *txtFriends);
+    giveFriendsToBrowser();
+}
+
+void TForm1::giveFriendsToBrowser() {
+    QStringList names;
+    for (const QString& line : txtFriends->toPlainText().split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty()) {
+            names << line.trimmed();
+        }
+    }
+    browser_->setFriends(names);
+    shownDetails_.reply.clear();  // the friends among the players are marked anew
+    showServerDetails();
 }
 
 }  // namespace velmora

@@ -417,6 +417,14 @@ inline constexpr WindowText kWindowTexts[] = {
     {"MenuHideServer", "Скрыть этот сервер", "Hide this server"},
     {"HiddenServersTitle", "Скрытые серверы", "Hidden servers"},
     {"HiddenServersRestore", "Вернуть в список", "Restore to the list"},
+    {"FriendsTitle", "Друзья", "Friends"},
+    {"FriendsLabel",
+     "Имена игроков, за которыми следить, по одному в строке: серверы, где они играют, выделены, а "
+     "о друге, зашедшем на сервер из списка, скажет уведомление.",
+     "Names of players to follow, one a line: the servers they play on are marked, and a "
+     "notification says when a friend comes onto a listed server."},
+    {"FriendsHereTip", "Здесь друзья: %1", "Friends here: %1"},
+    {"FriendCame", "%1 играет на сервере «%2»", "%1 is playing on \"%2\""},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

@@ -19,6 +19,8 @@ inline constexpr std::string_view kWineEnvironment = "WineEnvironment";
 inline constexpr std::string_view kServerLists = "ServerLists";
 // Servers the player hid from the list: "Server1", … each "ADDRESS:GAMEPORT NAME".
 inline constexpr std::string_view kHiddenServers = "HiddenServers";
+// Players to follow: "Friend1", … each a name.
+inline constexpr std::string_view kFriends = "Friends";
 
 inline std::filesystem::path SettingsFilePath(const std::filesystem::path& appFolder) {
     return appFolder / kFileName;

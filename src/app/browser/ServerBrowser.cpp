@@ -11,6 +11,7 @@
 #include "discovery/QueryRound.h"
 #include "discovery/ServerQuery.h"
 #include "discovery/ServerReply.h"
+#include "discovery/ServerStatus.h"
 
 namespace velmora {
 
@@ -482,7 +483,12 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
     if (waiting < 0 && !claim.listed.empty()) {
         waiting = list_->rowWaitingAs(claim.listed.front());
     }
+    const int before = list_->rowOf(sender.id);
+    const bool wasListed = before >= 0 && list_->server(before).answered();
     const int row = list_->merge(std::move(reply), datagram, sender, waiting, listRound_);
+    if (row >= 0 && !friends_.isEmpty()) {
+        lookForFriends(row, wasListed, bytes);
+    }
     favourites_.answered(claim.favourites, sender.id, row >= 0);
     if (row >= 0) {
         pingServer(row, from);
@@ -502,6 +508,46 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
     }
     if (rowsChanged) {
         rowsChanged();
+    }
+}
+
+// The friends among the reply's players are the row's; one who was not on a server the list
+// held already is told of, once a minute at most.
+void ServerBrowser::lookForFriends(int row, bool wasListed, std::string_view datagram) {
+    const discovery::ServerStatus status = discovery::DecodeServerStatus(datagram);
+    const auto nameField = discovery::PlayerNameField(status.players);
+    QStringList here;
+    if (nameField) {
+        for (const auto& player : status.players.rows) {
+            if (*nameField >= player.size()) {
+                continue;
+            }
+            const QString name = ToUi(player[*nameField]);
+            for (const QString& friendName : friends_) {
+                if (name.compare(friendName, Qt::CaseInsensitive) == 0 && !here.contains(name)) {
+                    here << name;
+                }
+            }
+        }
+    }
+    const QStringList before = list_->server(row).friends;
+    list_->setFriends(row, here);
+    if (!wasListed || !friendCame) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const QString host = list_->server(row).host;
+    for (const QString& name : here) {
+        if (before.contains(name, Qt::CaseInsensitive)) {
+            continue;
+        }
+        auto& told = friendToldAt_[name.toLower()];
+        if (told != std::chrono::steady_clock::time_point() &&
+            now - told < std::chrono::minutes(1)) {
+            continue;
+        }
+        told = now;
+        friendCame(name, host, row);
     }
 }
 

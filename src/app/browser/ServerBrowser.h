@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QStringList>
 
 #include <chrono>
 #include <exception>
@@ -85,6 +86,9 @@ public:
     // The GameSpy port every target is asked on beside 5445. Checked when a round starts.
     void setGameSpyPort(std::string port) { gameSpyPort_ = std::move(port); }
     void setFavourites(std::vector<Favourite> favourites);
+    // The players to follow, by name in any letter case.
+    void setFriends(const QStringList& names) { friends_ = names; }
+
     // The favourites that the row is the row of.
     std::vector<Favourite> favouritesOf(int row) const;
     // A favourite just made of a row that answered is that row's from now on.
@@ -141,6 +145,9 @@ public:
     // the player (a question, a join) waits until the handling is over.
     std::function<void(int row, const QString& host, WatchAim aim)> slotFreed;
     std::function<void(const QString& host)> watchGaveUp;
+    // A friend has come onto a server the list held already (a refresh found them there), told
+    // at most once a minute for each friend.
+    std::function<void(const QString& friendName, const QString& host, int row)> friendCame;
     // A timed round could not start (a GameSpy port that is no port).
     std::function<void(std::exception_ptr)> failed;
 
@@ -173,6 +180,7 @@ private:
     void sayProgress();
     Claim claimReply(quint32 from, quint16 port, int attempt);
     void pingServer(int row, const QHostAddress& address);
+    void lookForFriends(int row, bool wasListed, std::string_view datagram);
     void checkWatch(const discovery::ServerId& id, const QString& host, bool placeFree, int row);
     void watchTurn(std::uint64_t key);
     void dropWatch(std::uint64_t key);
@@ -195,6 +203,8 @@ private:
     std::filesystem::path programFolder_;
     std::filesystem::path listCacheFolder_;
     FavouriteRows favourites_;
+    QStringList friends_;
+    std::map<QString, std::chrono::steady_clock::time_point> friendToldAt_;  // by the name, lower
     InternetLists* lists_ = nullptr;
     bool listsOfSearch_ = false;  // the running search's lists are lists_
     bool searchOff_ = false;

@@ -319,6 +319,14 @@ void ServerListModel::marksChanged() {
     }
 }
 
+void ServerListModel::setFriends(int row, const QStringList& friends) {
+    Server& server = servers_[static_cast<std::size_t>(row)];
+    if (server.friends != friends) {
+        server.friends = friends;
+        rowChanged(row, Host, Host);
+    }
+}
+
 void ServerListModel::setStanding(int row, Standing standing) {
     Server& server = servers_[static_cast<std::size_t>(row)];
     server.standing = standing;
@@ -562,6 +570,9 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             if (!tip.isEmpty()) {
                 lines << tip;
             }
+            if (!server.friends.isEmpty()) {
+                lines << texts_.friendsHere.arg(server.friends.join(QStringLiteral(", ")));
+            }
             if (!server.country.isEmpty()) {
                 lines << (server.country == Countries::kLan
                               ? texts_.lan
@@ -586,7 +597,9 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
                 italic.setItalic(true);
                 return italic;
             }
-            if (column == Players && server.full()) {
+            if ((column == Players && server.full()) ||
+                (column == Host && !server.friends.isEmpty())) {
+                // A full server's count; a server where friends play.
                 QFont bold;
                 bold.setBold(true);
                 return bold;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -82,6 +83,7 @@ public:
         QString locked = QStringLiteral("A password is needed");           // the Pwd cell's lock
         QString full = QStringLiteral("The server is full");
         QString watched = QStringLiteral("Watched for a free slot");
+        QString friendsHere = QStringLiteral("Friends here: %1");
         QHash<QString, QString> maps;       // the maps' names by the ids servers send
         QHash<QString, QString> modes;      // the modes' names by the codes servers send
         QHash<QString, QString> countries;  // names by code; a code without one shows itself
@@ -108,6 +110,7 @@ public:
         unsigned round = 0;  // the refresh of the whole list it answered last
         QDateTime lastAnswered;
 
+        QStringList friends;    // the player's friends among its players, by their names
         bool replied = false;   // holds a server's reply; a favourite's row before it has none
         bool fromList = false;  // shows what a master's list said of the server, not yet its own
 
@@ -152,6 +155,8 @@ public:
     int addListed(const std::string& key, const discovery::ServerReply& values,
                   const QString& address);
     void setStanding(int row, Standing standing);
+    // The friends the row's latest reply names among its players.
+    void setFriends(int row, const QStringList& friends);
 
     // Which servers are watched for a free slot, and which rows are favourites', as whoever
     // keeps them says: their Players cells show the one, their Host cells a star for the other.
