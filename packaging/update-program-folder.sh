@@ -97,6 +97,29 @@ outside() {
     done
     return 1
 }
+# The language of the user's desktop, as gettext picks it (LANGUAGE, then LC_ALL, LC_MESSAGES
+# and LANG): "russian" where it speaks Russian, Ukrainian or Belarusian, else "english".
+desktop_language() {
+    local chosen="${LANGUAGE:-}"
+    chosen="${chosen%%:*}"
+    [ -n "$chosen" ] || chosen="${LC_ALL:-${LC_MESSAGES:-${LANG:-}}}"
+    case "$chosen" in
+        ru* | uk* | be*) echo russian ;;
+        *) echo english ;;
+    esac
+}
+# The shipped settings for a folder made now: the window speaks the desktop's language from
+# the first start on (the settings are the user's from then on, and are never changed again).
+install_first_settings() {
+    new_scratch "$2"
+    if [ "$(desktop_language)" = english ]; then
+        sed 's/^LanguageFile=russian\.lang\r$/LanguageFile=english.lang\r/' -- "$1" >"$made"
+    else
+        cat -- "$1" >"$made"
+    fi
+    chmod "$mode" -- "$made"
+    mv -f -- "$made" "$2"
+}
 # The shipped file, whole, in place of the target.
 install_file() {
     mkdir -p -- "$(dirname -- "$2")"
@@ -125,6 +148,9 @@ while IFS= read -r -d '' path; do
             install_file "$source" "$target"
             held="$now"
         fi
+    elif [ "${fresh:-}" = yes ] && [ "$path" = velmora.ini ]; then
+        install_first_settings "$source" "$target"
+        held="$(hash_of "$target")"
     elif [ "${fresh:-}" = yes ] || [ -z "$(recorded "$path")" ]; then
         install_file "$source" "$target"
         held="$now"
@@ -146,3 +172,6 @@ while IFS= read -r -d '' path; do
 done < <(LC_ALL=C sort -z "$files")
 chmod "$mode" -- "$next"
 mv -f -- "$next" "$manifest"
+# The list goes now, not only on the way out: a signal that came as the run ended could stop the
+# exit's cleanup before it had begun.
+rm -f -- "$files"

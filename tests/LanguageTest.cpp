@@ -1,9 +1,12 @@
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -257,6 +260,26 @@ TEST_F(LanguageTest, TheStatusLineAndTheLaunchersOwnReasonsSpeakTheWindowsLangua
         ASSERT_EQ(dialogs.errors.size(), 1) << language.toStdString();
         EXPECT_TRUE(dialogs.errors[0].contains(expected)) << dialogs.errors[0].toStdString();
     }
+}
+
+// Qt's own buttons and dialogs speak the window's language: Russian from Qt's translation the
+// program carries, English as Qt has them; a message box's buttons follow a switch.
+TEST_F(LanguageTest, QtsOwnButtonsSpeakTheWindowsLanguage) {
+    writeSettings("");
+    start();
+    const auto qtSays = [](const char* text) {
+        return QCoreApplication::translate("QPlatformTheme", text);
+    };
+    EXPECT_EQ(qtSays("Cancel"), "Отмена");
+    EXPECT_EQ(qtSays("&Yes"), "&Да");
+    QMessageBox russian(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(russian.button(QMessageBox::No)->text().remove('&'), "Нет");
+    pick("English");
+    EXPECT_EQ(qtSays("Cancel"), "Cancel");
+    QMessageBox english(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(english.button(QMessageBox::No)->text().remove('&'), "No");
+    pick("Русский");
+    EXPECT_EQ(qtSays("Cancel"), "Отмена");
 }
 
 TEST_F(LanguageTest, ALanguageFileOutsideTheProgramFolderIsRefused) {

@@ -86,7 +86,13 @@ files="$work/files.nsh"
     echo '!macro InstallShippedFiles'
     while IFS= read -r path; do
         echo "    SetOutPath \"\$INSTDIR$(dir_of "$path")\""
-        if is_users "$path"; then
+        if [ "$path" = velmora.ini ]; then
+            # Made by this install: in the language of Windows.
+            echo '    ${IfNot} ${FileExists} "$INSTDIR\velmora.ini"'
+            echo "        File \"$folder/$path\""
+            echo '        Call ChooseFirstLanguage'
+            echo '    ${EndIf}'
+        elif is_users "$path"; then
             echo '    SetOverwrite off'
             echo "    File \"$folder/$path\""
             echo '    SetOverwrite on'

@@ -192,6 +192,21 @@ FunctionEnd
 !insertmacro FileSha256 ""
 !insertmacro FileSha256 "un."
 
+; The settings of a folder made by this install speak the language of Windows from the first
+; start on: Russian where Windows speaks Russian, Ukrainian or Belarusian, else English. The
+; settings are the user's from then on; no later install changes them.
+Function ChooseFirstLanguage
+    Push $0
+    System::Call 'kernel32::GetUserDefaultUILanguage() i .r0'
+    IntOp $0 $0 & 0x3FF  ; the primary language
+    ${If} $0 <> 0x19
+    ${AndIf} $0 <> 0x22
+    ${AndIf} $0 <> 0x23
+        WriteINIStr "$INSTDIR\velmora.ini" "ProgSettings" "LanguageFile" "english.lang"
+    ${EndIf}
+    Pop $0
+FunctionEnd
+
 !include "${FILES}"
 
 ; Whether the shipped file $R2 of the folder (a name relative to it) holds what some version

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeView>
 
 #include <limits>

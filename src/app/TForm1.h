@@ -32,6 +32,7 @@ class QListWidget;
 class QLocale;
 class QComboBox;
 class QTimer;
+class QTranslator;
 class QLineEdit;
 class QRadioButton;
 
@@ -268,6 +269,7 @@ private:
     // Each country's name in the window's language: the language file's own, else the one the
     // program carries in that language.
     QHash<QString, QString> countryNames() const;
+    void applyQtLanguage();
     void fillCountryChoice(const QHash<QString, QString>& names);
     QString listsStatus(const ServerBrowser::Progress& progress, const QLocale& locale) const;
     void showSearchButton(bool running);
@@ -387,8 +389,9 @@ private:
     bool detailsCheckPending_ = false;
     // The query port and why it could not be had: the search is off for this run.
     std::optional<std::pair<int, std::string>> portTaken_;
-    bool russianWindow_ = true;         // the window's own texts: Russian, or English
-    QHash<QString, QString> mapNames_;  // the language's names of the maps, by their ids
+    bool russianWindow_ = true;                  // the window's own texts: Russian, or English
+    std::unique_ptr<QTranslator> qtTranslator_;  // Qt's own texts in Russian, while it speaks it
+    QHash<QString, QString> mapNames_;           // the language's names of the maps, by their ids
     QHash<QString, QString> languageCountryNames_;  // the language file's own, by code
     std::filesystem::path appFolder_;
     bool hasAppFolder_ = false;

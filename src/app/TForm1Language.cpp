@@ -1,8 +1,10 @@
 #include "app/TForm1.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QTranslator>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -16,6 +18,10 @@
 
 // Applying a language file to the window: the language list, the captions, the message table,
 // the mode and weather lists, the available maps, and the names a screen reader announces.
+
+// Qt's translations are compiled into the window's static library, whose resources have to be
+// asked for by name; this cannot stand inside a namespace.
+static void InitQtTranslations() { Q_INIT_RESOURCE(translations); }
 
 namespace velmora {
 
@@ -136,6 +142,7 @@ void TForm1::ApplyLanguage() {
     applyAccessibleNames();
     russianWindow_ = IniReadString(i18n::CurrentLanguageFile(appFolder_), i18n::kLanguageData,
                                    "LangID", "") == "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";  // Русский
+    applyQtLanguage();
     mapNames_.clear();
     Lines maps;
     IniReadSectionValues(i18n::CurrentLanguageFile(appFolder_), i18n::kMapNameDB, maps);
@@ -203,6 +210,22 @@ QString TForm1::textIn(const WindowText& text) const {
     }
     const std::string_view fallback = russianWindow_ ? text.russian : text.english;
     return QString::fromUtf8(fallback.data(), static_cast<qsizetype>(fallback.size()));
+}
+
+// Qt's own buttons and dialogs (Yes, No, Cancel, the folder dialog) in the window's language:
+// Russian from Qt's translation, which the program carries; English as Qt has them.
+void TForm1::applyQtLanguage() {
+    if (russianWindow_ && !qtTranslator_) {
+        InitQtTranslations();
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QStringLiteral(":/qt-translations/qtbase_ru.qm"))) {
+            QCoreApplication::installTranslator(translator.get());
+            qtTranslator_ = std::move(translator);
+        }
+    } else if (!russianWindow_ && qtTranslator_) {
+        QCoreApplication::removeTranslator(qtTranslator_.get());
+        qtTranslator_.reset();
+    }
 }
 
 // The available maps are the display names of the current language, in its file's order.

@@ -210,4 +210,45 @@ for ((step = 1; step <= steps; step++)); do
             fail "the run after one $where did not end as a whole run does"
     done
 done
+# The first start makes the settings speak the desktop's language: Russian where it speaks
+# Russian, Ukrainian or Belarusian (LANGUAGE first, as gettext reads them), else English; a later
+# start never changes the language again, whatever the desktop speaks then.
+languages="$work/languages"
+mkdir -p "$languages/shipped"
+printf '[ProgSettings]\r\nLanguageFile=russian.lang\r\nSearch=1\r\n' >"$languages/shipped/velmora.ini"
+printf 'help\r\n' >"$languages/shipped/help.html"
+: >"$languages/history"
+first_language() {
+    rm -rf "$languages/folder"
+    env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$@" \
+        "$update" "$languages/shipped" "$languages/history" "$languages/folder"
+    grep -a '^LanguageFile=' "$languages/folder/velmora.ini" | tr -d '\r'
+}
+while read -r expected settings; do
+    # shellcheck disable=SC2086 # the settings are words of their own
+    chosen="$(first_language $settings)"
+    [ "$chosen" = "LanguageFile=$expected" ] ||
+        fail "a first start with $settings chose $chosen, not $expected"
+done <<'CASES'
+russian.lang LANG=ru_RU.UTF-8
+russian.lang LANG=uk_UA.UTF-8
+russian.lang LC_MESSAGES=be_BY.UTF-8 LANG=en_US.UTF-8
+english.lang LANG=en_US.UTF-8
+english.lang LANG=de_DE.UTF-8
+english.lang LANG=C
+english.lang LANGUAGE=en:ru LANG=ru_RU.UTF-8
+russian.lang LANGUAGE=ru LANG=en_US.UTF-8
+english.lang LC_ALL=C.UTF-8 LANG=ru_RU.UTF-8
+CASES
+first_language LANG=en_US.UTF-8 >/dev/null
+grep -aq '^Search=1' "$languages/folder/velmora.ini" || fail "the settings lost a line"
+LANG=ru_RU.UTF-8 "$update" "$languages/shipped" "$languages/history" "$languages/folder"
+grep -aq '^LanguageFile=english.lang' "$languages/folder/velmora.ini" ||
+    fail "a later start changed the language chosen at the first"
+chmod -R u+w "$languages/shipped"
+printf '[ProgSettings]\r\nLanguageFile=russian.lang\r\nSearch=2\r\n' >"$languages/shipped/velmora.ini"
+LANG=ru_RU.UTF-8 "$update" "$languages/shipped" "$languages/history" "$languages/folder"
+grep -aq '^LanguageFile=english.lang' "$languages/folder/velmora.ini" ||
+    fail "a new version's settings replaced those the first start made the user's"
+
 echo "program folder checked"

@@ -125,9 +125,18 @@ mkdir "$work/zip"
 unpacked="$(find "$work/zip" -maxdepth 1 -mindepth 1 -type d)"
 count=0
 while IFS= read -r path; do
-    same "$unpacked/$path" "$folder/$path" "the install lacks or changed $path"
+    [ "$path" = velmora.ini ] || same "$unpacked/$path" "$folder/$path" "the install lacks or changed $path"
     count=$((count + 1))
 done < <(cd "$unpacked" && find . -type f ! -name velmora-files.sha256 | sed 's|^\./||')
+# The settings this install made speak the language of Windows, English here, and are the
+# shipped ones in all else (a Russian Windows is at the end).
+language_of() { grep -a '^LanguageFile=' "$1" | tr -d '\r'; }
+[ "$(language_of "$folder/velmora.ini")" = LanguageFile=english.lang ] ||
+    fail "an English Windows's first settings chose $(language_of "$folder/velmora.ini")"
+diff <(grep -av '^LanguageFile=' "$unpacked/velmora.ini") \
+    <(grep -av '^LanguageFile=' "$folder/velmora.ini") >/dev/null ||
+    fail "the install changed velmora.ini beyond its language"
+
 [ "$count" -gt 10 ] || fail "the zip held only $count files"
 has "$folder/uninstall.exe" "no uninstaller"
 # The manifest lists every file installed but the user's two, each with what it holds.
@@ -351,4 +360,10 @@ same "$work/notes.txt.mine" "$mine/notes.txt" "removing the settings took a file
 has "$drive/Мои игры/Velmora/velmora.ini" "removing one install touched another folder"
 has "$drive/Игра/bin/velmora_server.bat" "removing the settings too touched the game folder"
 
+
+# On a Russian Windows, the settings a new install makes speak Russian.
+LC_ALL=ru_RU.UTF-8 run "$setup" '/S /D=C:\Russian' || fail "the install on a Russian Windows failed"
+[ "$(language_of "$drive/Russian/velmora.ini")" = LanguageFile=russian.lang ] ||
+    fail "a Russian Windows's first settings chose $(language_of "$drive/Russian/velmora.ini")"
+LC_ALL=ru_RU.UTF-8 run "$drive/Russian/uninstall.exe" '/S _?=C:\Russian' || true
 echo "$(basename "$setup") checked: installs, upgrades and removes as asked under Wine"
