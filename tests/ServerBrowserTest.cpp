@@ -735,6 +735,37 @@ TEST_F(ServerBrowserTest, AFriendsServerIsMarkedAndTheirComingIsTold) {
     EXPECT_EQ(read("Friends", "Friend2"), "Petr");
 }
 
+// A missing input is shown at its field, a red frame and a line just below it, as well as in
+// the message box; typing into the field takes the mark away.
+TEST_F(ServerBrowserTest, AMissingInputIsShownAtItsField) {
+    writeSettings("GameDirectory=" + game.string() +
+                  "\r\n[GameSettings]\r\nGameServerPort=5447\r\n");
+    TForm1& w = startSearching();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    network.receive(ServerReplyBytes({"Alpha", "mp_pool", "1.0", "1", "32"}), "10.0.0.1");
+    select(w, 0);
+    w.btnJoin->click();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    const QString said = dialogs.messages[0];
+    const auto line = [&w, &said]() -> QLabel* {
+        for (QLabel* label : w.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->parentWidget() == &w && label->text() == said) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(line(), nullptr) << "the box's text at the field";
+    EXPECT_TRUE(w.edt6->styleSheet().contains("#c0392b")) << "a red frame";
+    const QPoint field = w.edt6->mapTo(&w, QPoint(0, 0));
+    EXPECT_GE(line()->y(), field.y() + w.edt6->height()) << "below the field";
+    EXPECT_LT(line()->y(), field.y() + 2 * w.edt6->height());
+    QTest::keyClicks(w.edt6, "Ivan");
+    EXPECT_EQ(line(), nullptr);
+    EXPECT_FALSE(w.edt6->styleSheet().contains("#c0392b"));
+}
+
 // An empty list says what to do to fill it, and steps aside for the first server.
 TEST_F(ServerBrowserTest, AnEmptyListSaysWhatToDo) {
     TForm1& w = start();

@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 #include "app/widgets/EmptyViewHint.h"
+#include "app/widgets/MissingInputMark.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -139,6 +140,7 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     followListCounts();
     emptyListHint_ = new EmptyViewHint(*lv1, [this] { return serverList().rowCount() == 0; });
     emptyListHint_->setText(said("EmptyListHint"));
+    missingInput_ = new MissingInputMark(*this);
     // The folder's Browse button is flat by design, and then looked like a caption: a frame of
     // its own shows it is a button to press.
     btn1->setStyleSheet(QStringLiteral(

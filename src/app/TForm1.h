@@ -39,6 +39,7 @@ class QRadioButton;
 namespace velmora {
 
 class EmptyViewHint;
+class MissingInputMark;
 
 namespace discovery {
 class Network;
@@ -197,6 +198,7 @@ private:
     void btn7Click();
     void btn9Click();
     void btnJoinClick();
+    void sayMissing(QWidget& field, i18n::MessageId missing);
     QString addressOfRow(int server) const;
     void refreshWholeList();
     void goToServerFilter();
@@ -410,7 +412,9 @@ private:
     QPixmap banner_;                       // the banner picture at the screen's density, once shown
     QPixmap smallBanner_;                  // the client tab's smaller one
     QTimer* placementStore_;               // stores the window's placement once it rests
-    EmptyViewHint* emptyListHint_ = nullptr;  // over the list while it has no server
+    EmptyViewHint* emptyListHint_ = nullptr;
+    MissingInputMark* missingInput_ =
+        nullptr;  // at a field the player left empty  // over the list while it has no server
     QTimer* listCounts_;                   // counts the list's rows once a batch of changes is in
     QString listTitle_;                    // the server list's caption, without its counts
     bool placementFollowed_ = false;       // the user's changes of the placement are stored

@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "app/widgets/MissingInputMark.h"
 
 #include <QHostAddress>
 #include <QLineEdit>
@@ -351,6 +352,18 @@ void TForm1::removeEntriesWithValue(std::string_view section, QListWidget& list)
 // hidden.
 void TForm1::btn7Click() { connectTo(std::nullopt); }
 
+// A missing input, shown at its field (on its tab) and said in the message box.
+void TForm1::sayMissing(QWidget& field, i18n::MessageId missing) {
+    for (QWidget* page = field.parentWidget(); page; page = page->parentWidget()) {
+        if (const int tab = pgc1->indexOf(page); tab >= 0) {
+            pgc1->setCurrentIndex(tab);
+            break;
+        }
+    }
+    missingInput_->show(field, message(missing));
+    dialogs_.showMessage(message(missing));
+}
+
 // Connect to the server of one row of the list alone, as if it were the only one ticked (a
 // double-click, Return, the row's menu), or as the connect button does: to the host typed in
 // the parameters, or to the ticked servers that the list shows. A server that needs a password
@@ -358,15 +371,15 @@ void TForm1::btn7Click() { connectTo(std::nullopt); }
 void TForm1::connectTo(std::optional<int> onlyServer) {
     const bool byParameters = !onlyServer && rb9->isChecked();
     if (byParameters && edt5->text().isEmpty()) {
-        dialogs_.showMessage(message(i18n::MessageIsIPInput));
+        sayMissing(*edt5, i18n::MessageIsIPInput);
         return;
     }
     if (edt6->text().isEmpty()) {
-        dialogs_.showMessage(message(i18n::MessageClientNickNameInput));
+        sayMissing(*edt6, i18n::MessageClientNickNameInput);
         return;
     }
     if (edt2->text().isEmpty()) {
-        dialogs_.showMessage(message(i18n::MessageIsGameFolderInput));
+        sayMissing(*edt2, i18n::MessageIsGameFolderInput);
         return;
     }
     client::ClientLaunch launch;

@@ -225,6 +225,25 @@ void TForm1::btn3Click() {
     launch.adminName = FromUi(edt17->text());
 
     if (const auto missing = server::FirstMissingField(launch)) {
+        // The field of each, where the window has one.
+        const std::pair<i18n::MessageId, QWidget*> fields[] = {
+            {i18n::MessageIsServerNameInput, edt1},
+            {i18n::MessageIsIPInput, edt4},
+            {i18n::MessageIsMapSelected, lst2},
+            {i18n::MessageIsServerScriptNameInput, edt9},
+            {i18n::MessageIsClientScriptNameInput, edt10},
+            {i18n::MessageIsFsgameCopyInput, edt11},
+            {i18n::MessageIsUserCopyInput, edt16},
+            {i18n::MessageIsGameFolderInput, edt2},
+            {i18n::MessageIsServerFolderInput, edt15},
+            {i18n::MessageIsClientPortInput, edt13},
+        };
+        for (const auto& [id, field] : fields) {
+            if (id == *missing) {
+                sayMissing(*field, *missing);
+                return;
+            }
+        }
         dialogs_.showMessage(message(*missing));
         return;
     }
