@@ -14,6 +14,7 @@
 
 #include "WindowFixture.h"
 #include "app/UiText.h"
+#include "app/WindowTexts.h"
 #include "i18n/LanguageLines.h"
 #include "storage/IniFile.h"
 #include "storage/TextFile.h"
@@ -95,7 +96,10 @@ TEST_F(LanguageTest, StartUpAppliesTheStoredLanguageToEveryControlOfTheTable) {
     for (const auto& entry : i18n::kLanguageLines) {
         if (entry.target == i18n::LineTarget::Control) {
             const QString control = QString::fromLatin1(entry.control.data(), entry.control.size());
-            EXPECT_EQ(captions[control], ToUi(lines[entry.line].substr(entry.key.size() + 1)))
+            // The folder's example as this system's players find it (the line names a Windows
+            // path).
+            EXPECT_EQ(captions[control], ExamplePathsOfThisSystem(
+                                             ToUi(lines[entry.line].substr(entry.key.size() + 1))))
                 << entry.key;
         }
     }
@@ -264,6 +268,21 @@ TEST_F(LanguageTest, TheStatusLineAndTheLaunchersOwnReasonsSpeakTheWindowsLangua
 
 // Qt's own buttons and dialogs speak the window's language: Russian from Qt's translation the
 // program carries, English as Qt has them; a message box's buttons follow a switch.
+// A language's example of a game folder is a Windows path: on Linux it is shown where a Wine
+// prefix holds that folder.
+TEST(ExamplePathsTest, AWindowsPathIsShownAsThisSystemsPlayersFindIt) {
+    const QString english = "Choose the game folder (for example D:\\Games\\Duskreach):";
+#ifdef _WIN32
+    EXPECT_EQ(ExamplePathsOfThisSystem(english), english);
+#else
+    EXPECT_EQ(ExamplePathsOfThisSystem(english),
+              "Choose the game folder (for example ~/.wine/drive_c/Games/Duskreach):");
+    EXPECT_EQ(ExamplePathsOfThisSystem("C:\\a or E:\\b\\c"),
+              "~/.wine/drive_c/a or ~/.wine/drive_c/b/c");
+    EXPECT_EQ(ExamplePathsOfThisSystem("no path: here"), "no path: here");
+#endif
+}
+
 TEST_F(LanguageTest, QtsOwnButtonsSpeakTheWindowsLanguage) {
     writeSettings("");
     start();

@@ -135,6 +135,7 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     applyListSourceTexts();
     showStopButtons();
     listTitle_ = grp10->title();
+    lbl1->setText(ExamplePathsOfThisSystem(lbl1->text()));
     applyAccessibleNames();
     connectHandlers();
     followListCounts();

@@ -139,6 +139,7 @@ void TForm1::ApplyLanguage() {
     }
     languageTexts_ = i18n::LanguageTexts::FromLines(lines);
     listTitle_ = grp10->title();
+    lbl1->setText(ExamplePathsOfThisSystem(lbl1->text()));
     applyAccessibleNames();
     russianWindow_ = IniReadString(i18n::CurrentLanguageFile(appFolder_), i18n::kLanguageData,
                                    "LangID", "") == "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";  // Русский

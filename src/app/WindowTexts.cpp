@@ -1,5 +1,7 @@
 #include "app/WindowTexts.h"
 
+#include <QRegularExpression>
+
 #include "app/UiText.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +66,22 @@ QString LauncherNotAnsweringText() {
         "запустите снова.\n"
         "Velmora already runs from this folder but does not answer. Wait for its window, or end "
         "it and start again.");
+}
+
+// A language's example of a game folder is a Windows path; on Linux the game is in a Wine
+// prefix, where the same folder is under ~/.wine/drive_c.
+QString ExamplePathsOfThisSystem(QString text) {
+#ifndef Q_OS_WIN
+    static const QRegularExpression windowsPath(QStringLiteral("\\b[A-Za-z]:\\\\([^\\s():,;]*)"));
+    QRegularExpressionMatch found;
+    while ((found = windowsPath.match(text)).hasMatch()) {
+        QString rest = found.captured(1);
+        rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        text.replace(found.capturedStart(), found.capturedLength(),
+                     QStringLiteral("~/.wine/drive_c/") + rest);
+    }
+#endif
+    return text;
 }
 
 }  // namespace velmora

@@ -26,4 +26,8 @@ QString LauncherNotAnsweringText();
 // A launcher of this folder runs, and no private folder can be had to reach it in.
 QString LauncherUnreachableText(const std::string& reason);
 
+// The text with its examples of Windows paths as this system's players find such a folder: on
+// Linux in the Wine prefix.
+QString ExamplePathsOfThisSystem(QString text);
+
 }  // namespace velmora
