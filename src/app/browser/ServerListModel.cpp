@@ -2,20 +2,14 @@
 
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QIcon>
 #include <QLocale>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-#include <QPolygonF>
 
 #include <algorithm>
-#include <cmath>
-#include <functional>
 
 #include "app/UiText.h"
 #include "app/browser/Countries.h"
+#include "app/browser/ListIcons.h"
 #include "app/widgets/GridDelegate.h"
 #include "app/widgets/PlainToolTips.h"
 
@@ -43,90 +37,6 @@ QColor PingColour(int milliseconds) {
         return {0x9a, 0x67, 0x00};
     }
     return {0xb0, 0x20, 0x20};
-}
-
-// A picture of the size of a cell's icon, drawn at each scale by `draw` on a 12 by 12 grid, so
-// that it is sharp at any.
-QIcon DrawnIcon(const std::function<void(QPainter&)>& draw) {
-    QIcon icon;
-    for (const int scale : {1, 2, 3}) {
-        QPixmap picture(12 * scale, 12 * scale);
-        picture.setDevicePixelRatio(scale);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter);
-        painter.end();
-        icon.addPixmap(picture);
-    }
-    return icon;
-}
-
-// The Host cell's picture: a star for a favourite (its room kept for the others, so that the
-// names line up), then the country's flag.
-QIcon HostIcon(const QString& country, bool favourite) {
-    static QHash<QString, QIcon> made;
-    const QIcon flag = Countries::Carried().flagOf(country);
-    const QString key =
-        (flag.isNull() ? QString() : country) + (favourite ? QStringLiteral("*") : QString());
-    if (const auto found = made.constFind(key); found != made.constEnd()) {
-        return *found;
-    }
-    QIcon icon;
-    for (const int scale : {1, 2, 3}) {
-        QPixmap picture(29 * scale, 11 * scale);
-        picture.setDevicePixelRatio(scale);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (favourite) {
-            QPolygonF star;
-            for (int point = 0; point < 10; ++point) {
-                const double radius = point % 2 == 0 ? 5.4 : 2.3;
-                const double angle = -M_PI / 2 + point * M_PI / 5;
-                star << QPointF(5.5 + radius * std::cos(angle), 5.8 + radius * std::sin(angle));
-            }
-            painter.setPen(QPen(QColor(0x9a, 0x67, 0x00), 0.8));
-            painter.setBrush(QColor(0xf2, 0xb7, 0x05));
-            painter.drawPolygon(star);
-        }
-        if (!flag.isNull()) {
-            painter.drawPixmap(QRectF(13, 0, 16, 11), flag.pixmap(QSize(16, 11), scale), QRectF());
-        }
-        painter.end();
-        icon.addPixmap(picture);
-    }
-    made.insert(key, icon);
-    return icon;
-}
-
-// An eye: the server is watched.
-const QIcon& WatchIcon() {
-    static const QIcon icon = DrawnIcon([](QPainter& painter) {
-        painter.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), 1.4));
-        QPainterPath lids;
-        lids.moveTo(0.8, 6);
-        lids.quadTo(6, -0.5, 11.2, 6);
-        lids.quadTo(6, 12.5, 0.8, 6);
-        painter.drawPath(lids);
-        painter.setBrush(QColor(0x1f, 0x4e, 0x8c));
-        painter.drawEllipse(QPointF(6, 6), 1.9, 1.9);
-    });
-    return icon;
-}
-
-// A padlock, drawn so that it is sharp at any scale.
-const QIcon& LockIcon() {
-    static const QIcon icon = DrawnIcon([](QPainter& painter) {
-        painter.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.6));
-        painter.drawArc(QRectF(3, 1, 6, 7), 0, 180 * 16);
-        painter.drawLine(QPointF(3, 4.5), QPointF(3, 6));
-        painter.drawLine(QPointF(9, 4.5), QPointF(9, 6));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xb0, 0x80, 0x10));
-        painter.drawRoundedRect(QRectF(1.5, 5.5, 9, 6), 1.2, 1.2);
-    });
-    return icon;
 }
 
 const char* const kCaptions[ServerListModel::kColumns] = {"Host", "Map",  "Ver",  "Players", "Type",
