@@ -252,7 +252,8 @@ void TForm1::fitClientColumn() {
     const int row = fontMetrics().height() + 4;
     // The segments are few, and most players have none.
     lst4->setMaximumHeight(2 * row + 2 * lst4->frameWidth());
-    lst5->setMaximumHeight(3 * row + 2 * lst5->frameWidth());
+    // The favourites take what the column has left below the rest, three rows at least.
+    lst5->setMinimumHeight(3 * row + 2 * lst5->frameWidth());
     // The details show a player's name, score, deaths and ping side by side.
     tabServerDetails->setMinimumWidth(std::max(tabServerDetails->tabBar()->sizeHint().width() + 4,
                                                fontMetrics().averageCharWidth() * 42));
