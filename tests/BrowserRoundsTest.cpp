@@ -193,11 +193,13 @@ TEST_F(BrowserRoundsTest, TheTimedRefreshOfTheListKeepsItsRowsAndDimsTheSilentOn
     network.receive(ServerReplyBytes({"Alpha", "mp_pool", "1.0", "3", "32"}), "10.0.0.1");
     network.receive(ServerReplyBytes({"Bravo", "mp_bath", "1.0", "3", "32"}), "10.0.0.2");
     w.lv1->setCurrentIndex(w.lv1->model()->index(shownRow(w, "Bravo"), 0));
+    // The refresh set once the search is over: set before, its turn could fall a moment after
+    // the search's end and start the next round before the end was seen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.btn9->text() != "Стоп"; }, 6000));
     w.seListRefresh->setValue(1);
     EXPECT_EQ(read("ProgSettings", "ListRefreshSeconds"), "1");
 
     // The next round: only Alpha answers.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.btn9->text() != "Стоп"; }, 6000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.btn9->text() == "Стоп"; }, 3000));
     network.receive(ServerReplyBytes({"Alpha", "mp_lost", "1.0", "4", "32"}), "10.0.0.1");
     EXPECT_EQ(cell(w, "Alpha", Column::Map), "mp_lost") << "updated in place";
