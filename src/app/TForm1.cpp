@@ -191,7 +191,13 @@ bool TForm1::wholeBannerFits(int tab) const {
         return true;
     }
     const int room = shown->viewport()->height() + img1->height() - kBannerHeight;
-    return page->widget()->minimumSizeHint().height() <= room;
+    // Lines that wrap need more height at the page's width than its minimum says.
+    const QWidget& content = *page->widget();
+    const int needed = content.hasHeightForWidth()
+                           ? std::max(content.minimumSizeHint().height(),
+                                      content.heightForWidth(shown->viewport()->width()))
+                           : content.minimumSizeHint().height();
+    return needed <= room;
 }
 
 fs::path TForm1::settingsFile() const { return settings::SettingsFilePath(appFolder_); }
