@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -147,6 +148,26 @@ TEST_P(WindowLayoutTest, EveryColumnShowsBesideALongNameAndEachIsTheUsersToSize)
 }
 
 // Also run with QT_SCALE_FACTOR=2, as a second test run: every control's text fits it.
+// The whole banner stands above a page only where the page then needs no scrolling: lines that
+// wrap need more height at the page's width than its minimum says.
+TEST_P(WindowLayoutTest, NoPageScrollsUnderTheWholeBanner) {
+    if (!OnTheSmallScreen()) {
+        GTEST_SKIP() << "runs on the test command's small screen";
+    }
+    TForm1& w = startOnSmallScreen();
+    // Two sources, one of them said not to be used under the box: a line more on the settings.
+    w.txtServerLists->setPlainText(
+        "gamespy2://master.example.org/xray?key=Xy7kP2\nftp://example.org/list");
+    for (int tab = 0; tab < w.pgc1->count(); ++tab) {
+        w.pgc1->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        const auto* page = w.pgc1->currentWidget()->findChild<QScrollArea*>();
+        ASSERT_NE(page, nullptr) << tab;
+        EXPECT_FALSE(page->verticalScrollBar()->isVisible() && w.img1->height() == 193)
+            << "tab " << tab << " scrolls under the whole banner";
+    }
+}
+
 TEST_P(WindowLayoutTest, NoTextIsCutOnAnyTab) {
     if (!OnTheSmallScreen()) {
         GTEST_SKIP() << "runs on the test command's small screen";
