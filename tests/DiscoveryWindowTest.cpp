@@ -141,8 +141,16 @@ TEST_F(DiscoveryWindowTest, RepliesAreListedUpdatedAndPingedWithoutWaiting) {
 
     network.answerEchoes(3000);  // no echo came back in time
     for (int i = 0; i < Rows(w); ++i) {
-        EXPECT_EQ(Row(w, i)[ServerListModel::Ping], hosts[i] == "Zulu" ? "7" : "~0")
-            << hosts[i].toStdString();
+        const QString ping = Row(w, i)[ServerListModel::Ping];
+        if (hosts[i] == "Zulu") {
+            EXPECT_EQ(ping, "7");
+            continue;
+        }
+        // The query's own round trip, marked: the fake network answers at once, which a slow
+        // build (the sanitizers') measures as a millisecond or so.
+        bool number = false;
+        EXPECT_TRUE(ping.startsWith('~') && ping.mid(1).toInt(&number) < 50 && number)
+            << hosts[i].toStdString() << ": " << ping.toStdString();
     }
 }
 
