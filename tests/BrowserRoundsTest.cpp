@@ -287,6 +287,17 @@ TEST_F(BrowserRoundsTest, AWatchedFullServerTellsWhenAPlaceFreesAndJoinsWhenAske
     EXPECT_EQ(w.browser().watchCount(), 0u);
     EXPECT_TRUE(w.btnStopWatching->isHidden());
     EXPECT_FALSE(fs::exists(game / "bin" / "client.bat")) << "told, not joined";
+    // The notification's Join joins the server as it is listed when clicked.
+    ASSERT_EQ(dialogs.notificationActions.size(), 1u);
+    ASSERT_TRUE(dialogs.notificationActions[0]);
+    EXPECT_EQ(dialogs.notificationActions[0].caption, "Войти");
+    w.lv1->clearSelection();
+    dialogs.notificationActions[0].run();
+    EXPECT_TRUE(w.lv1->selectionModel()->isRowSelected(0, {})) << "selected";
+    ASSERT_TRUE(fs::exists(game / "bin" / "client.bat"));
+    EXPECT_NE(ReadBytes(game / "bin" / "client.bat").find("client(10.0.0.1/name=Ivan/port=5445)"),
+              std::string::npos);
+    fs::remove(game / "bin" / "client.bat");
 
     network.receive(reply(32), "10.0.0.1");
     PickFromMenu(w, 0, "Подключиться, когда освободится место");

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/Dialogs.h"
 
@@ -14,13 +15,18 @@ namespace velmora::test {
 // Answers every dialog without a person and remembers what was shown.
 class FakeDialogs : public Dialogs {
 public:
-    void notify(const QString& /*title*/, const QString& text) override { notifications << text; }
+    void notify(const QString& /*title*/, const QString& text,
+                NotificationAction action = {}) override {
+        notifications << text;
+        notificationActions.push_back(std::move(action));
+    }
 
     QStringList messages;
     QStringList notifications;
-    std::function<void()> whileMessageShows;  // what happens while a message box is up
-    std::function<void()> whileErrorShows;    // while the error box is up
-    std::function<void()> whileAsked;         // while a question or the password dialog is up
+    std::vector<NotificationAction> notificationActions;  // one for each notification
+    std::function<void()> whileMessageShows;              // what happens while a message box is up
+    std::function<void()> whileErrorShows;                // while the error box is up
+    std::function<void()> whileAsked;  // while a question or the password dialog is up
     QStringList errors;
     QStringList questions;
     QStringList browseTitles;

@@ -21,6 +21,7 @@
 
 #ifdef __linux__
 #include <QDBusConnection>
+#include <QDBusMessage>
 
 #include <sys/resource.h>
 #endif
@@ -167,13 +168,18 @@ class FakeNotificationService : public QObject {
 public:
     QStringList capabilities;
     QStringList bodies;
+    QList<QStringList> actions;
+
+signals:
+    void ActionInvoked(uint id, const QString& actionKey);
 
 public slots:
     QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString& /*app*/, uint /*replaces*/, const QString& /*icon*/,
-                const QString& /*summary*/, const QString& body, const QStringList& /*actions*/,
+                const QString& /*summary*/, const QString& body, const QStringList& offered,
                 const QVariantMap& /*hints*/, int /*timeout*/) {
         bodies << body;
+        actions << offered;
         return static_cast<uint>(bodies.size());
     }
 };
@@ -213,6 +219,57 @@ TEST(DesktopNotificationsTest, AServiceThatReadsMarkupGetsTheTextEscaped) {
         bus.kill();
         bus.waitForFinished();
     }
+}
+
+// A service that shows buttons gets the Join action; a click on it, as the service signals it,
+// runs the action once. The same signal from another program on the bus runs nothing.
+TEST(DesktopNotificationsTest, AJoinActionRunsWhenTheServiceSaysItWasClicked) {
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty()) {
+        GTEST_SKIP() << "no dbus-daemon";
+    }
+    QProcess bus;
+    bus.start(daemon, {"--session", "--nofork", "--print-address"});
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    QDBusConnection connection = QDBusConnection::connectToBus(address, "service-actions");
+    QDBusConnection stranger = QDBusConnection::connectToBus(address, "stranger");
+    ASSERT_TRUE(connection.isConnected() && stranger.isConnected());
+    FakeNotificationService service;
+    service.capabilities = {"body", "actions"};
+    ASSERT_TRUE(connection.registerObject(
+        "/org/freedesktop/Notifications", &service,
+        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"));
+    {
+        int joined = 0;
+        DesktopNotifications notifications(address);
+        notifications.show("Velmora", "A slot is free", {"Join", [&] { ++joined; }});
+        notifications.show("Velmora", "Nothing to do");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.bodies.size() == 2; }, 5000));
+        EXPECT_EQ(service.actions[0], QStringList({"default", "Join", "act", "Join"}));
+        EXPECT_TRUE(service.actions[1].isEmpty());
+        QTest::qWait(100);  // the number the service gave has come back
+
+        QDBusMessage forged = QDBusMessage::createSignal(
+            "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked");
+        forged << uint(1) << QString("act");
+        stranger.send(forged);
+        QTest::qWait(200);
+        EXPECT_EQ(joined, 0) << "not the service";
+
+        emit service.ActionInvoked(2, "act");
+        emit service.ActionInvoked(1, "act");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return joined > 0; }, 5000));
+        emit service.ActionInvoked(1, "default");
+        QTest::qWait(200);
+        EXPECT_EQ(joined, 1) << "once";
+    }
+    QDBusConnection::disconnectFromBus("service-actions");
+    QDBusConnection::disconnectFromBus("stranger");
+    QDBusConnection::disconnectFromBus(QStringLiteral("velmora-notifications"));
+    bus.kill();
+    bus.waitForFinished();
 }
 #endif
 

@@ -729,6 +729,11 @@ TEST_F(ServerBrowserTest, AFriendsServerIsMarkedAndTheirComingIsTold) {
     network.receive(reply(false), "10.0.0.1");
     network.receive(reply(true), "10.0.0.1");
     EXPECT_EQ(dialogs.notifications.size(), 1) << "once a minute at most";
+    ASSERT_TRUE(dialogs.notificationActions.at(0)) << "offers to join";
+    dialogs.notificationActions[0].run();
+    EXPECT_EQ(dialogs.messages, QStringList{"Введите ник игрока."})
+        << "joined as Join does: asks for what it lacks";
+    EXPECT_EQ(w.lv1->currentIndex().row(), 0);
 
     w.txtFriends->setPlainText("Olga\nPetr");
     EXPECT_EQ(read("Friends", "Friend1"), "Olga");

@@ -123,11 +123,11 @@ std::optional<QString> QtDialogs::doBrowseFile(const QString& title) {
     return QDir::toNativeSeparators(file);
 }
 
-void QtDialogs::notify(const QString& title, const QString& text) {
+void QtDialogs::notify(const QString& title, const QString& text, NotificationAction action) {
     if (!notifications_) {
         notifications_ = std::make_unique<DesktopNotifications>();
     }
-    notifications_->show(title, text);
+    notifications_->show(title, text, std::move(action));
 }
 
 }  // namespace velmora

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/NotificationAction.h"
+
 class QWidget;
 
 namespace velmora {
@@ -64,7 +66,9 @@ public:
     }
 
     // A desktop notification, seen also while the window is behind others; it waits for nobody.
-    virtual void notify(const QString& title, const QString& text) = 0;
+    // Its action, where it has one, runs later from the event loop when the player clicks it.
+    virtual void notify(const QString& title, const QString& text,
+                        NotificationAction action = {}) = 0;
 
     // Whether a dialog is open, waiting for the user.
     bool anyOpen() const { return open_ > 0; }
@@ -108,7 +112,7 @@ public:
     void setOwner(QWidget* owner) { owner_ = owner; }
 
     // On the desktop's notification service where there is one, else as a tray message.
-    void notify(const QString& title, const QString& text) override;
+    void notify(const QString& title, const QString& text, NotificationAction action = {}) override;
 
 protected:
     void doShowMessage(const QString& text) override;

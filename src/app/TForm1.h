@@ -213,7 +213,7 @@ private:
     void loadFriends();
     void txtFriendsChange();
     void giveFriendsToBrowser();
-    void friendCame(const QString& name, const QString& host);
+    void friendCame(const QString& name, const QString& host, int server);
     void showJoinButton();
     void edt18ReturnPressed();
     void btn10Click();
@@ -279,6 +279,12 @@ private:
     void watchServer(int server, ServerBrowser::WatchAim aim);
     void slotFreed(int server, const QString& host, ServerBrowser::WatchAim aim);
     void joinWhenNoQuestion(std::uint64_t row);
+    // A join asked from outside the window (a notification's Join, a link): the window comes
+    // forward with the row selected, and the row is joined once no question is open.
+    void joinFromOutside(std::uint64_t row);
+    NotificationAction joinAction(int server);
+    void bringForward();
+    void selectServer(int server);
     void showWatches();
     void btnStopWatchingClick();
 

@@ -385,8 +385,8 @@ void TForm1::connectBrowser() {
         runGuarded([&] { searchProgressed(progress); });
     };
     browser_->searchRunningChanged = [this](bool running) { showSearchButton(running); };
-    browser_->friendCame = [this](const QString& name, const QString& host, int) {
-        runGuarded([&] { friendCame(name, host); });
+    browser_->friendCame = [this](const QString& name, const QString& host, int row) {
+        runGuarded([&] { friendCame(name, host, row); });
     };
     browser_->nameNotFound = [this](const std::string& name, const QString& error, bool inBox) {
         runGuarded([&] { nameNotFound(name, error, inBox); });
@@ -563,7 +563,10 @@ void TForm1::watchServer(int server, ServerBrowser::WatchAim aim) {
 // changes what an open question is about.
 void TForm1::slotFreed(int server, const QString& host, ServerBrowser::WatchAim aim) {
     setStatus([this, host] { return said("WatchSlotFree").arg(host); });
-    dialogs_.notify(QStringLiteral("Velmora"), said("WatchSlotFree").arg(host));
+    // A watch that joins by itself offers no second join.
+    dialogs_.notify(
+        QStringLiteral("Velmora"), said("WatchSlotFree").arg(host),
+        aim == ServerBrowser::WatchAim::Join ? NotificationAction() : joinAction(server));
     showWatches();
     if (aim == ServerBrowser::WatchAim::Join && server >= 0) {
         pendingJoin_ = serverList().server(server).key;
@@ -573,8 +576,57 @@ void TForm1::slotFreed(int server, const QString& host, ServerBrowser::WatchAim 
 
 // A friend came onto a listed server: said on the desktop, seen while the window is behind
 // others.
-void TForm1::friendCame(const QString& name, const QString& host) {
-    dialogs_.notify(QStringLiteral("Velmora"), said("FriendCame").arg(name, host));
+void TForm1::friendCame(const QString& name, const QString& host, int server) {
+    dialogs_.notify(QStringLiteral("Velmora"), said("FriendCame").arg(name, host),
+                    joinAction(server));
+}
+
+// A notification's Join: the server of the row as it is when the player clicks, found by the
+// row's own key; nothing once the row has gone.
+NotificationAction TForm1::joinAction(int server) {
+    if (server < 0) {
+        return {};
+    }
+    return {said("NotificationJoin"),
+            [window = QPointer<TForm1>(this), key = serverList().server(server).key] {
+                if (window) {
+                    window->joinFromOutside(key);
+                }
+            }};
+}
+
+void TForm1::joinFromOutside(std::uint64_t row) {
+    bringForward();
+    runGuarded([&] {
+        if (const int server = serverList().rowOfKey(row); server >= 0) {
+            selectServer(server);
+            pendingJoin_ = row;
+            joinWhenNoQuestion(row);
+        }
+    });
+}
+
+void TForm1::bringForward() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+// The row selected and in sight, on the list's tab; a filter that hides it lets it show.
+void TForm1::selectServer(int server) {
+    pgc1->setCurrentWidget(ts1);
+    QModelIndex shown = serverView().mapFromSource(serverList().index(server, 0));
+    if (!shown.isValid()) {
+        edtServerFilter->clear();
+        shown = serverView().mapFromSource(serverList().index(server, 0));
+    }
+    if (shown.isValid()) {
+        lv1->setCurrentIndex(shown);
+        lv1->selectionModel()->select(
+            shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        lv1->scrollTo(shown);
+    }
 }
 
 void TForm1::joinWhenNoQuestion(std::uint64_t row) {

@@ -425,6 +425,7 @@ inline constexpr WindowText kWindowTexts[] = {
      "notification says when a friend comes onto a listed server."},
     {"FriendsHereTip", "Здесь друзья: %1", "Friends here: %1"},
     {"FriendCame", "%1 играет на сервере «%2»", "%1 is playing on \"%2\""},
+    {"NotificationJoin", "Войти", "Join"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);
