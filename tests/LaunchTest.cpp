@@ -340,7 +340,9 @@ TEST_F(LaunchTest, EachStartHasALogOfItsOwnAndOnlyALogItWroteIsOffered) {
     std::set<fs::path> distinct(platform.logs.begin(), platform.logs.end());
     EXPECT_EQ(distinct.size(), 12u) << "a start reused the log of an earlier one";
     const std::set<std::string> kept = FileNames(folder / "state");
-    std::set<std::string> expected{"server-2020-01-01_00-00-00-000.log", "notes.txt"};
+    // The servers joined lately are kept there too.
+    std::set<std::string> expected{"server-2020-01-01_00-00-00-000.log", "notes.txt",
+                                   "recent-servers.txt"};
     for (std::size_t i = 2; i < platform.logs.size(); ++i) {
         expected.insert(platform.logs[i].filename().string());
     }
@@ -734,7 +736,10 @@ TEST_F(StopAndWineTest, StopEndsTheGameItsQuestionNamedAndAWatchsJoinWaitsForThe
                                  "dm", "0", "1", "5445"});
     };
     network.receive(reply(32), "10.0.0.1");
-    PickFromMenu(w, 0, "Подключиться, когда освободится место");
+    // The game joined first is among the servers joined lately, with a row of its own.
+    const int full = static_cast<int>(ShownColumn(w, ServerListModel::Host).indexOf("Full"));
+    ASSERT_GE(full, 0);
+    PickFromMenu(w, full, "Подключиться, когда освободится место");
     ASSERT_EQ(w.browser().watchCount(), 1u);
 
     bool asked = false;

@@ -44,9 +44,9 @@ protected:
 
 #ifdef VELMORA_PROGRAM
     // The program itself, started in the test's folder.
-    void startProgram(QProcess& program) {
+    void startProgram(QProcess& program, const QStringList& arguments = {}) {
         program.setWorkingDirectory(QDir::currentPath());
-        program.start(QStringLiteral(VELMORA_PROGRAM), {});
+        program.start(QStringLiteral(VELMORA_PROGRAM), arguments);
         ASSERT_TRUE(program.waitForStarted());
     }
     static bool EndsWithin(QProcess& program, int milliseconds) {
@@ -73,7 +73,7 @@ TEST_F(SingleInstanceTest, LaunchersOfOneFolderMeetAndThoseOfAnotherDoNot) {
 TEST_F(SingleInstanceTest, WithoutARunningLauncherNothingTakesTheHandOver) {
     SingleInstance alone(SingleInstance::KeyFor(folder / "nobody"));
     EXPECT_FALSE(alone.handOver());
-    EXPECT_EQ(alone.claimOrHandOver(0ms), SingleInstance::Outcome::Run);
+    EXPECT_EQ(alone.claimOrHandOver({}, 0ms), SingleInstance::Outcome::Run);
 }
 
 // Whoever holds the place runs; a later start never does while it runs, however long it takes
@@ -83,7 +83,7 @@ TEST_F(SingleInstanceTest, OnlyOneStartHoldsThePlaceUntilItGoes) {
     auto first = std::make_unique<SingleInstance>(key);
     ASSERT_TRUE(first->claim());
     auto second = std::async(std::launch::async,
-                             [key] { return SingleInstance(key).claimOrHandOver(300ms); });
+                             [key] { return SingleInstance(key).claimOrHandOver({}, 300ms); });
     EXPECT_EQ(second.get(), SingleInstance::Outcome::NoAnswer)
         << "the first one is still starting: not yet listening, and still not gone";
 
@@ -91,7 +91,7 @@ TEST_F(SingleInstanceTest, OnlyOneStartHoldsThePlaceUntilItGoes) {
     EXPECT_TRUE(HandOverMeanwhile(key));
     first.reset();
     SingleInstance third(key);
-    EXPECT_EQ(third.claimOrHandOver(0ms), SingleInstance::Outcome::Run);
+    EXPECT_EQ(third.claimOrHandOver({}, 0ms), SingleInstance::Outcome::Run);
     EXPECT_TRUE(third.listen());
     EXPECT_TRUE(HandOverMeanwhile(key)) << "answered even before there is a window";
 }
@@ -117,6 +117,64 @@ TEST_F(SingleInstanceTest, ASecondStartBringsTheRunningWindowForward) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_FALSE(w.isMinimized()) << "the running window came forward";
     EXPECT_TRUE(w.isVisible());
+}
+
+// A later start with a server's link hands the link to the running window, which asks that
+// server; one with anything else on its command line is refused before it reaches anyone.
+TEST_F(SingleInstanceTest, ALaterStartHandsItsLinkOverAndRefusesAnythingElse) {
+    writeSettings("[GameSettings]\r\nGameServerPort=5447\r\n");
+    TForm1& w = start();
+    SingleInstance running(SingleInstance::KeyFor(fs::current_path()));
+    ASSERT_TRUE(running.claim());
+    ASSERT_TRUE(running.listen());
+    running.setWindow(&w);
+    QStringList handed;
+    running.takeMessages([&](const QString& link) {
+        handed << link;
+        w.openJoinLink(link);
+    });
+
+    // Said on standard error and in a box, which stays up until the test ends the program.
+    for (const QStringList& arguments :
+         {QStringList{"--profile", "x"},
+          QStringList{"velmora://join/10.0.0.1:5445", "velmora://join/10.0.0.2:5445"}}) {
+        QProcess refused;
+        startProgram(refused, arguments);
+        QByteArray said;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                said += refused.readAllStandardError();
+                return said.contains("nothing else, not this: " + arguments.join(' ').toUtf8());
+            },
+            10000))
+            << said.toStdString();
+        End(refused);
+    }
+    EXPECT_TRUE(handed.isEmpty());
+
+    QProcess second;
+    startProgram(second, {"velmora://join/10.0.0.9:5445"});
+    EXPECT_TRUE(EndsWithin(second, 10000));
+    End(second);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(handed, QStringList{"velmora://join/10.0.0.9:5445"});
+    ASSERT_FALSE(network.sent.empty());
+    EXPECT_EQ(network.sent.back().to, "10.0.0.9") << "the running window asks the server";
+}
+
+TEST(LauncherArgumentsTest, OneLinkIsTakenAndAnythingElseRefused) {
+    EXPECT_EQ(ReadLauncherArguments({}).refused, "");
+    EXPECT_EQ(ReadLauncherArguments({"velmora://join/a:1"}).link, "velmora://join/a:1");
+    EXPECT_EQ(ReadLauncherArguments({"Velmora:anything"}).link, "Velmora:anything")
+        << "the window says what is wrong with it, in its language";
+    for (const QStringList& refused : {QStringList{"--folder"}, QStringList{"x"}, QStringList{""},
+                                       QStringList{"velmora://join/a:1", "velmora://join/b:1"},
+                                       QStringList{"velmora://join/a:1", "--password=x"}}) {
+        const LauncherArguments read = ReadLauncherArguments(refused);
+        EXPECT_TRUE(read.link.isEmpty());
+        EXPECT_TRUE(read.refused.contains(refused.join(' '))) << read.refused.toStdString();
+    }
+    EXPECT_LT(ReadLauncherArguments({QString(5000, 'x')}).refused.size(), 1000);
 }
 
 // A launcher that is still building its window does not answer yet; a second start waits for
@@ -205,7 +263,7 @@ TEST_F(SingleInstanceTest, ACrashedLaunchersPlaceIsTakenOver) {
     crashing.waitForFinished();
 
     SingleInstance next(key);
-    EXPECT_EQ(next.claimOrHandOver(0ms), SingleInstance::Outcome::Run);
+    EXPECT_EQ(next.claimOrHandOver({}, 0ms), SingleInstance::Outcome::Run);
     EXPECT_TRUE(next.listen());
     EXPECT_TRUE(HandOverMeanwhile(key));
 }
@@ -249,15 +307,15 @@ TEST_F(SingleInstanceTest, WithoutAPrivateFolderOneLauncherRunsAndASecondSaysWhy
     const QString key = SingleInstance::KeyFor(folder.path());
     SingleInstance first(key, folder.path());
     EXPECT_TRUE(first.folderError());
-    EXPECT_EQ(first.claimOrHandOver(0ms), SingleInstance::Outcome::Run);
+    EXPECT_EQ(first.claimOrHandOver({}, 0ms), SingleInstance::Outcome::Run);
     SingleInstance second(key, folder.path());
-    EXPECT_EQ(second.claimOrHandOver(5s), SingleInstance::Outcome::Unreachable)
+    EXPECT_EQ(second.claimOrHandOver({}, 5s), SingleInstance::Outcome::Unreachable)
         << "at once, without waiting for an answer that cannot come";
     EXPECT_TRUE(LauncherUnreachableText(second.folderError().message())
                     .contains(QString::fromStdString(second.folderError().message())));
     SingleInstance other(SingleInstance::KeyFor(folder / "elsewhere"), folder / "elsewhere");
     fs::create_directories(folder / "elsewhere");
-    EXPECT_EQ(other.claimOrHandOver(0ms), SingleInstance::Outcome::Run)
+    EXPECT_EQ(other.claimOrHandOver({}, 0ms), SingleInstance::Outcome::Run)
         << "launchers of other folders still run side by side";
 }
 #endif

@@ -28,6 +28,8 @@ AllowSkipFiles off
 !include Sections.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora"
+; Server links (velmora://join/HOST:PORT) open in this install, for the current user.
+!define LINK_KEY "Software\Classes\velmora"
 ; The manifest, and its first line, which tells it from any other file of that name.
 !define MANIFEST "velmora-files.sha256"
 !define MANIFEST_MARK "; Velmora's files in this folder, as installed: SHA-256 and name"
@@ -651,6 +653,14 @@ Section "!$(ProgramSection)" SectionProgram
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+
+    ; The link is handed to the launcher as its one argument, never through a command
+    ; interpreter; the launcher checks it and asks before it joins.
+    DeleteRegKey HKCU "${LINK_KEY}"
+    WriteRegStr HKCU "${LINK_KEY}" "" "URL:Velmora server link"
+    WriteRegStr HKCU "${LINK_KEY}" "URL Protocol" ""
+    WriteRegStr HKCU "${LINK_KEY}\DefaultIcon" "" "$INSTDIR\velmora.exe,0"
+    WriteRegStr HKCU "${LINK_KEY}\shell\open\command" "" '"$INSTDIR\velmora.exe" "%1"'
 SectionEnd
 
 Section /o "$(DesktopSection)" SectionDesktop
@@ -677,6 +687,10 @@ Section "!un.$(UninstallSection)" SectionUninstall
         Delete "$DESKTOP\Velmora.lnk"
         DeleteRegKey HKCU "${UNINSTALL_KEY}"
     ${EndIf}
+    ReadRegStr $0 HKCU "${LINK_KEY}\shell\open\command" ""
+    ${If} $0 == '"$INSTDIR\velmora.exe" "%1"'
+        DeleteRegKey HKCU "${LINK_KEY}"
+    ${EndIf}
 SectionEnd
 
 Section /o "un.$(RemoveSettingsSection)" SectionRemoveSettings
@@ -696,6 +710,7 @@ Section "-un.Finish"
         Delete "$LOCALAPPDATA\velmora\server-*.log"
         Delete "$LOCALAPPDATA\velmora\client-*.log"
         Delete "$LOCALAPPDATA\velmora\*.lock"
+        Delete "$LOCALAPPDATA\velmora\recent-servers.txt"
         RMDir "$LOCALAPPDATA\velmora"
     ${Else}
         DetailPrint "$(KeptSettings)"

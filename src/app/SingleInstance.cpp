@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#include <QTimer>
 
 #include "app/UiText.h"
 #include "platform/UserSession.h"
@@ -20,6 +21,8 @@ constexpr int kConnectMilliseconds = 1000;
 // building its window answers once its event loop runs.
 constexpr int kAnswerMilliseconds = 2000;
 constexpr unsigned long kRetryMilliseconds = 100;
+// How long a connected start may take to say what it brings.
+constexpr int kLineMilliseconds = 500;
 
 }  // namespace
 
@@ -78,7 +81,7 @@ bool SingleInstance::claim() {
     return claimed_;
 }
 
-bool SingleInstance::handOver() {
+bool SingleInstance::handOver(const QString& message) {
     if (folder_.empty()) {
         return false;
     }
@@ -91,12 +94,16 @@ bool SingleInstance::handOver() {
     if (!platform::OtherEndIsThisUser(socket.socketDescriptor(), true)) {
         return false;
     }
-    // The running launcher brings its window forward for any connection, and then answers
-    // with one byte.
+    // One line, what this start was asked to open; the running launcher brings its window
+    // forward once it has it, and then answers with one byte.
+    QByteArray line = message.toUtf8();
+    line.replace('\n', ' ');
+    socket.write(line.left(kLongestMessage - 1) + '\n');
     return socket.waitForReadyRead(kAnswerMilliseconds) || socket.bytesAvailable() > 0;
 }
 
-SingleInstance::Outcome SingleInstance::claimOrHandOver(std::chrono::milliseconds patience) {
+SingleInstance::Outcome SingleInstance::claimOrHandOver(const QString& message,
+                                                        std::chrono::milliseconds patience) {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
@@ -106,7 +113,7 @@ SingleInstance::Outcome SingleInstance::claimOrHandOver(std::chrono::millisecond
         if (folder_.empty()) {
             return Outcome::Unreachable;
         }
-        if (handOver()) {
+        if (handOver(message)) {
             return Outcome::HandedOver;
         }
         if (waited.elapsed() >= patience.count()) {
@@ -144,9 +151,44 @@ void SingleInstance::answer(QLocalSocket* socket) {
         socket->deleteLater();
         return;
     }
+    // A start of an earlier version sends nothing: it is answered all the same once it has
+    // been given time for a line.
+    auto* patience = new QTimer(socket);
+    patience->setSingleShot(true);
+    connect(patience, &QTimer::timeout, socket, [this, socket] { read(socket); });
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, patience] {
+        if (socket->canReadLine() || socket->bytesAvailable() >= kLongestMessage) {
+            patience->stop();
+            read(socket);
+        }
+    });
+    patience->start(kLineMilliseconds);
+}
+
+void SingleInstance::read(QLocalSocket* socket) {
+    if (socket->property("answered").toBool()) {
+        return;
+    }
+    socket->setProperty("answered", true);
+    const QString message = QString::fromUtf8(socket->readLine(kLongestMessage)).trimmed();
     raiseWindow();
     socket->write("1");
     socket->flush();
+    if (message.isEmpty()) {
+        return;
+    }
+    if (messageReceived_) {
+        messageReceived_(message);
+    } else {
+        waitingMessages_ << message;
+    }
+}
+
+void SingleInstance::takeMessages(std::function<void(const QString& message)> handler) {
+    messageReceived_ = std::move(handler);
+    for (const QString& message : std::exchange(waitingMessages_, {})) {
+        messageReceived_(message);
+    }
 }
 
 void SingleInstance::raiseWindow() {

@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -45,8 +47,9 @@ public:
     // Why there is no private folder to meet in; nothing while there is one.
     std::error_code folderError() const { return folderError_; }
 
-    // Asks the launcher that holds the place to come forward: true when it answered.
-    bool handOver();
+    // Asks the launcher that holds the place to come forward, with what this start was asked to
+    // open (a server's link; empty: nothing): true when it answered.
+    bool handOver(const QString& message = {});
 
     enum class Outcome {
         Run,          // this start holds the place: it runs
@@ -57,7 +60,15 @@ public:
     // Claims the place or hands over to the launcher that holds it, which may still be starting
     // and not yet answering: until one of the two succeeds, or for `patience` at most, after
     // which the holder counts as not answering (it is still never taken for gone).
-    Outcome claimOrHandOver(std::chrono::milliseconds patience = std::chrono::seconds(30));
+    Outcome claimOrHandOver(const QString& message = {},
+                            std::chrono::milliseconds patience = std::chrono::seconds(30));
+
+    // The longest message a later start may hand over; a longer one is cut off unread.
+    static constexpr qint64 kLongestMessage = 2048;
+    // What later starts hand over, once the window has come forward; what came before the
+    // handler was given is handed to it then. It comes from another program of this user: read
+    // it as outside input.
+    void takeMessages(std::function<void(const QString& message)> handler);
 
     // After claim(): waits for later starts, before the window is made, so that a start
     // meanwhile hands over too. False when it cannot: the launcher then runs on alone.
@@ -69,6 +80,7 @@ public:
 private:
     QString serverName() const;
     void answer(QLocalSocket* socket);
+    void read(QLocalSocket* socket);
     void raiseWindow();
 
     QString key_;
@@ -78,6 +90,8 @@ private:
     bool claimed_ = false;
     QLocalServer* server_ = nullptr;
     QPointer<QWidget> window_;
+    std::function<void(const QString& message)> messageReceived_;
+    QStringList waitingMessages_;
 };
 
 }  // namespace velmora

@@ -21,9 +21,12 @@
 #include "app/WindowPlacement.h"
 #include "app/WindowTextTable.h"
 #include "app/browser/ServerBrowser.h"
+#include "client/ClientLaunch.h"
+#include "client/JoinLink.h"
 #include "i18n/LanguageTexts.h"
 #include "i18n/Messages.h"
 #include "platform/Platform.h"
+#include "storage/RecentServers.h"
 #include "ui_TForm1.h"
 
 class QCheckBox;
@@ -69,6 +72,11 @@ public:
 
     // Shows the window as the user last left it: maximised, or at its stored size and place.
     void showAsPlaced();
+
+    // A server's link ("velmora://join/HOST:PORT") that the player opened: the window comes
+    // forward with the server selected (queried first where the list does not hold it) and asks
+    // whether to join. A link that is none, or tries to carry a password, is refused and said.
+    void openJoinLink(const QString& link);
 
     const std::filesystem::path& appFolder() const { return appFolder_; }
     // False when the folder the program was started in could not be taken: the program then
@@ -233,6 +241,20 @@ private:
     void btnAddFavouriteAddressClick();
     void removeEntriesWithValue(std::string_view section, QListWidget& list);
     void connectTo(std::optional<int> onlyServer);
+    void joinAddress(const std::string& host, std::uint16_t port);
+    void launchClient(const client::ClientLaunch& launch, bool forgetPassword, RecentServer joined);
+    std::string favouriteAddressOfRow(int server) const;
+
+    // The servers joined lately.
+    std::filesystem::path recentServersFile() const;
+    void loadRecentServers();
+    void recordJoin(RecentServer joined);
+    void giveRecentToBrowser();
+    QString recentNote(int server) const;
+
+    // A server's link, from the command line or a later start.
+    void linkSettled(int server, bool answered);
+    void askToJoinLink();
     void writeNamedEntry(std::string_view section, const std::string& key, std::string_view value,
                          std::optional<std::string> (*todaysKey)(std::string_view));
     void edt5Change();
@@ -389,6 +411,9 @@ private:
     bool searchButtonStops_ = false;  // the search button says Stop, and a click stops
     // A watched server's row to join once no question is open (its row's key; 0: none).
     std::uint64_t pendingJoin_ = 0;
+    std::vector<RecentServer> recent_;
+    std::optional<client::JoinLink> pendingLink_;  // waits for its server's answer
+    std::optional<client::JoinLink> askedLink_;    // its question waits for the reply's end
     struct ShownDetails {
         std::uint64_t row = 0;  // the row's own key
         QByteArray reply;

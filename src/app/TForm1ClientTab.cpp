@@ -101,15 +101,16 @@ void TForm1::deactivateUdpEndpoint() {
 }
 
 // Start-up: each favourite is listed and then queried, as a search queries it, each with its row
-// in the server list from the start.
+// in the server list from the start; so are the servers joined lately.
 void TForm1::loadFavourites() {
+    loadRecentServers();
     const std::vector<Favourite> favourites = giveFavouritesToBrowser();
     for (const auto& favourite : favourites) {
         auto* line = new QListWidgetItem(FavouriteLine(favourite.name, favourite.address));
         line->setData(Qt::UserRole, ToUi(favourite.address));
         lst5->addItem(line);
     }
-    if (!portTaken_ && !favourites.empty()) {
+    if (!portTaken_ && (!favourites.empty() || !recent_.empty())) {
         browser_->search({.emptyList = false});
     }
 }
@@ -227,6 +228,13 @@ void TForm1::btn12Click() {
 // when that is a port it would not be asked on otherwise (a favourite typed with its own port),
 // so that the favourite asks the server where it answers.
 void TForm1::addFavouriteOfRow(int server) {
+    const std::string address = favouriteAddressOfRow(server);
+    const std::string name = serverList().server(server).reply.host;
+    addFavourite(name, address);
+    browser_->favouriteIsRow({name, address}, server);
+}
+
+std::string TForm1::favouriteAddressOfRow(int server) const {
     const ServerListModel::Server& entry = serverList().server(server);
     std::string address = FromUi(entry.address);
     if (entry.id && entry.queryPort != 0) {
@@ -237,9 +245,7 @@ void TForm1::addFavouriteOfRow(int server) {
             address += ":" + std::to_string(entry.queryPort);
         }
     }
-    const std::string name = entry.reply.host;
-    addFavourite(name, address);
-    browser_->favouriteIsRow({name, address}, server);
+    return address;
 }
 
 void TForm1::addFavourite(const std::string& name, const std::string& address) {
@@ -385,6 +391,7 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
     client::ClientLaunch launch;
     launch.nickname = FromUi(edt6->text());
     launch.password = FromUi(edt7->text());
+    RecentServer joined;  // as the servers joined lately keep it
     // Joining a server that takes no password with the Connect button empties the stored one; a
     // one-click join of a row only leaves it out of that join.
     bool forgetPassword = false;
@@ -395,6 +402,7 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         client::HostAndPort typed = client::SplitHostAndPort(FromUi(edt5->text()));
         launch.host = std::move(typed.host);
         launch.port = std::move(typed.port);
+        joined = {.address = launch.host, .name = FromUi(edt5->text())};
     } else if (onlyServer && !serverList().server(*onlyServer).answered()) {
         // A favourite that has not answered: joined at its address, if the player wants to try.
         // Copies: the question runs the event loop, and the list changes meanwhile.
@@ -404,6 +412,8 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
             return;
         }
         launch.host = client::SplitHostAndPort(FromUi(address)).host;
+        joined = {.address = favouriteAddressOfRow(*onlyServer),
+                  .name = FromUi(serverList().server(*onlyServer).host)};
     } else {
         std::vector<int> servers;
         if (onlyServer) {
@@ -434,6 +444,8 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         // A copy: the questions below run the event loop, and the replies that come meanwhile
         // change the list. After each, the server has to be in the list still.
         const ServerListModel::Server chosen = serverList().server(servers[target->row]);
+        joined = {.address = favouriteAddressOfRow(servers[target->row]),
+                  .name = chosen.reply.host};
         const auto stillListed = [this, &chosen] {
             if (serverList().rowOfKey(chosen.key) >= 0) {
                 return true;
@@ -470,6 +482,31 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
             }
         }
     }
+    launchClient(launch, forgetPassword, joined);
+}
+
+// A join at the host and game port that nothing in the window gives (a link's server that did
+// not answer), with the player's name and password as Connect has them.
+void TForm1::joinAddress(const std::string& host, std::uint16_t port) {
+    if (edt6->text().isEmpty()) {
+        sayMissing(*edt6, i18n::MessageClientNickNameInput);
+        return;
+    }
+    if (edt2->text().isEmpty()) {
+        sayMissing(*edt2, i18n::MessageIsGameFolderInput);
+        return;
+    }
+    client::ClientLaunch launch;
+    launch.nickname = FromUi(edt6->text());
+    launch.password = FromUi(edt7->text());
+    launch.host = host;
+    launch.port = std::to_string(port);
+    launchClient(launch, false, {.address = host, .name = host + ":" + std::to_string(port)});
+}
+
+// The client started with its script, and the server kept among those joined lately.
+void TForm1::launchClient(const client::ClientLaunch& launch, bool forgetPassword,
+                          RecentServer joined) {
     const fs::path script =
         gamefiles::ScriptPath(gameFolder(), FromUi(edt10->text()), "BatNameClient");
     const std::string line = gamefiles::ScriptLine(client::ClientCommandLine(launch),
@@ -485,8 +522,11 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
     if (!shown.password.empty()) {
         shown.password = kHiddenPassword;
     }
-    startScript(script, false, ToUi(launch.port ? launch.host + ":" + *launch.port : launch.host),
-                {}, client::ClientCommandLine(shown));
+    if (startScript(script, false,
+                    ToUi(launch.port ? launch.host + ":" + *launch.port : launch.host), {},
+                    client::ClientCommandLine(shown))) {
+        recordJoin(std::move(joined));
+    }
 }
 
 // The Internet search sweeps no segment: their controls wait as the address search's do.

@@ -88,6 +88,7 @@ void TForm1::connectHandlers() {
         {chkHideFull, "HideFullServers"},
         {chkHideEmpty, "HideEmptyServers"},
         {chkHideLocked, "HideLockedServers"},
+        {chkRecentOnly, "ShowRecentOnly"},
     };
     for (const auto& [box, key] : hides) {
         connect(box, &QCheckBox::toggled, this, [this, box = box, key = key](bool checked) {

@@ -138,10 +138,12 @@ void TForm1::restoreServerListSettings() {
             QSignalBlocker(chkHideFull),     QSignalBlocker(chkHideEmpty),
             QSignalBlocker(chkHideLocked),   QSignalBlocker(sePingLimit),
             QSignalBlocker(edtServerFilter), QSignalBlocker(seFavouritesRefresh),
-            QSignalBlocker(seListRefresh),   QSignalBlocker(cbCountry)};
+            QSignalBlocker(seListRefresh),   QSignalBlocker(cbCountry),
+            QSignalBlocker(chkRecentOnly)};
         chkHideFull->setChecked(flag("HideFullServers"));
         chkHideEmpty->setChecked(flag("HideEmptyServers"));
         chkHideLocked->setChecked(flag("HideLockedServers"));
+        chkRecentOnly->setChecked(flag("ShowRecentOnly"));
         sePingLimit->setValue(StoredNumber(settingText(kProgSettings, "PingLimit")).value_or(0));
         edtServerFilter->setText(ToUi(settingText(kProgSettings, "ServerFilterText")));
         seFavouritesRefresh->setValue(
@@ -172,6 +174,8 @@ void TForm1::applyServerListTexts() {
     chkHideFull->setText(said("FilterHideFull"));
     chkHideEmpty->setText(said("FilterHideEmpty"));
     chkHideLocked->setText(said("FilterHideLocked"));
+    chkRecentOnly->setText(said("FilterRecentOnly"));
+    chkRecentOnly->setToolTip(said("FilterRecentOnlyTip").arg(kRecentServers));
     lblPingLimit->setText(said("FilterPingUpTo"));
     sePingLimit->setSpecialValueText(said("FilterPingAny"));
     sePingLimit->setSuffix(said("UnitMilliseconds"));
@@ -277,10 +281,10 @@ void TForm1::fillCountryChoice(const QHash<QString, QString>& names) {
 
 // The filter row's controls in force; each stores its own key as it changes.
 void TForm1::serverListFilterChanged() {
-    serverView().setFilter({chkHideFull->isChecked(), chkHideEmpty->isChecked(),
-                            chkHideLocked->isChecked(), sePingLimit->value(),
-                            edtServerFilter->text(), edtPlayerFilter->text().trimmed(),
-                            cbCountry->currentData().toString(), hiddenServerKeys()});
+    serverView().setFilter(
+        {chkHideFull->isChecked(), chkHideEmpty->isChecked(), chkHideLocked->isChecked(),
+         sePingLimit->value(), edtServerFilter->text(), edtPlayerFilter->text().trimmed(),
+         cbCountry->currentData().toString(), hiddenServerKeys(), chkRecentOnly->isChecked()});
     shownDetails_.reply.clear();  // the players that match are marked anew
     showServerDetails();
 }
@@ -398,6 +402,10 @@ void TForm1::connectBrowser() {
     browser_->slotFreed = [this](int server, const QString& host, ServerBrowser::WatchAim aim) {
         runGuarded([&] { slotFreed(server, host, aim); });
     };
+    browser_->linkedSettled = [this](int server, bool answered) {
+        runGuarded([&] { linkSettled(server, answered); });
+    };
+    serverList().recentNote = [this](int server) { return recentNote(server); };
     browser_->watchGaveUp = [this](const QString& host) {
         setStatus([this, host] { return said("WatchSilent").arg(host); });
         showWatches();
@@ -778,6 +786,14 @@ void TForm1::serverListMenu(const QPoint& at) {
                    [address] { QApplication::clipboard()->setText(address); });
     menu.addAction(said("MenuCopyName"), this,
                    [name] { QApplication::clipboard()->setText(name); });
+    // A link of a server that has said its game port, to share it.
+    if (const qlonglong port = ServerListModel::Number(entry.reply.port);
+        entry.answered() && port > 0 && port <= 65535) {
+        const QString link =
+            ToUi(client::JoinLinkOf(FromUi(entry.address), static_cast<std::uint16_t>(port)));
+        menu.addAction(said("MenuCopyLink"), this,
+                       [link] { QApplication::clipboard()->setText(link); });
+    }
     menu.exec(lv1->viewport()->mapToGlobal(at));
 }
 

@@ -426,6 +426,21 @@ inline constexpr WindowText kWindowTexts[] = {
     {"FriendsHereTip", "Здесь друзья: %1", "Friends here: %1"},
     {"FriendCame", "%1 играет на сервере «%2»", "%1 is playing on \"%2\""},
     {"NotificationJoin", "Войти", "Join"},
+    {"FilterRecentOnly", "Недавние", "Recent"},
+    {"FilterRecentOnlyTip", "Только последние %1 серверов, на которые вы заходили",
+     "Only the last %1 servers you joined"},
+    {"RecentJoinedTip", "Вы заходили сюда %1", "You joined it on %1"},
+    {"LinkCarriesPassword",
+     "Ссылка на сервер не может содержать пароль, поэтому она не открыта: %1",
+     "A server link never carries a password, so this one was not opened: %1"},
+    {"LinkNotAServer", "Это не ссылка на сервер (velmora://join/АДРЕС:ПОРТ): %1",
+     "This is not a server link (velmora://join/ADDRESS:PORT): %1"},
+    {"LinkAsking", "Опрашиваю сервер %1 из ссылки…", "Asking the server %1 from the link…"},
+    {"LinkJoinQuestion", "Подключиться к серверу «%1» (%2) из ссылки?",
+     "Join the server \"%1\" (%2) from the link?"},
+    {"LinkJoinSilentQuestion", "Сервер %1 из ссылки не ответил. Всё равно подключиться к нему?",
+     "The server %1 from the link did not answer. Join it all the same?"},
+    {"MenuCopyLink", "Копировать ссылку на сервер", "Copy the server's link"},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);

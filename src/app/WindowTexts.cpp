@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "app/UiText.h"
+#include "client/JoinLink.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +67,25 @@ QString LauncherNotAnsweringText() {
         "запустите снова.\n"
         "Velmora already runs from this folder but does not answer. Wait for its window, or end "
         "it and start again.");
+}
+
+LauncherArguments ReadLauncherArguments(const QStringList& arguments) {
+    if (arguments.isEmpty()) {
+        return {};
+    }
+    if (arguments.size() == 1 && client::LooksLikeJoinLink(arguments.front().toStdString())) {
+        return {arguments.front(), {}};
+    }
+    QString given = arguments.join(QLatin1Char(' '));
+    if (given.size() > 200) {
+        given = given.left(200) + QChar(0x2026);
+    }
+    return {{},
+            QStringLiteral("Velmora принимает только одну ссылку на сервер "
+                           "(velmora://join/АДРЕС:ПОРТ), а не это: %1\n"
+                           "Velmora takes one server link (velmora://join/ADDRESS:PORT) and "
+                           "nothing else, not this: %1")
+                .arg(given)};
 }
 
 // A language's example of a game folder is a Windows path; on Linux the game is in a Wine

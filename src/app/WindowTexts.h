@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -23,6 +24,14 @@ QString FieldName(QString caption);
 QString NoServerTickedText();
 // A launcher of this program folder runs already but does not come forward.
 QString LauncherNotAnsweringText();
+
+// What the launcher's command line may hold: nothing, or one server link; anything else is
+// refused, with this text, before any window (in both languages: none is chosen yet).
+struct LauncherArguments {
+    QString link;     // what looks like a link, checked further by the window
+    QString refused;  // why the command line is refused; empty: it is not
+};
+LauncherArguments ReadLauncherArguments(const QStringList& arguments);
 // A launcher of this folder runs, and no private folder can be had to reach it in.
 QString LauncherUnreachableText(const std::string& reason);
 

@@ -1,5 +1,5 @@
-// The connect button's reading of what the user typed and of the server list's cells: the host
-// and port split, and which rows are usable.
+// The connect button's reading of what the user typed, of the server list's cells and of a shared
+// server link: the host and port split, and which rows are usable.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "client/ClientLaunch.h"
+#include "client/JoinLink.h"
 #include "discovery/ServerQuery.h"
 #include "storage/Numbers.h"
 
@@ -25,6 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (velmora::IsDecimalText(typed)) {
         Check(typed.find_first_not_of("0123456789.") == std::string::npos);
         Check(std::count(typed.begin(), typed.end(), '.') <= 1 && typed != ".");
+    }
+
+    // A link names a host and a port and nothing else: what it gives reads back the same, and
+    // holds nothing that could reach further than a host name.
+    const JoinLinkReading link = ReadJoinLink(typed);
+    if (const auto* server = std::get_if<JoinLink>(&link)) {
+        Check(server->port != 0 && !server->host.empty());
+        Check(server->host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") ==
+              std::string::npos);
+        Check(ReadJoinLink(JoinLinkOf(server->host, server->port)) == link);
+        Check(LooksLikeJoinLink(typed));
     }
 
     const HostAndPort split = SplitHostAndPort(typed);

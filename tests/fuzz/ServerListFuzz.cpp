@@ -1,5 +1,6 @@
 // A list of servers from the web or a file, as text or JSON, whole or cut, or as the state
-// folder keeps one; and a line naming a source, as the user or a settings file gives it.
+// folder keeps one, or the state folder's servers joined lately; and a line naming a source, as
+// the user or a settings file gives it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "discovery/PlainServerList.h"
 #include "discovery/ServerListSource.h"
 #include "discovery/ServerQuery.h"
+#include "storage/RecentServers.h"
 
 using velmora::fuzz::Check;
 using namespace velmora::discovery;
@@ -20,6 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool json = input.ConsumeBool();
     const std::string line = input.ConsumeRandomLengthString(256);
     const std::string body = (json ? "[" : "") + input.ConsumeRemainingBytesAsString();
+
+    // The servers joined lately read back as they are written, however the file was changed.
+    const auto recent = velmora::ReadRecentServers(body);
+    Check(recent.size() <= velmora::kRecentServers);
+    Check(velmora::ReadRecentServers(velmora::RecentServersBytes(recent)) == recent);
+    if (!recent.empty()) {
+        velmora::RecentServer joined = recent.back();
+        joined.name = line;
+        const auto after = velmora::WithJoined(recent, joined);
+        Check(after.front().address == joined.address && after.size() <= recent.size());
+        Check(velmora::ReadRecentServers(velmora::RecentServersBytes(after)) == after);
+    }
 
     const ServerListReading reading = ReadPlainServerList(body, whole);
     Check(reading.count() <= kMostServersOfASource);

@@ -47,6 +47,11 @@ grep -q 'ru_RU.UTF-8 UTF-8' "$work/control/postinst" || fail "the maintainer scr
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/$app.desktop"
+# Server links open in the launcher, handed over as its one argument.
+grep -qx 'MimeType=x-scheme-handler/velmora;' "$root/usr/share/applications/$app.desktop" ||
+    fail "the desktop entry does not take velmora:// links"
+grep -qx 'Exec=velmora %u' "$root/usr/share/applications/$app.desktop" ||
+    fail "the desktop entry does not hand a link to the launcher"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app.metainfo.xml" >/dev/null
 [ "$(stat -c %a "$root/usr/share/velmora/velmora.ini")" = 444 ] ||
     fail "the shipped program folder is not read-only"

@@ -30,6 +30,7 @@ export LC_ALL=en_US.UTF-8
 drive="$WINEPREFIX/drive_c"
 profile="$(find "$drive/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora'
+link_key='HKCU\Software\Classes\velmora'
 # Runs a program (a Unix name) with the rest of the command line as written: an installer's folder
 # and the uninstaller's own are given after "/D=" and "_?=", last and unquoted, which Wine's own
 # quoting of arguments would spoil. So the line goes through cmd, with the program under its
@@ -44,6 +45,11 @@ entry() {
     rm -f "$work/entry.reg"
     wine reg export "$uninstall_key" "$work/entry.reg" /y >/dev/null 2>&1 || return 1
     iconv -f UTF-16 -t UTF-8 "$work/entry.reg" | tr -d '\r'
+}
+link_handler() {
+    rm -f "$work/link.reg"
+    wine reg export "$link_key" "$work/link.reg" /y >/dev/null 2>&1 || return 1
+    iconv -f UTF-16 -t UTF-8 "$work/link.reg" | tr -d '\r'
 }
 start_menu() { find "$drive/users" -path '*/Start Menu/Programs/Velmora.lnk' 2>/dev/null; }
 hex() { od -An -tx1 -v | tr -d ' \n'; }
@@ -170,6 +176,12 @@ for line in '"DisplayName"="Velmora"' '"DisplayVersion"="1.0"' \
     '"UninstallString"="\"C:\\Мои игры\\Velmora\\uninstall.exe\""'; do
     grep -qxF "$line" <<<"$registered" || fail "the uninstall entry lacks $line: $registered"
 done
+# Server links open in this install, handed over as the one argument.
+handler="$(link_handler)" || fail "no handler of server links for the current user"
+for line in '"URL Protocol"=""' \
+    '@="\"C:\\Мои игры\\Velmora\\velmora.exe\" \"%1\""'; do
+    grep -qxF "$line" <<<"$handler" || fail "the link handler lacks $line: $handler"
+done
 size="$(sed -n 's/^"EstimatedSize"=dword:\([0-9a-f]*\)$/\1/p' <<<"$registered")"
 [ -n "$size" ] && [ $((16#$size)) -gt 10000 ] ||
     fail "the uninstall entry gives no size in kilobytes: ${size:-none}"
@@ -221,6 +233,7 @@ left="$(cd "$folder" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort | tr
 [ -z "$(manifest_files "$folder")" ] || fail "the manifest still lists files after the removal"
 [ -z "$(start_menu)" ] || fail "the uninstall left the Start menu shortcut"
 if entry >/dev/null; then fail "the uninstall left its entry"; fi
+if link_handler >/dev/null; then fail "the uninstall left its handler of server links"; fi
 same "$work/velmora.ini.mine" "$folder/velmora.ini" "the uninstall did not keep velmora.ini"
 has "$folder/log.txt" "the uninstall did not keep the list of created files"
 

@@ -12,10 +12,14 @@
 namespace velmora {
 
 // A favourite as stored: its name, and its address (an IPv4 address or a host name, optionally
-// with ":" and the port it answers queries on).
+// with ":" and the port it answers queries on). Servers joined lately and the server of a link
+// the player opened are kept and asked in the same way, each with a row from the start.
 struct Favourite {
+    enum class Kind { favourite, recent, linked };
+
     std::string name;
     std::string address;
+    Kind kind = Kind::favourite;
 };
 
 // The favourites' rows in the server list. Every favourite has a row from the start of a search:

@@ -1,5 +1,7 @@
 #include "app/browser/ServerBrowser.h"
 
+#include <algorithm>
+
 #include <QHostAddress>
 #include <QTimer>
 
@@ -57,6 +59,7 @@ ServerBrowser::ServerBrowser(discovery::Network& network, QObject* parent)
     view_->setSourceModel(list_);
     list_->watched = [this](const discovery::ServerId& id) { return watches_.contains(id.key()); };
     list_->favourite = [this](int row) { return !favouritesOf(row).empty(); };
+    list_->recent = [this](int row) { return !recentOf(row).empty(); };
     progressTimer_->setSingleShot(true);
     connect(progressTimer_, &QTimer::timeout, this, &ServerBrowser::sayProgress);
     connect(favouritesRefresh_, &QTimer::timeout, this,
@@ -68,8 +71,66 @@ ServerBrowser::ServerBrowser(discovery::Network& network, QObject* parent)
 ServerBrowser::~ServerBrowser() = default;
 
 void ServerBrowser::setFavourites(std::vector<Favourite> favourites) {
-    favourites_.setFavourites(std::move(favourites));
+    favouritesKept_ = std::move(favourites);
+    keepAll();
+}
+
+void ServerBrowser::setRecent(std::vector<Favourite> recent) {
+    recentKept_ = std::move(recent);
+    for (Favourite& each : recentKept_) {
+        each.kind = Favourite::Kind::recent;
+    }
+    keepAll();
+}
+
+// One server is asked once: a favourite that was joined lately is a favourite, and a linked
+// server that is either is that.
+void ServerBrowser::keepAll() {
+    std::vector<Favourite> all = favouritesKept_;
+    const auto keptAlready = [&all](const Favourite& candidate) {
+        return std::any_of(all.begin(), all.end(), [&candidate](const Favourite& each) {
+            return each.address == candidate.address;
+        });
+    };
+    for (const Favourite& recent : recentKept_) {
+        if (!keptAlready(recent)) {
+            all.push_back(recent);
+        }
+    }
+    if (linked_ && !keptAlready(*linked_)) {
+        all.push_back(*linked_);
+    }
+    favourites_.setFavourites(std::move(all));
     list_->marksChanged();
+}
+
+void ServerBrowser::queryLinked(const Favourite& linked) {
+    linked_ = linked;
+    linked_->kind = Favourite::Kind::linked;
+    keepAll();
+    favourites_.placeAll();
+    const auto kept =
+        std::find_if(favourites_.favourites().begin(), favourites_.favourites().end(),
+                     [this](const Favourite& each) { return each.address == linked_->address; });
+    if (searchOff_) {
+        if (linkedSettled) {
+            linkedSettled(favourites_.rowOf(*kept), false);
+        }
+        return;
+    }
+    newRound({}, {*kept}, false, Typed());
+}
+
+int ServerBrowser::linkedRow() const {
+    if (!linked_) {
+        return -1;
+    }
+    for (const Favourite& each : favourites_.favourites()) {
+        if (each.address == linked_->address) {
+            return favourites_.rowOf(each);
+        }
+    }
+    return -1;
 }
 
 void ServerBrowser::favouriteIsRow(const Favourite& favourite, int row) {
@@ -79,11 +140,30 @@ void ServerBrowser::favouriteIsRow(const Favourite& favourite, int row) {
     }
 }
 
-std::vector<Favourite> ServerBrowser::favouritesOf(int row) const {
+std::vector<Favourite> ServerBrowser::kept(int row, Favourite::Kind kind) const {
     std::vector<Favourite> found;
     for (const Favourite& favourite : favourites_.favourites()) {
-        if (favourites_.rowOf(favourite) == row) {
+        if (favourite.kind == kind && favourites_.rowOf(favourite) == row) {
             found.push_back(favourite);
+        }
+    }
+    return found;
+}
+
+std::vector<Favourite> ServerBrowser::favouritesOf(int row) const {
+    return kept(row, Favourite::Kind::favourite);
+}
+
+// A server joined lately that is also a favourite is asked as the favourite, and is still one
+// of the recent.
+std::vector<Favourite> ServerBrowser::recentOf(int row) const {
+    std::vector<Favourite> found;
+    for (const Favourite& recent : recentKept_) {
+        for (const Favourite& each : favourites_.favourites()) {
+            if (each.address == recent.address && favourites_.rowOf(each) == row) {
+                found.push_back(recent);
+                break;
+            }
         }
     }
     return found;
@@ -365,6 +445,17 @@ void ServerBrowser::roundChanged(Round& round, const std::vector<std::size_t>& t
         if (favourite == round.favourites.end()) {
             continue;
         }
+        if (linked_ && favourite->second.address == linked_->address && linkedSettled &&
+            (state == SendSchedule::State::NameNotFound || state == SendSchedule::State::Silent ||
+             state == SendSchedule::State::Stopped)) {
+            if (state == SendSchedule::State::NameNotFound) {
+                favourites_.notFound(favourite->second);
+            } else {
+                favourites_.silent(favourite->second);
+            }
+            linkedSettled(favourites_.rowOf(favourite->second), false);
+            continue;
+        }
         switch (state) {
             case SendSchedule::State::NameNotFound:
                 favourites_.notFound(favourite->second);
@@ -490,6 +581,11 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
         lookForFriends(row, wasListed, bytes);
     }
     favourites_.answered(claim.favourites, sender.id, row >= 0);
+    if (linked_ && linkedSettled &&
+        std::any_of(claim.favourites.begin(), claim.favourites.end(),
+                    [this](const Favourite& each) { return each.address == linked_->address; })) {
+        linkedSettled(row, row >= 0);
+    }
     if (row >= 0) {
         pingServer(row, from);
         if (claim.roundTrip) {

@@ -86,11 +86,21 @@ public:
     // The GameSpy port every target is asked on beside 5445. Checked when a round starts.
     void setGameSpyPort(std::string port) { gameSpyPort_ = std::move(port); }
     void setFavourites(std::vector<Favourite> favourites);
+    // The servers joined lately, asked as favourites are; those that are favourites already
+    // are left out.
+    void setRecent(std::vector<Favourite> recent);
+    // The server of a link the player opened, asked at once and then as favourites are, until
+    // another link replaces it; told through `linkedSettled`.
+    void queryLinked(const Favourite& linked);
     // The players to follow, by name in any letter case.
     void setFriends(const QStringList& names) { friends_ = names; }
 
     // The favourites that the row is the row of.
     std::vector<Favourite> favouritesOf(int row) const;
+    // The servers joined lately that the row is the row of.
+    std::vector<Favourite> recentOf(int row) const;
+    // The linked server's row; -1: none.
+    int linkedRow() const;
     // A favourite just made of a row that answered is that row's from now on.
     void favouriteIsRow(const Favourite& favourite, int row);
     void setQueriesPerSecond(int perSecond) { pacer_.setRate(perSecond); }
@@ -148,6 +158,9 @@ public:
     // A friend has come onto a server the list held already (a refresh found them there), told
     // at most once a minute for each friend.
     std::function<void(const QString& friendName, const QString& host, int row)> friendCame;
+    // The linked server answered (its row), or stayed silent or unknown (its waiting row, or -1).
+    // Told from within the reply's handling, as `slotFreed` is.
+    std::function<void(int row, bool answered)> linkedSettled;
     // A timed round could not start (a GameSpy port that is no port).
     std::function<void(std::exception_ptr)> failed;
 
@@ -181,6 +194,8 @@ private:
     Claim claimReply(quint32 from, quint16 port, int attempt);
     void pingServer(int row, const QHostAddress& address);
     void lookForFriends(int row, bool wasListed, std::string_view datagram);
+    void keepAll();
+    std::vector<Favourite> kept(int row, Favourite::Kind kind) const;
     void checkWatch(const discovery::ServerId& id, const QString& host, bool placeFree, int row);
     void watchTurn(std::uint64_t key);
     void dropWatch(std::uint64_t key);
@@ -202,7 +217,10 @@ private:
     std::string gameSpyPort_;
     std::filesystem::path programFolder_;
     std::filesystem::path listCacheFolder_;
-    FavouriteRows favourites_;
+    FavouriteRows favourites_;  // the favourites, the recent and the linked together
+    std::vector<Favourite> favouritesKept_;
+    std::vector<Favourite> recentKept_;
+    std::optional<Favourite> linked_;
     QStringList friends_;
     std::map<QString, std::chrono::steady_clock::time_point> friendToldAt_;  // by the name, lower
     InternetLists* lists_ = nullptr;

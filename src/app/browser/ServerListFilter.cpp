@@ -79,6 +79,9 @@ bool ServerListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& /*sour
     if (server.id && filter_.hidden.contains(server.id->key())) {
         return false;
     }
+    if (filter_.onlyRecent && !(list->recent && list->recent(sourceRow))) {
+        return false;
+    }
     if (!filter_.country.isEmpty() && server.country != filter_.country) {
         return false;
     }

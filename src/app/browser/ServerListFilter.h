@@ -24,6 +24,7 @@ struct ServerFilter {
     QString player;                  // must occur in a player's name, in any letter case
     QString country;                 // the servers' country code, or Countries::kLan; empty: any
     std::set<std::uint64_t> hidden;  // servers the player hid, by their ServerId's key
+    bool onlyRecent = false;         // the servers joined lately alone
 };
 
 // The server list as the view shows it: sorted by the chosen column, by default the host names in

@@ -480,6 +480,11 @@ QVariant ServerListModel::data(const QModelIndex& index, int role) const {
             if (!tip.isEmpty()) {
                 lines << tip;
             }
+            if (recentNote) {
+                if (const QString note = recentNote(index.row()); !note.isEmpty()) {
+                    lines << note;
+                }
+            }
             if (!server.friends.isEmpty()) {
                 lines << texts_.friendsHere.arg(server.friends.join(QStringLiteral(", ")));
             }

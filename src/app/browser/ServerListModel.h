@@ -163,6 +163,9 @@ public:
     // `marksChanged` redraws those cells after either changes.
     std::function<bool(const discovery::ServerId&)> watched;
     std::function<bool(int row)> favourite;
+    // Whether the row's server is one joined lately, and what its Host cell's tip says of that.
+    std::function<bool(int row)> recent;
+    std::function<QString(int row)> recentNote;
     void marksChanged();
     void setQueryPing(int row, int milliseconds);
     // When the row's server last answered, for a row that waits for it again.
