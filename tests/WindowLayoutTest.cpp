@@ -79,6 +79,11 @@ TEST_P(WindowLayoutTest, TheFirstWindowOnASmallScreenShowsFifteenRowsAndThePlaye
     ASSERT_GT(rowHeight, 0);
     EXPECT_GE(w.lv1->viewport()->height() / rowHeight, 15);
     EXPECT_FALSE(w.lv1->horizontalScrollBar()->isVisible()) << "every column of the list shows";
+    // The list takes most of the width: the search column and the details a quarter at most.
+    EXPECT_LE(w.scrClientSettings->width(), w.width() / 4);
+    EXPECT_LE(w.tabServerDetails->width(), w.width() / 4);
+    EXPECT_GE(w.lv1->width(), w.width() / 3);
+    EXPECT_FALSE(w.scrClientSettings->horizontalScrollBar()->isVisible());
 
     // Name, score, deaths and ping without scrolling sideways.
     ASSERT_GE(w.tblPlayers->columnCount(), 4);

@@ -132,6 +132,7 @@ private:
     void columnResized(int column);
     void storePlacement();
     void fitClientColumn();
+    void splitForTheList();
 
     void connectHandlers();
     template <typename Sender, typename Signal>
@@ -446,9 +447,10 @@ private:
     EmptyViewHint* emptyListHint_ = nullptr;
     MissingInputMark* missingInput_ =
         nullptr;  // at a field the player left empty  // over the list while it has no server
-    QTimer* listCounts_;                   // counts the list's rows once a batch of changes is in
-    QString listTitle_;                    // the server list's caption, without its counts
-    bool placementFollowed_ = false;       // the user's changes of the placement are stored
+    QTimer* listCounts_;              // counts the list's rows once a batch of changes is in
+    QString listTitle_;               // the server list's caption, without its counts
+    bool firstSplit_ = false;         // no splitter sizes stored: the list gets most of the width
+    bool placementFollowed_ = false;  // the user's changes of the placement are stored
     bool placementChangedByUser_ = false;  // the user changed it in this run
     bool maximizedAtStart_ = false;
     std::function<QString()> statusText_;        // the status line's text, in the window's language

@@ -128,6 +128,8 @@ void TForm1::restorePlacement() {
     if (const QList<int> sizes = sizesOf(placement.clientSplitter, splClient->count());
         !sizes.isEmpty()) {
         splClient->setSizes(sizes);
+    } else {
+        firstSplit_ = true;
     }
     if (const QList<int> sizes = sizesOf(placement.serversSplitter, splServers->count());
         !sizes.isEmpty()) {
@@ -234,7 +236,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // came with it are handled before the user's are followed.
     if (!placementFollowed_ && watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
-        QTimer::singleShot(0, this, [this] { placementFollowed_ = true; });
+        QTimer::singleShot(0, this, [this] {
+            if (std::exchange(firstSplit_, false)) {
+                splitForTheList();
+            }
+            placementFollowed_ = true;
+        });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -246,17 +253,39 @@ void TForm1::changeEvent(QEvent* event) {
     }
 }
 
+// At the first start the list takes most of the window: the column of search and client
+// settings and the selected server's details each take a quarter of its width at most, or what
+// their controls need where a small screen leaves less.
+void TForm1::splitForTheList() {
+    fitClientColumn();  // the minimum widths as the column's controls now need them
+    const int quarter = width() / 4;
+    const int column = std::max(scrClientSettings->minimumWidth(), quarter);
+    splClient->setSizes(
+        {std::max(0, splClient->width() - column - splClient->handleWidth()), column});
+    layout()->activate();
+    grp10->layout()->activate();
+    const int details = std::max(tabServerDetails->minimumWidth(), quarter);
+    splServers->setSizes(
+        {std::max(0, splServers->width() - details - splServers->handleWidth()), details});
+}
+
 // The column of search, favourites and client settings is as wide as its widest control needs,
 // with room for its scroll bar, which shows only on a screen too low for all of it.
 void TForm1::fitClientColumn() {
     const int row = fontMetrics().height() + 4;
     // The segments are few, and most players have none.
     lst4->setMaximumHeight(2 * row + 2 * lst4->frameWidth());
-    // The favourites take what the column has left below the rest, three rows at least.
-    lst5->setMinimumHeight(3 * row + 2 * lst5->frameWidth());
+    // The favourites take what the column has left below the rest, two rows at least.
+    lst5->setMinimumHeight(2 * row + 2 * lst5->frameWidth());
     // The details show a player's name, score, deaths and ping side by side.
     tabServerDetails->setMinimumWidth(std::max(tabServerDetails->tabBar()->sizeHint().width() + 4,
                                                fontMetrics().averageCharWidth() * 42));
+    // A group box asks for room its title does not need; its controls' own is enough.
+    for (QGroupBox* group : {grp11, grp12, grp9}) {
+        group->setMinimumWidth(std::max(group->layout()->totalMinimumSize().width() + 6,
+                                        group->fontMetrics().horizontalAdvance(group->title()) +
+                                            4 * fontMetrics().averageCharWidth()));
+    }
     scrClientSettings->setMinimumWidth(wgtClientSettings->minimumSizeHint().width() +
                                        scrClientSettings->verticalScrollBar()->sizeHint().width());
 }
