@@ -254,17 +254,16 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 // At the first start the list takes most of the window: the column of search and client
-// settings and the selected server's details each take a quarter of its width at most, or what
-// their controls need where a small screen leaves less.
+// settings and the selected server's details take what their controls need, which is a quarter
+// of the window's width at most on a common screen.
 void TForm1::splitForTheList() {
     fitClientColumn();  // the minimum widths as the column's controls now need them
-    const int quarter = width() / 4;
-    const int column = std::max(scrClientSettings->minimumWidth(), quarter);
+    const int column = scrClientSettings->minimumWidth();
     splClient->setSizes(
         {std::max(0, splClient->width() - column - splClient->handleWidth()), column});
     layout()->activate();
     grp10->layout()->activate();
-    const int details = std::max(tabServerDetails->minimumWidth(), quarter);
+    const int details = tabServerDetails->minimumWidth();
     splServers->setSizes(
         {std::max(0, splServers->width() - details - splServers->handleWidth()), details});
 }
