@@ -3,11 +3,14 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <set>
 
 #include "WindowFixture.h"
@@ -125,6 +128,150 @@ TEST_F(AccessibilityTest, EveryControlIsAnnouncedByItsPurposeAndFollowsALanguage
     EXPECT_EQ(english.at("cbb1"), "Mode:");
     EXPECT_EQ(english.at("btn5"), "Move the selected map up");
     EXPECT_EQ(english.at("lv1"), "Server list");
+}
+
+TEST(MnemonicTest, ACaptionGetsAFreeLetterAndReadsAsItWas) {
+    const struct {
+        QString caption;
+        QString taken;
+        QString marked;
+    } cases[] = {
+        {"Поиск", "", "&Поиск"},
+        {"Поиск", "п", "П&оиск"},
+        {"Stop server", "", "&Stop server"},
+        {"Stop server", "s", "S&top server"},
+        {"Stop server", "st", "St&op server"},
+        {"Tom & Jerry", "t", "Tom && &Jerry"},
+        {"A & B", "ab", "&A && B"},  // shared
+        {"3 of 5", "", "&3 of 5"},
+        {"", "", ""},
+    };
+    for (const auto& each : cases) {
+        QSet<QChar> taken(each.taken.begin(), each.taken.end());
+        const QSet<QChar> before = taken;
+        const QString marked = WithMnemonic(each.caption, taken);
+        EXPECT_EQ(marked, each.marked) << each.caption.toStdString();
+        EXPECT_EQ(WithoutMnemonic(marked), each.caption);
+        const QKeySequence key = QKeySequence::mnemonic(marked);
+        EXPECT_EQ(key.isEmpty(), each.caption.isEmpty()) << each.caption.toStdString();
+        EXPECT_TRUE(before.isEmpty() || taken.size() >= before.size());
+    }
+    QSet<QChar> taken;
+    EXPECT_EQ(WithMnemonic("ab", taken, {'a', 'b'}), "ab") << "reserved letters are never shared";
+}
+
+// Alt and a letter reaches every button and tab: each has a letter, a tab's is its own, and on a
+// page with more captions than letters the rest share theirs (Alt then goes from one to the
+// next); in either language, and while a button's caption changes.
+TEST_F(AccessibilityTest, EveryButtonAndTabHasAMnemonic) {
+    writeSettings("[GameSettings]\r\nGameServerPort=5445\r\n");
+    TForm1& w = start();
+    w.show();
+    const auto letterOf = [](const QString& caption) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(caption);
+        return mnemonic.isEmpty() ? QString() : mnemonic.toString();
+    };
+    const auto captionsOf = [&w](int tab) {
+        QList<QPair<QObject*, QString>> captions;
+        QWidget& page = *w.pgc1->widget(tab);
+        for (QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+            if (!button->text().isEmpty() && !qobject_cast<QToolButton*>(button)) {
+                captions.append({button, button->text()});
+            }
+        }
+        for (QTabWidget* inner : page.findChildren<QTabWidget*>()) {
+            for (int at = 0; at < inner->count(); ++at) {
+                captions.append({inner, inner->tabText(at)});
+            }
+        }
+        return captions;
+    };
+    const auto check = [&](const std::string& when) {
+        std::set<QString> tabs;
+        for (int tab = 0; tab < w.pgc1->count(); ++tab) {
+            const QString letter = letterOf(w.pgc1->tabText(tab));
+            EXPECT_FALSE(letter.isEmpty()) << when << ": tab " << tab;
+            EXPECT_TRUE(tabs.insert(letter).second) << when << ": tab " << tab;
+        }
+        for (int tab = 0; tab < w.pgc1->count(); ++tab) {
+            for (const auto& [control, caption] : captionsOf(tab)) {
+                const QString letter = letterOf(caption);
+                EXPECT_FALSE(letter.isEmpty()) << when << ": " << caption.toStdString();
+                EXPECT_FALSE(tabs.contains(letter))
+                    << when << ": " << caption.toStdString() << " takes a tab's letter";
+            }
+        }
+    };
+    check("Russian");
+    Search(w);
+    EXPECT_FALSE(QKeySequence::mnemonic(w.btn9->text()).isEmpty()) << "Stop, while searching";
+    check("searching");
+    w.btn9->click();
+    w.cbb4->setCurrentIndex(w.cbb4->findText("English"));
+    emit w.cbb4->activated(w.cbb4->currentIndex());
+    check("English");
+
+    // Alt and a tab's letter goes to that tab; Alt and a button's own letter presses it.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.pgc1->setCurrentIndex(0);
+    QTest::keySequence(&w, QKeySequence::mnemonic(w.pgc1->tabText(2)));
+    EXPECT_EQ(w.pgc1->currentIndex(), 2);
+    w.pgc1->setCurrentIndex(0);
+    std::map<QString, int> uses;
+    for (const auto& [control, caption] : captionsOf(0)) {
+        ++uses[letterOf(caption)];
+    }
+    QAbstractButton* own = nullptr;
+    for (QAbstractButton* button : w.ts1->findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && button->isEnabled() && uses[letterOf(button->text())] == 1) {
+            own = button;
+            break;
+        }
+    }
+    ASSERT_NE(own, nullptr) << "a button with a letter of its own";
+    bool pressed = false;
+    QObject::connect(own, &QAbstractButton::clicked, [&pressed] { pressed = true; });
+    QTest::keySequence(&w, QKeySequence::mnemonic(own->text()));
+    // A mnemonic presses its button as a click does, shown pressed for a moment first.
+    EXPECT_TRUE(QTest::qWaitFor([&pressed] { return pressed; }, 2000)) << own->text().toStdString();
+}
+
+// The control that has the keyboard is framed in the highlight colour, two pixels wide, as well
+// as a button, a field, a tick box or a choice.
+TEST_F(AccessibilityTest, TheFocusedControlHasAFrameThatShows) {
+    writeSettings("");
+    TForm1& w = start();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const auto highlighted = [](QWidget& control) {
+        const QImage image = control.grab().toImage();
+        const QColor highlight = control.palette().color(QPalette::Active, QPalette::Highlight);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += std::abs(pixel.red() - highlight.red()) < 24 &&
+                         std::abs(pixel.green() - highlight.green()) < 24 &&
+                         std::abs(pixel.blue() - highlight.blue()) < 24;
+            }
+        }
+        return count;
+    };
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{w.chkHideFull, w.rb7, w.btnRefresh, w.edtServerFilter}) {
+        w.lv1->setFocus();
+        QCoreApplication::processEvents();
+        const int without = highlighted(*control);
+        control->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(control->hasFocus()) << control->objectName().toStdString();
+        const int with = highlighted(*control);
+        // Round the whole control, or round its caption: two pixels by two sides at least.
+        const int frame = std::min(control->width(), 2 * control->height());
+        EXPECT_GE(with - without, 2 * frame) << control->objectName().toStdString();
+    }
 }
 
 TEST_F(AccessibilityTest, EvenTheDesignedWindowNamesEveryControl) {

@@ -162,9 +162,9 @@ TEST_F(BrowserRoundsTest, TheStatusLineFollowsASearchAndTheButtonStopsIt) {
         "[ServerTabs]\r\nA=10.0.0.1\r\nB=10.0.0.2\r\nC=10.0.0.3\r\n");
     TForm1& w = start();
     const QString search = "Поиск";
-    EXPECT_EQ(w.btn9->text(), "Стоп") << "the favourites are asked at start-up";
+    EXPECT_EQ(WithoutMnemonic(w.btn9->text()), "Стоп") << "the favourites are asked at start-up";
     Search(w);
-    EXPECT_EQ(w.btn9->text(), "Стоп");
+    EXPECT_EQ(WithoutMnemonic(w.btn9->text()), "Стоп");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w.lblStatus->text() == "Поиск: ответили 0 из 4, ждём 4"; }, 1000))
         << w.lblStatus->text().toStdString();
@@ -174,7 +174,7 @@ TEST_F(BrowserRoundsTest, TheStatusLineFollowsASearchAndTheButtonStopsIt) {
         << w.lblStatus->text().toStdString();
 
     w.btn9->click();
-    EXPECT_EQ(w.btn9->text(), search);
+    EXPECT_EQ(WithoutMnemonic(w.btn9->text()), search);
     EXPECT_TRUE(w.lblStatus->text().endsWith("(поиск остановлен)"))
         << w.lblStatus->text().toStdString();
     EXPECT_TRUE(w.lblStatus->text().contains("не ответили: 3"))
@@ -195,12 +195,12 @@ TEST_F(BrowserRoundsTest, TheTimedRefreshOfTheListKeepsItsRowsAndDimsTheSilentOn
     w.lv1->setCurrentIndex(w.lv1->model()->index(shownRow(w, "Bravo"), 0));
     // The refresh set once the search is over: set before, its turn could fall a moment after
     // the search's end and start the next round before the end was seen.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.btn9->text() != "Стоп"; }, 6000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WithoutMnemonic(w.btn9->text()) != "Стоп"; }, 6000));
     w.seListRefresh->setValue(1);
     EXPECT_EQ(read("ProgSettings", "ListRefreshSeconds"), "1");
 
     // The next round: only Alpha answers.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.btn9->text() == "Стоп"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WithoutMnemonic(w.btn9->text()) == "Стоп"; }, 3000));
     network.receive(ServerReplyBytes({"Alpha", "mp_lost", "1.0", "4", "32"}), "10.0.0.1");
     EXPECT_EQ(cell(w, "Alpha", Column::Map), "mp_lost") << "updated in place";
     ASSERT_TRUE(QTest::qWaitFor([&] { return dimmed(w, "Bravo"); }, 6000));
@@ -273,7 +273,7 @@ TEST_F(BrowserRoundsTest, AWatchedFullServerTellsWhenAPlaceFreesAndJoinsWhenAske
     PickFromMenu(w, 0, "Сообщить, когда освободится место");
     EXPECT_EQ(network.sent.size(), 1u) << "asked at once";
     EXPECT_FALSE(w.btnStopWatching->isHidden());
-    EXPECT_EQ(w.btnStopWatching->text(), "Не следить (1)");
+    EXPECT_EQ(WithoutMnemonic(w.btnStopWatching->text()), "Не следить (1)");
     EXPECT_EQ(w.lblStatus->text(),
               "Слежу за сервером «Full»: скажу, когда на нём освободится место.");
     EXPECT_FALSE(players.data(Qt::DecorationRole).value<QIcon>().isNull()) << "marked as watched";
@@ -394,19 +394,19 @@ TEST_F(BrowserRoundsTest, TheSearchButtonSaysWhatAClickDoesAtOnce) {
     };
     Search(w);
     answer();
-    EXPECT_EQ(w.btn9->text(), "Поиск") << "the search is over";
+    EXPECT_EQ(WithoutMnemonic(w.btn9->text()), "Поиск") << "the search is over";
 
     w.seListRefresh->setValue(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.browser().searching(); }, 3000));
-    EXPECT_EQ(w.btn9->text(), "Стоп")
+    EXPECT_EQ(WithoutMnemonic(w.btn9->text()), "Стоп")
         << "as the refresh begins, not at the status line's next turn";
     w.btn9->click();
     EXPECT_FALSE(w.browser().searching()) << "the click stopped the refresh";
-    EXPECT_EQ(w.btn9->text(), "Поиск");
+    EXPECT_EQ(WithoutMnemonic(w.btn9->text()), "Поиск");
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.browser().searching(); }, 3000));
     answer();
-    EXPECT_EQ(w.btn9->text(), "Поиск") << "the refresh is over";
+    EXPECT_EQ(WithoutMnemonic(w.btn9->text()), "Поиск") << "the refresh is over";
     w.btn9->click();
     EXPECT_TRUE(w.browser().searching()) << "the click started a search";
     EXPECT_EQ(Rows(w), 0) << "a search from the button starts afresh";

@@ -29,7 +29,7 @@ std::map<QString, QString> Captions(TForm1& w) {
     std::map<QString, QString> captions;
     captions["Form1"] = w.windowTitle();
     for (int tab = 0; tab < w.pgc1->count(); ++tab) {
-        captions[w.pgc1->widget(tab)->objectName()] = w.pgc1->tabText(tab);
+        captions[w.pgc1->widget(tab)->objectName()] = WithoutMnemonic(w.pgc1->tabText(tab));
     }
     for (QGroupBox* box : w.findChildren<QGroupBox*>()) {
         captions[box->objectName()] = box->title();
@@ -38,7 +38,7 @@ std::map<QString, QString> Captions(TForm1& w) {
         captions[label->objectName()] = label->text();
     }
     for (QAbstractButton* button : w.findChildren<QAbstractButton*>()) {
-        captions[button->objectName()] = button->text();
+        captions[button->objectName()] = WithoutMnemonic(button->text());
     }
     for (QComboBox* box : {w.cbb1, w.cbb2}) {
         for (int i = 0; i < box->count(); ++i) {
@@ -103,8 +103,8 @@ TEST_F(LanguageTest, StartUpAppliesTheStoredLanguageToEveryControlOfTheTable) {
                 << entry.key;
         }
     }
-    EXPECT_EQ(w.btn12->text(), "Add");
-    EXPECT_EQ(w.btn13->text(), "Delete");
+    EXPECT_EQ(WithoutMnemonic(w.btn12->text()), "Add");
+    EXPECT_EQ(WithoutMnemonic(w.btn13->text()), "Delete");
     EXPECT_EQ(w.lbl34->text(), "(0.0 - 100.0)") << "not taken from a language file";
     EXPECT_EQ(w.lv1->model()->headerData(0, Qt::Horizontal).toString(), "Host");
     EXPECT_EQ(w.cbb1->itemText(3), "Capture the artefact");
@@ -125,8 +125,8 @@ TEST_F(LanguageTest, ASwitchWritesOnlyTheLanguageAndResetsModeAndWeather) {
     pick("English");
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
     EXPECT_EQ(w.windowTitle(), "Velmora v.1.0");
-    EXPECT_EQ(w.pgc1->tabText(3), "Program settings");
-    EXPECT_EQ(w.btn12->text(), w.btn10->text());
+    EXPECT_EQ(WithoutMnemonic(w.pgc1->tabText(3)), "Program settings");
+    EXPECT_EQ(WithoutMnemonic(w.btn12->text()), WithoutMnemonic(w.btn10->text()));
     EXPECT_EQ(w.cbb1->currentIndex(), 0);
     EXPECT_EQ(w.cbb1->currentText(), "Deathmatch");
     EXPECT_EQ(w.cbb2->currentIndex(), 0);
@@ -137,7 +137,7 @@ TEST_F(LanguageTest, ASwitchWritesOnlyTheLanguageAndResetsModeAndWeather) {
     EXPECT_EQ(ReadBytes(settings()), expected) << "GameMode and StartingTime stay as stored";
 
     pick("Русский");
-    EXPECT_EQ(w.pgc1->tabText(3), "Настройки программы");
+    EXPECT_EQ(WithoutMnemonic(w.pgc1->tabText(3)), "Настройки программы");
     EXPECT_EQ(read("ProgSettings", "LanguageFile"), "russian.lang");
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
@@ -184,7 +184,7 @@ TEST_F(LanguageTest, ALanguageWhoseFileHasGoneIsRefused) {
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains("English"));
     EXPECT_EQ(w.cbb4->currentText(), "Русский");
-    EXPECT_EQ(w.pgc1->tabText(0), "Клиент");
+    EXPECT_EQ(WithoutMnemonic(w.pgc1->tabText(0)), "Клиент");
     EXPECT_EQ(ReadBytes(settings()), before);
 }
 
@@ -195,7 +195,7 @@ TEST_F(LanguageTest, TypedTextInTheLanguageListSwitchesNothing) {
     w.cbb4->lineEdit()->selectAll();
     QTest::keyClicks(w.cbb4->lineEdit(), "Engl");
     EXPECT_EQ(ReadBytes(settings()), before);
-    EXPECT_EQ(w.pgc1->tabText(0), "Клиент");
+    EXPECT_EQ(WithoutMnemonic(w.pgc1->tabText(0)), "Клиент");
 }
 
 TEST_F(LanguageTest, OnlyALanguagesExactNameSwitchesToIt) {
@@ -309,7 +309,7 @@ TEST_F(LanguageTest, ALanguageFileOutsideTheProgramFolderIsRefused) {
     EXPECT_TRUE(dialogs.errors[0].startsWith("«Язык программы»: Имя «.."))
         << dialogs.errors[0].toStdString();
     EXPECT_EQ(w.cbb4->count(), 0);
-    EXPECT_EQ(w.pgc1->tabText(0), "Клиент") << "the designed captions stay";
+    EXPECT_EQ(WithoutMnemonic(w.pgc1->tabText(0)), "Клиент") << "the designed captions stay";
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(LaunchTest, ADisabledOptionNamesTheModesThatUseIt) {
     // The search button disabled by the connect mode says which mode it is for.
     w.rb9->setChecked(true);
     EXPECT_FALSE(w.btn9->isEnabled());
-    QString foundResults = w.rb8->text();
+    QString foundResults = WithoutMnemonic(w.rb8->text());
     foundResults.remove('&');
     EXPECT_EQ(w.btn9->toolTip(),
               "The search is for joining the servers it finds: choose \"" + foundResults + "\".");
@@ -625,7 +625,7 @@ TEST_F(StopAndWineTest, StopEndsWhatTheWindowStartedAfterAQuestion) {
     press(w.lst1, 0, w.btn4);
     w.btn3->click();
     ASSERT_TRUE(w.btnStopServer->isVisible());
-    EXPECT_EQ(w.btnStopServer->text(), "Остановить сервер");
+    EXPECT_EQ(WithoutMnemonic(w.btnStopServer->text()), "Остановить сервер");
     const std::shared_ptr<FakePlatform::Process> server = platform.lastProcess;
 
     w.btnStopServer->click();  // answered No

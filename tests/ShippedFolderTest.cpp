@@ -33,7 +33,7 @@ TEST_F(ShippedFolderTest, ChooseTheGameSetTheConsoleValuesAndDeleteAll) {
     TForm1& w = start();
     ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
     ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
-    EXPECT_EQ(w.pgc1->tabText(0), "Клиент");
+    EXPECT_EQ(WithoutMnemonic(w.pgc1->tabText(0)), "Клиент");
     const auto before = gameFiles();
 
     dialogs.folders << QString::fromStdString((folder / "game").string());

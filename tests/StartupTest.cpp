@@ -173,7 +173,7 @@ TEST_F(StartupTest, WithoutSettingsFileItStopsWithTheDesignWindowAndTheFirstChan
     TForm1& w = start();
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].contains("velmora.ini"));
-    EXPECT_EQ(w.pgc1->tabText(0), "Клиент");
+    EXPECT_EQ(WithoutMnemonic(w.pgc1->tabText(0)), "Клиент");
     EXPECT_EQ(w.cbb1->count(), 4);
     EXPECT_EQ(w.cbb1->itemText(0), "Все против всех");
     EXPECT_EQ(w.cbb4->count(), 0);

@@ -32,7 +32,7 @@ TEST_F(WindowDesignTest, ControlsHaveTheirDesignValues) {
     EXPECT_EQ(w.pgc1->currentIndex(), 0);
     const QStringList tabs = {"Клиент", "Сервер", "Опции", "Настройки программы"};
     for (int i = 0; i < tabs.size(); ++i) {
-        EXPECT_EQ(w.pgc1->tabText(i), tabs[i]);
+        EXPECT_EQ(WithoutMnemonic(w.pgc1->tabText(i)), tabs[i]);
     }
 
     const struct {

@@ -13,6 +13,7 @@
 #include "FakePlatform.h"
 #include "TestFolder.h"
 #include "app/TForm1.h"
+#include "app/widgets/Mnemonics.h"
 
 namespace velmora::test {
 

@@ -126,7 +126,8 @@ protected:
     }
 
     void expectMarked(const QString& where, const QString& text) {
-        EXPECT_TRUE(Unmarked(text).isEmpty()) << where.toStdString() << ": " << text.toStdString();
+        EXPECT_TRUE(Unmarked(WithoutMnemonic(text)).isEmpty())
+            << where.toStdString() << ": " << text.toStdString();
     }
 
     // Every text that the window's controls show, say to a screen reader or give as a tip.

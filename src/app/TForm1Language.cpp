@@ -11,6 +11,7 @@
 
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
+#include "app/widgets/Mnemonics.h"
 #include "i18n/LanguageFiles.h"
 #include "i18n/LanguageLines.h"
 #include "storage/IniFile.h"
@@ -173,6 +174,7 @@ void TForm1::ApplyLanguage() {
         lblLaunchStatus->setText(launchStatusText_());
     }
     showListCounts();
+    AssignMnemonics(*this);
 }
 
 void TForm1::setCaption(std::string_view control, const QString& text) {

@@ -7,6 +7,7 @@
 #include "app/TForm1.h"
 #include "app/UiText.h"
 #include "app/WindowTexts.h"
+#include "app/widgets/Mnemonics.h"
 #include "client/ClientLaunch.h"
 #include "gamefiles/LaunchScript.h"
 #include "platform/Cp1251.h"
@@ -179,8 +180,13 @@ void TForm1::showStopButtons() {
     const auto stoppable = [](const std::optional<StartedScript>& started) {
         return started && started->process && !started->stopping;
     };
-    btnStopServer->setText(said("StopServerButton"));
-    btnStopGame->setText(said("StopGameButton"));
+    // Asked every half second: the captions, and their mnemonics, change with the language only.
+    if (WithoutMnemonic(btnStopServer->text()) != said("StopServerButton") ||
+        WithoutMnemonic(btnStopGame->text()) != said("StopGameButton")) {
+        btnStopServer->setText(said("StopServerButton"));
+        btnStopGame->setText(said("StopGameButton"));
+        AssignMnemonics(*this);
+    }
     btnStopServer->setVisible(stoppable(startedServer_));
     btnStopGame->setVisible(stoppable(startedClient_));
 }

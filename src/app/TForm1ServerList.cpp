@@ -25,6 +25,7 @@
 #include "app/widgets/EmptyViewHint.h"
 #include "app/widgets/FillingColumn.h"
 #include "app/widgets/GridDelegate.h"
+#include "app/widgets/Mnemonics.h"
 #include "discovery/Network.h"
 #include "discovery/SendPacer.h"
 #include "discovery/ServerQuery.h"
@@ -533,6 +534,7 @@ QString TForm1::listsStatus(const ServerBrowser::Progress& progress, const QLoca
 void TForm1::showSearchButton(bool running) {
     searchButtonStops_ = running;
     btn9->setText(running ? said("SearchStop") : searchCaption_);
+    AssignMnemonics(*this);
     btn9->setToolTip(running ? said("SearchStopTip") : searchOffText());
 }
 
@@ -654,6 +656,7 @@ void TForm1::showWatches() {
     const std::size_t count = browser_->watchCount();
     btnStopWatching->setVisible(count > 0);
     btnStopWatching->setText(said("WatchStopButton").arg(count));
+    AssignMnemonics(*this);
     btnStopWatching->setToolTip(said("WatchStopButtonTip"));
 }
 

@@ -100,6 +100,10 @@ void ServerBrowser::keepAll() {
     if (linked_ && !keptAlready(*linked_)) {
         all.push_back(*linked_);
     }
+    keptIndex_.clear();
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        keptIndex_.emplace(all[index].address, index);
+    }
     favourites_.setFavourites(std::move(all));
     list_->marksChanged();
 }
@@ -159,11 +163,10 @@ std::vector<Favourite> ServerBrowser::favouritesOf(int row) const {
 std::vector<Favourite> ServerBrowser::recentOf(int row) const {
     std::vector<Favourite> found;
     for (const Favourite& recent : recentKept_) {
-        for (const Favourite& each : favourites_.favourites()) {
-            if (each.address == recent.address && favourites_.rowOf(each) == row) {
-                found.push_back(recent);
-                break;
-            }
+        const auto kept = keptIndex_.find(recent.address);
+        if (kept != keptIndex_.end() &&
+            favourites_.rowOf(favourites_.favourites()[kept->second]) == row) {
+            found.push_back(recent);
         }
     }
     return found;

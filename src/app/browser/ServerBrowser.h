@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/browser/FavouriteRows.h"
@@ -221,6 +222,7 @@ private:
     std::vector<Favourite> favouritesKept_;
     std::vector<Favourite> recentKept_;
     std::optional<Favourite> linked_;
+    std::unordered_map<std::string, std::size_t> keptIndex_;  // by address, into favourites_
     QStringList friends_;
     std::map<QString, std::chrono::steady_clock::time_point> friendToldAt_;  // by the name, lower
     InternetLists* lists_ = nullptr;
