@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTime>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
@@ -56,6 +57,18 @@ QIcon DensityIcon(const QString& name, const QString& type) {
 }
 
 // Game mode and weather: 1, 2 or 3 select that item, any other number the first.
+// The follower's clock: the system's steady clock for its waits, the local time for its schedule.
+class SystemFollowerClock : public server::FollowerClock {
+public:
+    std::chrono::steady_clock::time_point now() override {
+        return std::chrono::steady_clock::now();
+    }
+    int minuteOfDay() override {
+        const QTime time = QTime::currentTime();
+        return time.hour() * 60 + time.minute();
+    }
+};
+
 int StoredChoice(const std::string& value) {
     const int index = StrToInt(value);
     return index >= 1 && index <= 3 ? index : 0;
@@ -71,6 +84,8 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
       network_(network),
       browser_(new ServerBrowser(network, this)),
       scriptWatch_(new QTimer(this)),
+      followerClock_(std::make_unique<SystemFollowerClock>()),
+      serverAnswers_(new ServerAnswers(this)),
       placementStore_(new QTimer(this)),
       listCounts_(new QTimer(this)) {
     InitPictures();
@@ -123,6 +138,15 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
             QTimer::singleShot(0, window,
                                [window] { window->joinWhenNoQuestion(window->pendingJoin_); });
         }
+    };
+    serverFollower_ = std::make_unique<server::ServerFollower>(
+        *followerClock_, *serverAnswers_, [this] { return startFollowedServer(); },
+        [this](const server::FollowerEvent& event) {
+            runGuarded([&] { serverFollowerSaid(event); });
+        });
+    serverAnswers_->answered = [this](int players, int places,
+                                      std::chrono::milliseconds roundTrip) {
+        serverFollower_->answered(players, places, roundTrip);
     };
     scriptWatch_->setInterval(500);
     connect(scriptWatch_, &QTimer::timeout, this,
@@ -396,6 +420,8 @@ void TForm1::fillControlsFromSettings() {
         {kGameSettings, "ArtefactsRespawnDelta", "30", number(se13)},
         {kGameSettings, "WarmUpTime", "0", number(se15)},
         {kGameSettings, "AnomaliesTime", "3", number(se16)},
+        {kGameSettings, "RestartServer", "0", flag(chkRestartServer)},
+        {kGameSettings, "RestartTimes", "", text(edtRestartTimes)},
     };
     for (const Row& row : rows) {
         row.show(row.section.empty()

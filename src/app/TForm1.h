@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/Dialogs.h"
+#include "app/ServerAnswers.h"
 #include "app/WindowPlacement.h"
 #include "app/WindowTextTable.h"
 #include "app/browser/ServerBrowser.h"
@@ -26,6 +27,7 @@
 #include "i18n/LanguageTexts.h"
 #include "i18n/Messages.h"
 #include "platform/Platform.h"
+#include "server/ServerFollower.h"
 #include "storage/RecentServers.h"
 #include "ui_TForm1.h"
 
@@ -169,6 +171,21 @@ private:
     void btnStopGameClick();
     void watchStartedScripts();
     void reportEnd(const StartedScript& started, int status, bool server);
+    // The server Create started, followed: started again after a crash, asked whether it
+    // answers, restarted at the times set.
+    struct ServerStart {
+        std::filesystem::path script;
+        QString what;
+        QString port;
+        std::string command;
+    };
+    void followServer(ServerStart start);
+    std::shared_ptr<platform::StartedProcess> startFollowedServer();
+    void serverFollowerSaid(const server::FollowerEvent& event);
+    server::FollowerSettings followerSettings() const;
+    void chkRestartServerClick();
+    void applyServerFollowerTexts();
+    void edtRestartTimesChange();
     void setStatus(std::function<QString()> text);
     void setLaunchStatus(std::function<QString()> text);
     void followListCounts();
@@ -439,6 +456,10 @@ private:
     std::optional<StartedScript> startedServer_;
     std::optional<StartedScript> startedClient_;
     QTimer* scriptWatch_;
+    std::unique_ptr<server::FollowerClock> followerClock_;
+    ServerAnswers* serverAnswers_;
+    std::unique_ptr<server::ServerFollower> serverFollower_;
+    std::optional<ServerStart> serverStart_;
     HelpBrowser* helpWindow_ = nullptr;    // made when first asked for
     FillingColumn* hostColumn_ = nullptr;  // the list's Host column, the view's own
     QPixmap banner_;                       // the banner picture at the screen's density, once shown

@@ -62,6 +62,8 @@ void TForm1::connectHandlers() {
     for (const auto& [box, handler] : checks) {
         bind(box, &QCheckBox::toggled, handler);
     }
+    bind(chkRestartServer, &QCheckBox::toggled, &TForm1::chkRestartServerClick);
+    bind(edtRestartTimes, &QLineEdit::textChanged, &TForm1::edtRestartTimesChange);
     bindCombo(cbb1, &TForm1::cbb1Change);
     bindCombo(cbb2, &TForm1::cbb2Change);
     bindCombo(cbb3, &TForm1::cbb3Change);

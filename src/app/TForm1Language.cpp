@@ -164,6 +164,7 @@ void TForm1::ApplyLanguage() {
     applyServerListTexts();
     applyWineTexts();
     applyListSourceTexts();
+    applyServerFollowerTexts();
     showStopButtons();
     fitClientColumn();
     applyDisabledReasons();

@@ -1,5 +1,6 @@
 // What the window starts and how it went: the scripts it runs and watches, the status line that
 // says so, and the checks of the fields that hold numbers.
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QPalette>
 #include <QTimer>
@@ -9,15 +10,19 @@
 #include "app/WindowTexts.h"
 #include "app/widgets/Mnemonics.h"
 #include "client/ClientLaunch.h"
+#include "discovery/ServerQuery.h"
 #include "gamefiles/LaunchScript.h"
 #include "platform/Cp1251.h"
 #include "platform/FileAccess.h"
 #include "storage/LaunchLogs.h"
 #include "storage/Numbers.h"
+#include "storage/SettingsFile.h"
 
 namespace fs = std::filesystem;
 
 namespace velmora {
+
+using settings::kGameSettings;
 
 namespace {
 
@@ -136,10 +141,11 @@ bool TForm1::startScript(const fs::path& script, bool server, const QString& wha
 // the user stopped is said stopped only once nothing of its run is left; what a stop could not
 // end is said by the names of its programs, and Stop is offered again.
 void TForm1::watchStartedScripts() {
+    serverFollower_->tick();
     for (const bool server : {true, false}) {
         std::optional<StartedScript>& started = server ? startedServer_ : startedClient_;
-        if (!started || !started->process) {
-            continue;
+        if (!started || !started->process || (server && serverFollower_->following())) {
+            continue;  // the follower says what becomes of the server it follows
         }
         const std::optional<int> status = started->process->exitStatus();
         if (!started->stopAsked.isValid()) {
@@ -169,7 +175,7 @@ void TForm1::watchStartedScripts() {
     const auto running = [](const std::optional<StartedScript>& started) {
         return started && started->process;
     };
-    if (!running(startedServer_) && !running(startedClient_)) {
+    if (!running(startedServer_) && !running(startedClient_) && !serverFollower_->following()) {
         scriptWatch_->stop();
     }
     showStopButtons();
@@ -187,7 +193,8 @@ void TForm1::showStopButtons() {
         btnStopGame->setText(said("StopGameButton"));
         AssignMnemonics(*this);
     }
-    btnStopServer->setVisible(stoppable(startedServer_));
+    btnStopServer->setVisible(stoppable(startedServer_) ||
+                              (serverFollower_->following() && !startedServer_));
     btnStopGame->setVisible(stoppable(startedClient_));
 }
 
@@ -197,6 +204,16 @@ void TForm1::showStopButtons() {
 void TForm1::stopStarted(bool server) {
     std::optional<StartedScript>& started = server ? startedServer_ : startedClient_;
     watchStartedScripts();
+    if (server && !started && serverFollower_->following()) {
+        // Between a crash and its restart: the restart is called off.
+        serverFollower_->stop();
+        setLaunchStatus([this, what = serverStart_ ? serverStart_->what : QString(),
+                         at = Clock(QDateTime::currentDateTime())] {
+            return said("StatusServerStopped").arg(what, at);
+        });
+        showStopButtons();
+        return;
+    }
     if (!started || !started->process || started->stopping) {
         return;
     }
@@ -224,7 +241,11 @@ void TForm1::stopStarted(bool server) {
     }
     started->stopping = true;
     started->stopAsked = QDateTime::currentDateTime();
-    started->process->stop();
+    if (server && serverFollower_->following()) {
+        serverFollower_->stop();  // stops it, and every restart after it
+    } else {
+        started->process->stop();
+    }
     setLaunchStatus([this, server, what = started->what] {
         return (server ? said("StatusServerStopping") : said("StatusGameStopping")).arg(what);
     });
@@ -233,6 +254,139 @@ void TForm1::stopStarted(bool server) {
 }
 
 void TForm1::btnStopServerClick() { stopStarted(true); }
+
+// ---------------------------------------------------------------------------------------------
+// The server Create started, as the follower follows it
+
+void TForm1::applyServerFollowerTexts() {
+    chkRestartServer->setText(said("RestartServerBox"));
+    chkRestartServer->setToolTip(said("RestartServerTip"));
+    lblRestartTimes->setText(said("RestartTimesLabel"));
+    edtRestartTimes->setPlaceholderText(said("RestartTimesHint"));
+    edtRestartTimes->setAccessibleName(said("RestartTimesLabel"));
+    const bool valid = server::ReadRestartTimes(FromUi(edtRestartTimes->text())).has_value();
+    edtRestartTimes->setToolTip(valid ? said("RestartTimesHint") : said("RestartTimesWrong"));
+}
+
+server::FollowerSettings TForm1::followerSettings() const {
+    return {chkRestartServer->isChecked(),
+            server::ReadRestartTimes(FromUi(edtRestartTimes->text())).value_or(std::vector<int>())};
+}
+
+void TForm1::chkRestartServerClick() {
+    writeSetting(kGameSettings, "RestartServer", chkRestartServer->isChecked() ? "1" : "0");
+    serverFollower_->setSettings(followerSettings());
+}
+
+// Checked as typed: a text that is no list of times is marked, and restarts nobody.
+void TForm1::edtRestartTimesChange() {
+    storeText(kGameSettings, "RestartTimes", *edtRestartTimes);
+    const bool valid = server::ReadRestartTimes(FromUi(edtRestartTimes->text())).has_value();
+    QPalette shown;
+    if (!valid) {
+        shown.setColor(QPalette::Base, QColor(255, 214, 214));
+        shown.setColor(QPalette::Text, Qt::black);
+    }
+    edtRestartTimes->setPalette(shown);
+    edtRestartTimes->setToolTip(valid ? said("RestartTimesHint") : said("RestartTimesWrong"));
+    serverFollower_->setSettings(followerSettings());
+}
+
+// Asked where players find it: at the server's address when that is an IPv4 address, else on
+// this machine, on its GameSpy port.
+void TForm1::followServer(ServerStart start) {
+    serverStart_ = std::move(start);
+    QHostAddress address(edt4->text().trimmed());
+    if (address.protocol() != QAbstractSocket::IPv4Protocol) {
+        address = QHostAddress(QHostAddress::LocalHost);
+    }
+    const std::string gameSpy = FromUi(edt14->text());
+    serverAnswers_->setTarget(
+        address,
+        static_cast<quint16>(IsPortText(gameSpy) ? StrToInt(gameSpy)
+                                                 : StrToInt(discovery::kDefaultQueryPort)));
+    lblServerAnswers->hide();
+    serverFollower_->setSettings(followerSettings());
+    serverFollower_->start();
+    if (serverFollower_->following() && !scriptWatch_->isActive()) {
+        scriptWatch_->start();
+    }
+}
+
+// Each start, the first and every restart: its own log, as every start has.
+std::shared_ptr<platform::StartedProcess> TForm1::startFollowedServer() {
+    if (!serverStart_ || !startScript(serverStart_->script, true, serverStart_->what,
+                                      serverStart_->port, serverStart_->command)) {
+        return nullptr;
+    }
+    return startedServer_ ? startedServer_->process : nullptr;
+}
+
+void TForm1::serverFollowerSaid(const server::FollowerEvent& event) {
+    using Kind = server::FollowerEvent::Kind;
+    const QString what = serverStart_ ? serverStart_->what : QString();
+    const QString at = Clock(QDateTime::currentDateTime());
+    const QString count = QString::number(event.starts);
+    switch (event.kind) {
+        case Kind::started:
+            if (event.starts > 1) {
+                setLaunchStatus([this, what, at, count] {
+                    return said("StatusServerRestarted").arg(what, at, count);
+                });
+            }
+            break;
+        case Kind::notStarted:
+            break;  // the start said why
+        case Kind::ended:
+            lblServerAnswers->hide();
+            if (!serverFollower_->settings().restartWhenItStops && startedServer_) {
+                // Said as every end is (an early failure asks whether to open the log): the
+                // follower has settled its state before telling, so its next turn, which the
+                // question's event loop may run, finds nothing to do.
+                const StartedScript ended = std::move(*startedServer_);
+                startedServer_.reset();
+                reportEnd(ended, event.exitStatus, true);
+            }
+            break;
+        case Kind::restartPlanned:
+            startedServer_.reset();
+            setLaunchStatus([this, what, at, count] {
+                return said("StatusServerRestartPlanned").arg(what, at, count);
+            });
+            break;
+        case Kind::crashLoop:
+            startedServer_.reset();
+            setLaunchStatus([this, what] { return said("StatusServerCrashLoop").arg(what); });
+            break;
+        case Kind::answered:
+            lblServerAnswers->setText(said("ServerAnswersLine")
+                                          .arg(QString::number(event.players),
+                                               QString::number(event.places),
+                                               QString::number(event.roundTrip.count())));
+            lblServerAnswers->show();
+            break;
+        case Kind::silent:
+            lblServerAnswers->setText(said("ServerSilentLine"));
+            lblServerAnswers->show();
+            break;
+        case Kind::hung:
+            setLaunchStatus([this, what] { return said("StatusServerHung").arg(what); });
+            break;
+        case Kind::waitingForPlayers:
+            setLaunchStatus([this, what, players = QString::number(event.players)] {
+                return said("StatusServerWaitsForPlayers").arg(what, players);
+            });
+            break;
+        case Kind::scheduledRestart:
+            setLaunchStatus(
+                [this, what, at] { return said("StatusServerScheduledRestart").arg(what, at); });
+            break;
+        case Kind::stopped:
+            lblServerAnswers->hide();  // the watch says it has stopped, once nothing is left
+            break;
+    }
+    showStopButtons();
+}
 
 void TForm1::btnStopGameClick() { stopStarted(false); }
 

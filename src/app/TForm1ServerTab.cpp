@@ -268,8 +268,8 @@ void TForm1::btn3Click() {
     if (!shown.password.empty()) {
         shown.password = kHiddenPassword;
     }
-    startScript(script, true, ToUi(launch.serverName), ToUi(launch.serverPort),
-                server::ServerCommandLine(shown));
+    followServer({script, ToUi(launch.serverName), ToUi(launch.serverPort),
+                  server::ServerCommandLine(shown)});
 }
 
 void TForm1::edt1Change() { storeText(kGameSettings, "ServerName", *edt1); }

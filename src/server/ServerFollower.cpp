@@ -152,8 +152,8 @@ void ServerFollower::tick() {
         nextQuery_ = now + kQueryInterval;
     }
     if (settings_.restartWhenItStops && now - lastAnswer_ >= kHungAfter) {
-        tell(FollowerEvent::Kind::hung);
         stopFor(StopFor::hung);
+        tell(FollowerEvent::Kind::hung);
         return;
     }
     if (scheduledTimePassed() && !waitingSince_) {
@@ -164,8 +164,8 @@ void ServerFollower::tick() {
     }
     if (waitingSince_ && (players_ == 0 || now - *waitingSince_ >= kLongestWaitForPlayers)) {
         waitingSince_.reset();
-        tell(FollowerEvent::Kind::scheduledRestart);
         stopFor(StopFor::schedule);
+        tell(FollowerEvent::Kind::scheduledRestart);
     }
 }
 
@@ -184,6 +184,8 @@ bool ServerFollower::scheduledTimePassed() {
     });
 }
 
+// The state is settled before anything is told: what is told may run the caller's event loop,
+// and with it the next tick.
 void ServerFollower::ended(int status) {
     const bool asked = state_ == State::stopping;
     process_.reset();
@@ -196,35 +198,40 @@ void ServerFollower::ended(int status) {
         launch();  // at once: the restart was planned
         return;
     }
-    if (!asked) {
-        FollowerEvent event{FollowerEvent::Kind::ended};
-        event.starts = starts_;
-        event.exitStatus = status;
-        if (told_) {
-            told_(event);
-        }
-    }
+    FollowerEvent endEvent{FollowerEvent::Kind::ended};
+    endEvent.starts = starts_;
+    endEvent.exitStatus = status;
+    std::optional<FollowerEvent> next;
     if (!settings_.restartWhenItStops) {
         state_ = State::idle;
+    } else {
+        const auto now = clock_.now();
+        ends_.push_back(now);
+        while (!ends_.empty() && now - ends_.front() > kCrashLoopSpan) {
+            ends_.pop_front();
+        }
+        if (static_cast<int>(ends_.size()) >= kCrashLoopEnds) {
+            ends_.clear();
+            state_ = State::idle;
+            next = FollowerEvent{FollowerEvent::Kind::crashLoop};
+        } else {
+            state_ = State::waitingToRestart;
+            restartAt_ = now + kRestartDelay;
+            next = FollowerEvent{FollowerEvent::Kind::restartPlanned};
+            next->starts = starts_ + 1;
+        }
+    }
+    if (!told_) {
         return;
     }
-    const auto now = clock_.now();
-    ends_.push_back(now);
-    while (!ends_.empty() && now - ends_.front() > kCrashLoopSpan) {
-        ends_.pop_front();
+    if (!asked) {
+        told_(endEvent);  // a hung server's end was told as hung
     }
-    if (static_cast<int>(ends_.size()) >= kCrashLoopEnds) {
-        ends_.clear();
-        state_ = State::idle;
-        tell(FollowerEvent::Kind::crashLoop);
-        return;
-    }
-    state_ = State::waitingToRestart;
-    restartAt_ = now + kRestartDelay;
-    FollowerEvent planned{FollowerEvent::Kind::restartPlanned};
-    planned.starts = starts_ + 1;
-    if (told_) {
-        told_(planned);
+    if (next) {
+        if (next->kind == FollowerEvent::Kind::crashLoop) {
+            next->starts = starts_;
+        }
+        told_(*next);
     }
 }
 
