@@ -1,5 +1,6 @@
 // Names inside a known folder: a name that is accepted stays inside the folder, whatever it
-// holds, and the game's separators work as separators.
+// holds, and the game's separators work as separators. A profile's name is one file in the
+// profiles folder.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 #include "FuzzSupport.h"
 #include "gamefiles/GameInstallation.h"
 #include "platform/WinePath.h"
+#include "server/ServerProfiles.h"
 #include "storage/Errors.h"
 #include "storage/FolderNames.h"
 
@@ -16,6 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     namespace fs = std::filesystem;
     const std::string name(reinterpret_cast<const char*>(data), size);
     const fs::path folder = "/games/G/bin";
+    if (velmora::server::IsProfileName(name)) {
+        const fs::path profile = velmora::server::ProfileFile(folder, name);
+        Check(profile.parent_path() == folder / "profiles");
+        Check(profile.filename() != ".." && profile.filename() != ".");
+    } else {
+        try {
+            velmora::server::ProfileFile(folder, name);
+            Check(false);
+        } catch (const velmora::NameOutsideFolderError&) {
+        }
+    }
     fs::path joined;
     try {
         joined = velmora::PathInFolder(folder, name, "ServerFolder");
