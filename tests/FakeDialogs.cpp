@@ -66,6 +66,19 @@ std::optional<QString> FakeDialogs::doBrowseFile(const QString& title) {
     return file;
 }
 
+std::optional<QString> FakeDialogs::doAskText(const QString& text, const QString& /*initial*/) {
+    textQuestions << text;
+    if (whileAsked) {
+        whileAsked();
+    }
+    if (texts.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<QString> typed = texts.front();
+    texts.pop_front();
+    return typed;
+}
+
 std::optional<QString> FakeDialogs::doAskPassword(const QString& text) {
     passwordQuestions << text;
     if (whileAsked) {

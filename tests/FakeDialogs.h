@@ -38,6 +38,8 @@ public:
     QStringList files;    // the same for the file browser
     QStringList passwordQuestions;
     std::deque<std::optional<QString>> passwords;  // empty, or nothing: cancelled
+    QStringList textQuestions;
+    std::deque<std::optional<QString>> texts;  // the same for a line of text
 
 protected:
     void doShowMessage(const QString& text) override;
@@ -47,6 +49,7 @@ protected:
     std::optional<QString> doBrowseFolder(const QString& title) override;
     std::optional<QString> doBrowseFile(const QString& title) override;
     std::optional<QString> doAskPassword(const QString& text) override;
+    std::optional<QString> doAskText(const QString& text, const QString& initial) override;
 };
 
 }  // namespace velmora::test

@@ -147,16 +147,15 @@ TEST_F(OutsideTextTest, EveryDialogShowsItsTextAsItStands) {
         });
     };
     const std::function<void()> dialogs[] = {
-        [&] { real.showMessage(text); },
-        [&] { real.showError(text); },
-        [&] { real.askYesNo(text); },
-        [&] { real.askPassword(text); },
+        [&] { real.showMessage(text); },   [&] { real.showError(text); },
+        [&] { real.askYesNo(text); },      [&] { real.askPassword(text); },
+        [&] { real.askText(text, text); }, [&] { real.askChoice(text, {"A", "B"}); },
     };
     for (const auto& open : dialogs) {
         whileOpen();
         open();
     }
-    EXPECT_EQ(shown, QStringList(4, text));
+    EXPECT_EQ(shown, QStringList(6, text));
     EXPECT_FALSE(real.anyOpen());
 }
 

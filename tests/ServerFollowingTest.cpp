@@ -19,7 +19,7 @@ namespace {
 class ServerFollowingTest : public WindowFixture {
 protected:
     void SetUp() override {
-        const fs::path game = writeGameFolder();
+        game = writeGameFolder();
         writeSettings("GameDirectory=" + game.string() +
                       "\r\nServerFolder=srv\r\nNamefsgameltx=fsgame_srv.ltx\r\n"
                       "Nameuserltx=user_srv.ltx\r\nBatNameServer=server.bat\r\n"
@@ -27,6 +27,8 @@ protected:
                       "ServerPort=5445\r\nGameServerPort=5447\r\nAdminName=Admin\r\n"
                       "ETimeF=1.0\r\n");
     }
+
+    fs::path game;
 
     // Create, with one map chosen.
     void create(TForm1& w) {
@@ -140,6 +142,84 @@ TEST_F(ServerFollowingTest, TheStatusRowSaysWhatTheServerAnswers) {
     EXPECT_EQ(asked, 1) << "once in 30 seconds";
     EXPECT_TRUE(w.lblServerAnswers->text().startsWith("Сервер отвечает: 3 из 32 игроков, "))
         << w.lblServerAnswers->text().toStdString();
+}
+
+// A profile keeps the server and options tabs' values under a name; choosing it brings them back
+// and stores them as the handlers do, the rotation list included.
+TEST_F(ServerFollowingTest, AProfileKeepsTheServerSettingsAndBringsThemBack) {
+    TForm1& w = start();
+    ASSERT_EQ(w.cbProfile->count(), 1);
+    EXPECT_EQ(w.cbProfile->itemText(0), "(текущие настройки)");
+    EXPECT_FALSE(w.btnProfileDelete->isEnabled());
+    w.edt1->setText("Арена");
+    w.cbb1->setCurrentIndex(1);
+    emit w.cbb1->activated(1);
+    w.se1->setValue(16);
+    for (const int map : {0, 2}) {
+        w.lst1->setCurrentRow(map);
+        w.btn4->click();
+    }
+    w.chkRestartServer->setChecked(true);
+
+    dialogs.texts = {QString("Ночь")};
+    w.btnProfileSaveAs->click();
+    ASSERT_EQ(dialogs.textQuestions, QStringList{"Имя профиля сервера:"});
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+    const fs::path file = folder / "profiles" / "Ночь.ini";
+    ASSERT_TRUE(fs::exists(file));
+    const std::string saved = ReadBytes(file);
+    EXPECT_NE(saved.find("ServerName=\xC0\xF0\xE5\xED\xE0\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Map1=mp_agroprom\r\nMap2=mp_bath\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(w.cbProfile->currentText(), "Ночь");
+    EXPECT_TRUE(w.btnProfileDelete->isEnabled());
+    EXPECT_EQ(w.lblStatus->text(), "Профиль «Ночь» сохранён.");
+
+    // Other values, then the profile again.
+    w.edt1->setText("Другой");
+    w.cbb1->setCurrentIndex(0);
+    emit w.cbb1->activated(0);
+    w.lst2->setCurrentRow(0);
+    w.btn2->click();
+    w.chkRestartServer->setChecked(false);
+    w.cbProfile->setCurrentIndex(0);
+    emit w.cbProfile->activated(0);
+    w.cbProfile->setCurrentIndex(1);
+    emit w.cbProfile->activated(1);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(w.edt1->text(), "Арена");
+    EXPECT_EQ(w.cbb1->currentIndex(), 1);
+    EXPECT_EQ(w.se1->value(), 16);
+    EXPECT_TRUE(w.chkRestartServer->isChecked());
+    EXPECT_EQ(Items(*w.lst2), (QStringList{"Агропром", "Баня"}));
+    EXPECT_EQ(read("GameSettings", "ServerName"), "\xC0\xF0\xE5\xED\xE0");
+    EXPECT_EQ(read("GameSettings", "GameMode"), "1");
+    EXPECT_EQ(read("GameSettings", "RestartServer"), "1");
+    EXPECT_EQ(ReadBytes(game / "bin" / "srv" / "maprot_list.ltx"),
+              "sv_addmap mp_agroprom/ver=1.0\r\nsv_addmap mp_bath/ver=1.0\r\n");
+    EXPECT_EQ(w.lblStatus->text(), "Загружен профиль «Ночь».");
+
+    // Names that leave the folder are refused; an existing one is replaced only when asked.
+    dialogs.texts = {QString("../Ночь")};
+    w.btnProfileSaveAs->click();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].startsWith("«../Ночь» не годится как имя профиля"));
+    EXPECT_FALSE(fs::exists(folder / "Ночь.ini"));
+    w.edt1->setText("Изменён");
+    dialogs.texts = {QString("Ночь")};
+    w.btnProfileSaveAs->click();  // answered No
+    EXPECT_EQ(dialogs.questions.last(), "Профиль «Ночь» уже есть. Заменить его?");
+    EXPECT_EQ(ReadBytes(file), saved);
+
+    // Kept across a start; deleted after a question.
+    form.reset();
+    TForm1& again = start();
+    EXPECT_EQ(again.cbProfile->currentText(), "Ночь");
+    dialogs.answers = {true};
+    again.btnProfileDelete->click();
+    EXPECT_EQ(dialogs.questions.last(), "Удалить профиль «Ночь»?");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(again.cbProfile->count(), 1);
+    EXPECT_EQ(again.cbProfile->currentIndex(), 0);
 }
 
 }  // namespace

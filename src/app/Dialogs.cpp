@@ -74,13 +74,24 @@ void QtDialogs::doShowError(const QString& text) {
 // A question and a masked field, OK and Cancel: the question names the server, whose name is
 // shown as it stands.
 std::optional<QString> QtDialogs::doAskPassword(const QString& text) {
+    return askLine(text, {}, true);
+}
+
+std::optional<QString> QtDialogs::doAskText(const QString& text, const QString& initial) {
+    return askLine(text, initial, false);
+}
+
+// A question with a field for its answer, the question as plain text.
+std::optional<QString> QtDialogs::askLine(const QString& text, const QString& initial,
+                                          bool masked) {
     QDialog dialog(owner_);
     dialog.setWindowTitle(QApplication::applicationDisplayName());
     auto* question = new QLabel(text, &dialog);
     question->setTextFormat(Qt::PlainText);
     question->setWordWrap(true);
-    auto* field = new QLineEdit(&dialog);
-    field->setEchoMode(QLineEdit::Password);
+    auto* field = new QLineEdit(initial, &dialog);
+    field->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    field->selectAll();
     field->setAccessibleName(text);
     question->setBuddy(field);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);

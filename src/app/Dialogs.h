@@ -65,6 +65,12 @@ public:
         return doAskPassword(text);
     }
 
+    // Asks for a line of text, the field holding `initial`; nothing when the user cancels.
+    std::optional<QString> askText(const QString& text, const QString& initial = {}) {
+        const Open open(*this);
+        return doAskText(text, initial);
+    }
+
     // A desktop notification, seen also while the window is behind others; it waits for nobody.
     // Its action, where it has one, runs later from the event loop when the player clicks it.
     virtual void notify(const QString& title, const QString& text,
@@ -83,6 +89,7 @@ protected:
     virtual std::optional<QString> doBrowseFolder(const QString& title) = 0;
     virtual std::optional<QString> doBrowseFile(const QString& title) = 0;
     virtual std::optional<QString> doAskPassword(const QString& text) = 0;
+    virtual std::optional<QString> doAskText(const QString& text, const QString& initial) = 0;
 
 private:
     // Counts a dialog as open for as long as it lives.
@@ -122,8 +129,11 @@ protected:
     std::optional<QString> doBrowseFolder(const QString& title) override;
     std::optional<QString> doBrowseFile(const QString& title) override;
     std::optional<QString> doAskPassword(const QString& text) override;
+    std::optional<QString> doAskText(const QString& text, const QString& initial) override;
 
 private:
+    std::optional<QString> askLine(const QString& text, const QString& initial, bool masked);
+
     QWidget* owner_;
     std::unique_ptr<DesktopNotifications> notifications_;  // made at the first notification
 };

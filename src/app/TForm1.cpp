@@ -278,6 +278,7 @@ void TForm1::FormCreate() {
             loadServerListSources();
             loadSelectedMaps();
             stopIfHandlerFailed();
+            loadProfileList();
             loadConsoleValues();
             stopIfHandlerFailed();
             loadCreatedFiles();
@@ -307,6 +308,16 @@ bool TForm1::runLanguageSteps() {
 }
 
 void TForm1::fillControlsFromSettings() {
+    for (const SettingRow& row : settingRows()) {
+        row.show(row.section.empty()
+                     ? std::string()
+                     : IniReadString(settingsFile(), row.section, row.key, row.defaultValue));
+        stopIfHandlerFailed();
+    }
+}
+
+// Each stored value with the control it comes back into, in the order start-up fills them.
+std::vector<TForm1::SettingRow> TForm1::settingRows() {
     const auto text = [](QLineEdit* edit) {
         return [edit](const std::string& value) { edit->setText(ToUi(value)); };
     };
@@ -323,13 +334,7 @@ void TForm1::fillControlsFromSettings() {
         return [box](const std::string& value) { box->setCurrentIndex(StoredChoice(value)); };
     };
 
-    struct Row {
-        std::string_view section;  // empty: not a settings key
-        std::string_view key;
-        std::string_view defaultValue;
-        std::function<void(const std::string&)> show;
-    };
-    const std::vector<Row> rows = {
+    return {
         {kProgSettings, "GameDirectory", "", text(edt2)},
         {kProgSettings, "BatNameServer", "", text(edt9)},
         {kProgSettings, "BatNameClient", "", text(edt10)},
@@ -423,12 +428,6 @@ void TForm1::fillControlsFromSettings() {
         {kGameSettings, "RestartServer", "0", flag(chkRestartServer)},
         {kGameSettings, "RestartTimes", "", text(edtRestartTimes)},
     };
-    for (const Row& row : rows) {
-        row.show(row.section.empty()
-                     ? std::string()
-                     : IniReadString(settingsFile(), row.section, row.key, row.defaultValue));
-        stopIfHandlerFailed();
-    }
 }
 
 void TForm1::applyStartupEnabledStates() {

@@ -28,6 +28,7 @@
 #include "i18n/Messages.h"
 #include "platform/Platform.h"
 #include "server/ServerFollower.h"
+#include "server/ServerProfiles.h"
 #include "storage/RecentServers.h"
 #include "ui_TForm1.h"
 
@@ -123,6 +124,14 @@ private:
     void fitBannerToTab(int tab);
     bool wholeBannerFits(int tab) const;
 
+    // A stored value and the control that shows it.
+    struct SettingRow {
+        std::string_view section;  // empty: not a settings key
+        std::string_view key;
+        std::string_view defaultValue;
+        std::function<void(const std::string&)> show;
+    };
+    std::vector<SettingRow> settingRows();
     void fillControlsFromSettings();
     void applyStartupEnabledStates();
 
@@ -184,6 +193,14 @@ private:
     void serverFollowerSaid(const server::FollowerEvent& event);
     server::FollowerSettings followerSettings() const;
     void chkRestartServerClick();
+    // Server profiles (TForm1ServerTab.cpp).
+    void loadProfileList();
+    server::ServerProfile currentProfile();
+    void applyProfile(const server::ServerProfile& profile);
+    void cbProfileChange();
+    void btnProfileSaveClick();
+    void btnProfileSaveAsClick();
+    void btnProfileDeleteClick();
     void applyServerFollowerTexts();
     void edtRestartTimesChange();
     void setStatus(std::function<QString()> text);

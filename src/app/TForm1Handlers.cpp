@@ -63,6 +63,10 @@ void TForm1::connectHandlers() {
         bind(box, &QCheckBox::toggled, handler);
     }
     bind(chkRestartServer, &QCheckBox::toggled, &TForm1::chkRestartServerClick);
+    bind(btnProfileSave, &QPushButton::clicked, &TForm1::btnProfileSaveClick);
+    bind(btnProfileSaveAs, &QPushButton::clicked, &TForm1::btnProfileSaveAsClick);
+    bind(btnProfileDelete, &QPushButton::clicked, &TForm1::btnProfileDeleteClick);
+    bind(cbProfile, &QComboBox::activated, &TForm1::cbProfileChange);
     bind(edtRestartTimes, &QLineEdit::textChanged, &TForm1::edtRestartTimesChange);
     bindCombo(cbb1, &TForm1::cbb1Change);
     bindCombo(cbb2, &TForm1::cbb2Change);

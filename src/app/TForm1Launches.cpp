@@ -259,6 +259,15 @@ void TForm1::btnStopServerClick() { stopStarted(true); }
 // The server Create started, as the follower follows it
 
 void TForm1::applyServerFollowerTexts() {
+    lblProfile->setText(said("ProfileLabel"));
+    btnProfileSave->setText(said("ProfileSave"));
+    btnProfileSave->setToolTip(said("ProfileSaveTip"));
+    btnProfileSaveAs->setText(said("ProfileSaveAs"));
+    btnProfileDelete->setText(said("ProfileDelete"));
+    cbProfile->setAccessibleName(said("ProfileLabel"));
+    if (cbProfile->count() > 0) {
+        cbProfile->setItemText(0, said("ProfileNone"));
+    }
     chkRestartServer->setText(said("RestartServerBox"));
     chkRestartServer->setToolTip(said("RestartServerTip"));
     lblRestartTimes->setText(said("RestartTimesLabel"));

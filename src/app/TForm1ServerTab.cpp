@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 #include "app/UiText.h"
 #include "app/widgets/SpinEdit.h"
@@ -15,6 +18,7 @@
 #include "server/GameModeRules.h"
 #include "server/MapLists.h"
 #include "server/ServerLaunch.h"
+#include "server/ServerProfiles.h"
 #include "storage/IniFile.h"
 #include "storage/Numbers.h"
 #include "storage/SettingsFile.h"
@@ -280,6 +284,154 @@ void TForm1::se1Change() { storeNumber("MaxPlayers", *se1); }
 void TForm1::cbb1Change() {
     writeSetting(kGameSettings, "GameMode", IntToStr(SelectionIndex(*cbb1)));
     ApplyGameModeRules(SelectionIndex(*cbb1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server profiles: the server and options tabs' values saved under a name, and loaded again
+
+void TForm1::loadProfileList() {
+    const QSignalBlocker blocker(cbProfile);
+    const QString chosen = cbProfile->count() > 0
+                               ? cbProfile->currentData().toString()
+                               : ToUi(settingText(kProgSettings, "ServerProfile"));
+    cbProfile->clear();
+    cbProfile->addItem(said("ProfileNone"), QString());
+    for (const std::string& name : server::ProfileNames(appFolder_)) {
+        cbProfile->addItem(ToUi(name), ToUi(name));
+    }
+    cbProfile->setCurrentIndex(std::max(0, cbProfile->findData(chosen)));
+    btnProfileDelete->setEnabled(cbProfile->currentIndex() > 0);
+}
+
+// The values as the settings file holds them (a value never stored, as the window shows it).
+server::ServerProfile TForm1::currentProfile() {
+    server::ServerProfile profile;
+    const auto& keys = server::ProfileKeys();
+    for (const SettingRow& row : settingRows()) {
+        if (row.section == kGameSettings &&
+            std::find(keys.begin(), keys.end(), row.key) != keys.end()) {
+            profile.gameSettings.emplace_back(
+                std::string(row.key),
+                IniReadString(settingsFile(), row.section, row.key, row.defaultValue));
+        }
+    }
+    for (int row = 0; row < lst2->count(); ++row) {
+        profile.mapIds.push_back(
+            server::MapIdOfName(currentLanguageFile(), FromUi(lst2->item(row)->text())));
+    }
+    profile.maxPing = IntToStr(se2->value());
+    profile.spectatorCount = IntToStr(se3->value());
+    profile.spectatorSwitch = chk1->isChecked() ? "on" : "off";
+    return profile;
+}
+
+// Each value goes into its control, whose handler stores it as a change by hand does: the
+// settings file, the rotation list and the server's user file.
+void TForm1::applyProfile(const server::ServerProfile& profile) {
+    const std::vector<SettingRow> rows = settingRows();
+    for (const auto& [key, value] : profile.gameSettings) {
+        for (const SettingRow& row : rows) {
+            if (row.section == kGameSettings && row.key == key) {
+                row.show(value);
+                stopIfHandlerFailed();
+            }
+        }
+        if (key == "SrvPassword") {
+            // Shown, the password is this user's already: stored sealed as the profile has it.
+            writeSetting(kGameSettings, key, value);
+        }
+    }
+    // The choices store themselves only when the player picks one: their handlers store them.
+    cbb1Change();
+    cbb2Change();
+    cbb3Change();
+    if (rb1->isChecked()) {
+        rb1Click();
+    } else {
+        rb2Click();
+    }
+    stopIfHandlerFailed();
+    lst2->clear();
+    for (const std::string& id : profile.mapIds) {
+        lst2->addItem(ToUi(server::MapNameOfId(currentLanguageFile(), id)));
+    }
+    saveSelectedMaps();
+    if (!profile.maxPing.empty()) {
+        se2->setValue(StrToInt(profile.maxPing));
+        stopIfHandlerFailed();
+    }
+    if (!profile.spectatorCount.empty()) {
+        se3->setValue(StrToInt(profile.spectatorCount));
+        stopIfHandlerFailed();
+    }
+    if (!profile.spectatorSwitch.empty()) {
+        chk1->setChecked(profile.spectatorSwitch == "on");
+        stopIfHandlerFailed();
+    }
+}
+
+void TForm1::cbProfileChange() {
+    const QString name = cbProfile->currentData().toString();
+    btnProfileDelete->setEnabled(!name.isEmpty());
+    writeSetting(kProgSettings, "ServerProfile", FromUi(name));
+    if (name.isEmpty()) {
+        return;
+    }
+    applyProfile(server::LoadProfile(appFolder_, FromUi(name)));
+    setStatus([this, name] { return said("ProfileLoaded").arg(name); });
+}
+
+void TForm1::btnProfileSaveClick() {
+    const QString name = cbProfile->currentData().toString();
+    if (name.isEmpty()) {
+        btnProfileSaveAsClick();
+        return;
+    }
+    server::SaveProfile(appFolder_, FromUi(name), currentProfile());
+    setStatus([this, name] { return said("ProfileSaved").arg(name); });
+}
+
+void TForm1::btnProfileSaveAsClick() {
+    const QString current = cbProfile->currentData().toString();
+    const std::optional<QString> typed =
+        dialogs_.askText(said("ProfileNameQuestion"), current.isEmpty() ? edt1->text() : current);
+    if (!typed) {
+        return;
+    }
+    const QString name = typed->trimmed();
+    const std::string bytes = FromUi(name);
+    if (!server::IsProfileName(bytes) || ToUi(bytes) != name) {
+        dialogs_.showMessage(said("ProfileNameWrong").arg(name));
+        return;
+    }
+    const std::vector<std::string> names = server::ProfileNames(appFolder_);
+    if (std::find(names.begin(), names.end(), bytes) != names.end() &&
+        !dialogs_.askYesNo(said("ProfileReplaceQuestion").arg(name))) {
+        return;
+    }
+    server::SaveProfile(appFolder_, bytes, currentProfile());
+    writeSetting(kProgSettings, "ServerProfile", bytes);
+    {
+        const QSignalBlocker blocker(cbProfile);
+        cbProfile->clear();  // the list again, with the new one chosen
+    }
+    loadProfileList();
+    setStatus([this, name] { return said("ProfileSaved").arg(name); });
+}
+
+void TForm1::btnProfileDeleteClick() {
+    const QString name = cbProfile->currentData().toString();
+    if (name.isEmpty() || !dialogs_.askYesNo(said("ProfileDeleteQuestion").arg(name))) {
+        return;
+    }
+    server::DeleteProfile(appFolder_, FromUi(name));
+    writeSetting(kProgSettings, "ServerProfile", "");
+    {
+        const QSignalBlocker blocker(cbProfile);
+        cbProfile->clear();
+    }
+    loadProfileList();
+    setStatus([this, name] { return said("ProfileDeleted").arg(name); });
 }
 
 }  // namespace velmora

@@ -470,6 +470,25 @@ inline constexpr WindowText kWindowTexts[] = {
     {"ServerAnswersLine", "Сервер отвечает: %1 из %2 игроков, %3 мс",
      "The server answers: %1 of %2 players, %3 ms"},
     {"ServerSilentLine", "Сервер не отвечает", "The server does not answer"},
+    {"ProfileLabel", "Профиль:", "Profile:"},
+    {"ProfileNone", "(текущие настройки)", "(current settings)"},
+    {"ProfileSave", "Сохранить", "Save"},
+    {"ProfileSaveTip", "Сохранить значения вкладок «Сервер» и «Опции» в выбранный профиль",
+     "Save the Server and Options tabs' values into the chosen profile"},
+    {"ProfileSaveAs", "Сохранить как…", "Save as…"},
+    {"ProfileDelete", "Удалить", "Delete"},
+    {"ProfileNameQuestion", "Имя профиля сервера:", "The server profile's name:"},
+    {"ProfileNameWrong",
+     "«%1» не годится как имя профиля: нужно имя файла без папок и знаков < > : \" / \\ | ? *, не "
+     "имя устройства Windows.",
+     "The name \"%1\" cannot name a profile: it has to be a file name without folders and without "
+     "< > : \" / \\ | ? *, and not a Windows device's name."},
+    {"ProfileReplaceQuestion", "Профиль «%1» уже есть. Заменить его?",
+     "There is a profile \"%1\" already. Replace it?"},
+    {"ProfileDeleteQuestion", "Удалить профиль «%1»?", "Delete the profile \"%1\"?"},
+    {"ProfileLoaded", "Загружен профиль «%1».", "Loaded the profile \"%1\"."},
+    {"ProfileSaved", "Профиль «%1» сохранён.", "Saved the profile \"%1\"."},
+    {"ProfileDeleted", "Профиль «%1» удалён.", "Deleted the profile \"%1\"."},
 };
 
 inline constexpr std::size_t kWindowTextCount = std::size(kWindowTexts);
