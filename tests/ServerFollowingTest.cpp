@@ -10,6 +10,11 @@
 #include <QUdpSocket>
 
 #include "WindowFixture.h"
+#include "app/UiText.h"
+#include "gamefiles/LaunchScript.h"
+#include "i18n/LanguageFiles.h"
+#include "server/LaunchFromSettings.h"
+#include "storage/IniDocument.h"
 
 namespace fs = std::filesystem;
 
@@ -220,6 +225,54 @@ TEST_F(ServerFollowingTest, AProfileKeepsTheServerSettingsAndBringsThemBack) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(again.cbProfile->count(), 1);
     EXPECT_EQ(again.cbProfile->currentIndex(), 0);
+}
+
+// The server program composes its line from the settings file as Create does from the window:
+// the same script line for the same stored values, numbers out of range and choices that are
+// none among them.
+TEST_F(ServerFollowingTest, TheStoredSettingsComposeTheLineCreateWrites) {
+    const std::string common = "GameDirectory=" + game.string() +
+                               "\r\nServerFolder=srv\r\nNamefsgameltx=fsgame_srv.ltx\r\n"
+                               "Nameuserltx=user_srv.ltx\r\nBatNameServer=server.bat\r\n"
+                               "BatNameClient=client.bat\r\n[GameSettings]\r\nClientPort=5446\r\n"
+                               "ServerPort=5445\r\nGameServerPort=5447\r\nAdminName=Admin\r\n"
+                               "Host=10.0.0.5\r\n";
+    const std::string cases[] = {
+        "",  // every value as designed; the computer's name for the server's
+        "ServerName=\xC0\xF0\xE5\xED\xE0\r\nGameMode=3\r\nMaxPlayers=99\r\nPublic=1\r\n"
+        "StartingTime=2\r\nETimeF=2.5\r\nAnomalies=0\r\nAnomaliesTime=500\r\n"
+        "ReinforcementTime=-5\r\nFriendlyDamage=0.37\r\nSpecFreeCam=1\r\nArtRetTime=301\r\n"
+        "ActRet=1\r\nAutoBalance=1\r\nSrvPassword=plain\r\n",
+        "GameMode=7\r\nStartingTime=-1\r\nMaxPlayers=-3\r\nFragLimit=99999\r\n"
+        "DmgBlock=9999\r\nForcedRspwn=5000\r\nAnomalies=1\r\nAnomaliesTime=7\r\n",
+    };
+    for (const std::string& values : cases) {
+        form.reset();
+        writeSettings(common + values);
+        TForm1& w = start();
+        for (const int map : {2, 0}) {
+            w.lst1->setCurrentRow(map);
+            w.btn4->click();
+        }
+        w.btn3->click();
+        ASSERT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
+        std::string written = ReadBytes(game / "bin" / "server.bat");
+        ASSERT_TRUE(written.ends_with("\r\n"));
+        written.resize(written.size() - 2);
+
+        std::vector<std::string> maps;
+        for (int row = 0; row < w.lst2->count(); ++row) {
+            maps.push_back(FromUi(w.lst2->item(row)->text()));
+        }
+        const server::ServerLaunch stored =
+            server::LaunchFromSettings(IniDocument(ReadBytes(settings())),
+                                       i18n::CurrentLanguageFile(folder.path()), maps, platform);
+        EXPECT_EQ(gamefiles::ScriptLine(server::ServerCommandLine(stored),
+                                        server::ServerCommandFields(stored), platform),
+                  written)
+            << values;
+        platform.lastProcess->status = 0;
+    }
 }
 
 }  // namespace
