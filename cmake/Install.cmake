@@ -17,6 +17,8 @@ file(RELATIVE_PATH VELMORA_DATA_FROM_BIN "/root/${CMAKE_INSTALL_BINDIR}"
 configure_file(packaging/velmora-start.in ${CMAKE_CURRENT_BINARY_DIR}/velmora-start @ONLY)
 
 install(TARGETS velmora RUNTIME DESTINATION ${VELMORA_PROGRAM_DIR})
+# The server program takes its program folder from --folder or the folder it is started in.
+install(TARGETS velmora-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS packaging/update-program-folder.sh DESTINATION ${VELMORA_PROGRAM_DIR}
         RENAME update-program-folder)
 install(FILES packaging/shipped.sha256 DESTINATION ${VELMORA_PROGRAM_DIR})

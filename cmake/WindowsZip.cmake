@@ -7,7 +7,7 @@ add_custom_command(OUTPUT ${VELMORA_WINDOWS_ZIP}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/make-zip.sh
             $<TARGET_FILE:velmora> ${QT6_INSTALL_PREFIX} ${CMAKE_CURRENT_SOURCE_DIR}/data
             ${VELMORA_WINDOWS_ZIP} ${VELMORA_MINGW_RUNTIME_DIRS}
-    DEPENDS velmora packaging/windows/make-zip.sh packaging/windows/system-dlls.txt
+    DEPENDS velmora velmora-server packaging/windows/make-zip.sh packaging/windows/system-dlls.txt
             ${VELMORA_SHIPPED_FILES}
     COMMENT "Making ${VELMORA_WINDOWS_ZIP}")
 add_custom_target(velmora_windows_zip ALL DEPENDS ${VELMORA_WINDOWS_ZIP})

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the Windows zip: velmora.exe, the Qt plugins it needs (the Windows platform, the Windows
+# Makes the Windows zip: velmora.exe and velmora-server.exe, the Qt plugins it needs (the Windows platform, the Windows
 # style, JPEG for the banner), every library these load that is not one of Windows's own (found
 # in Qt's bin folder or among MinGW's runtime libraries, and the libraries those load in turn),
 # and the shipped program folder beside them, all in one folder, velmora-<version>-windows-x64,
@@ -25,6 +25,11 @@ mkdir -p "$stage/$name"
 folder="$stage/$name"
 
 cp "$program" "$folder/"
+# The server program, built beside the launcher.
+server="$(dirname "$program")/velmora-server.exe"
+if [ -e "$server" ]; then
+    cp "$server" "$folder/"
+fi
 for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll; do
     mkdir -p "$folder/$(dirname "$plugin")"
     cp "$qt/plugins/$plugin" "$folder/$plugin"

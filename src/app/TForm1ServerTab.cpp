@@ -126,12 +126,16 @@ void TForm1::loadSelectedMaps() {
     }
 }
 
-// Every change of the selected maps goes to the rotation file at once.
+// Every change of the selected maps goes to the rotation file at once, and their ids to the
+// settings, where the server program finds them (the rotation list holds two maps or more).
 void TForm1::saveSelectedMaps() {
     Lines names;
+    std::string ids;
     for (int row = 0; row < lst2->count(); ++row) {
         names.push_back(FromUi(lst2->item(row)->text()));
+        ids += (ids.empty() ? "" : ",") + server::MapIdOfName(currentLanguageFile(), names.back());
     }
+    writeSetting(kGameSettings, "SelectedMaps", ids);
     server::SaveRotationMaps(platform::PathFromText(settingText(kProgSettings, "GameDirectory")),
                              settingText(kProgSettings, "ServerFolder"), names,
                              currentLanguageFile(), createdFilesLog());

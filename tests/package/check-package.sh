@@ -19,7 +19,7 @@ fail() {
 contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
 app=io.github.velmora.Velmora
 for path in \
-    ./usr/bin/velmora ./usr/libexec/velmora/velmora \
+    ./usr/bin/velmora ./usr/bin/velmora-server ./usr/libexec/velmora/velmora \
     ./usr/libexec/velmora/update-program-folder ./usr/libexec/velmora/shipped.sha256 \
     ./usr/share/velmora/velmora.ini ./usr/share/velmora/russian.lang \
     ./usr/share/velmora/english.lang ./usr/share/velmora/sv_user.ltx \

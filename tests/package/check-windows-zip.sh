@@ -15,7 +15,7 @@ fail() {
 
 (cd "$work" && cmake -E tar xf "$zip")
 folder="$(find "$work" -maxdepth 1 -mindepth 1 -type d)"
-for needed in velmora.exe platforms/qwindows.dll velmora.ini russian.lang english.lang \
+for needed in velmora.exe velmora-server.exe platforms/qwindows.dll velmora.ini russian.lang english.lang \
     sv_user.ltx log.txt help.chm help.html; do
     [ -e "$folder/$needed" ] || fail "the zip lacks $needed"
 done
@@ -49,4 +49,14 @@ sleep 2
 if shown '"Velmora"'; then
     fail "velmora.exe started with a message box"
 fi
+# The server program answers from its folder: its usage, and a refusal without a profile.
+(cd "$folder" && wine velmora-server.exe --help >"$work/server.txt" 2>&1) ||
+    fail "velmora-server.exe --help failed: $(cat "$work/server.txt")"
+grep -q 'Usage: velmora-server' "$work/server.txt" ||
+    fail "velmora-server.exe gave no usage: $(cat "$work/server.txt")"
+code=0
+(cd "$folder" && wine velmora-server.exe --profile Nowhere >"$work/server.txt" 2>&1) || code=$?
+[ "$code" -eq 2 ] || fail "velmora-server.exe took an unknown profile (exit $code)"
+grep -q 'there is no profile "Nowhere"' "$work/server.txt" ||
+    fail "velmora-server.exe did not say why: $(cat "$work/server.txt")"
 echo "$(basename "$zip") checked: complete, and its window shows under Wine"
