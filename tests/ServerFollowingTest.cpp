@@ -170,7 +170,7 @@ TEST_F(ServerFollowingTest, AProfileKeepsTheServerSettingsAndBringsThemBack) {
     w.btnProfileSaveAs->click();
     ASSERT_EQ(dialogs.textQuestions, QStringList{"Имя профиля сервера:"});
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join("\n").toStdString();
-    const fs::path file = folder / "profiles" / "Ночь.ini";
+    const fs::path file = folder.path() / "profiles" / fs::path(u8"Ночь.ini");
     ASSERT_TRUE(fs::exists(file));
     const std::string saved = ReadBytes(file);
     EXPECT_NE(saved.find("ServerName=\xC0\xF0\xE5\xED\xE0\r\n"), std::string::npos) << saved;
@@ -208,7 +208,7 @@ TEST_F(ServerFollowingTest, AProfileKeepsTheServerSettingsAndBringsThemBack) {
     w.btnProfileSaveAs->click();
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(dialogs.messages[0].startsWith("«../Ночь» не годится как имя профиля"));
-    EXPECT_FALSE(fs::exists(folder / "Ночь.ini"));
+    EXPECT_FALSE(fs::exists(folder.path() / fs::path(u8"Ночь.ini")));
     w.edt1->setText("Изменён");
     dialogs.texts = {QString("Ночь")};
     w.btnProfileSaveAs->click();  // answered No
