@@ -25,7 +25,10 @@
 #endif
 
 #include "discovery/ServerQuery.h"
+#include "gamefiles/ConsoleSettings.h"
 #include "gamefiles/CreatedFiles.h"
+#include "gamefiles/FolderLinks.h"
+#include "gamefiles/GameInstallation.h"
 #include "gamefiles/LaunchScript.h"
 #include "gamefiles/ServerFiles.h"
 #include "i18n/LanguageFiles.h"
@@ -245,6 +248,8 @@ int Run(const Arguments& arguments) {
     const std::string serverFolder = settings.value("ProgSettings", "ServerFolder").value_or("");
 
     std::vector<std::string> mapIds;
+    // A profile's console values go into the server's user file, as loading it in the window does.
+    std::vector<std::pair<const gamefiles::ConsoleLine*, std::string>> consoleValues;
     if (arguments.profile) {
         if (!server::IsProfileName(*arguments.profile)) {
             return Refuse("a profile's name is a file name of the profiles folder, not \"" +
@@ -261,6 +266,9 @@ int Run(const Arguments& arguments) {
             settings.write("GameSettings", key, value);
         }
         mapIds = profile.mapIds;
+        consoleValues = {{&gamefiles::kMaxPingLine, profile.maxPing},
+                         {&gamefiles::kSpectatorCountLine, profile.spectatorCount},
+                         {&gamefiles::kSpectatorSwitchLine, profile.spectatorSwitch}};
     } else {
         mapIds = StoredMapIds(settings, gameFolder, serverFolder);
     }
@@ -301,6 +309,16 @@ int Run(const Arguments& arguments) {
             ForTerminal(times));
     }
 
+    const fs::path userFile =
+        gamefiles::ServerUserFilePath(gameFolder, launch.serverFolder, launch.userFile);
+    if (platform::FileExists(userFile)) {
+        for (const auto& [consoleLine, value] : consoleValues) {
+            if (!value.empty()) {
+                gamefiles::RefuseLinksBelow(gameFolder, userFile);
+                gamefiles::WriteConsoleValue(userFile, *consoleLine, value);
+            }
+        }
+    }
     const fs::path script = gamefiles::ScriptPath(gameFolder, launch.serverScript, "BatNameServer");
     const std::string line = gamefiles::ScriptLine(server::ServerCommandLine(launch),
                                                    server::ServerCommandFields(launch), platform);

@@ -219,6 +219,31 @@ TEST_F(ServerProgramTest, AKilledServerIsStartedAgainAndSigtermStopsIt) {
         ::kill(pid, SIGKILL);
     }
 }
+
+// A profile's values start the server, its console values in the server's user file; a server
+// that ends without a restart asked ends the program with 3.
+TEST_F(ServerProgramTest, AProfileStartsTheServerWithItsOwnValues) {
+    writeFolder("SelectedMaps=mp_agroprom\r\nGameServerPort=5447\r\n",
+                "[WineEnvironment]\r\nLine1=\"WINEDLLOVERRIDES=mscoree,mshtml=d\"\r\n");
+    const fs::path engine = game / "bin" / "dedicated" / "xrEngine.exe";
+    fs::copy_file(VELMORA_COMMAND_RECORDER, engine);
+    folder.write("game/bin/srv/user_srv.ltx", "sv_max_ping_limit 2000\r\nother 1\r\n");
+    folder.write("program/profiles/Night.ini",
+                 "[GameSettings]\r\nServerName=Night\r\nGameMode=1\r\n[Maps]\r\nMap1=mp_bath\r\n"
+                 "[Console]\r\nMaxPing=1234\r\n");
+    const pid_t program = Start({"--folder", (folder / "program").string(), "--profile", "Night"},
+                                folder / "out.txt", folder / "err.txt",
+                                {"WINEPREFIX=" + std::string(VELMORA_TEST_WINEPREFIX),
+                                 "XDG_STATE_HOME=" + (folder / "state").string()});
+    EXPECT_EQ(EndOf(program, std::chrono::seconds(180)), 3)
+        << Read(folder / "out.txt") << Read(folder / "err.txt");
+    EXPECT_NE(
+        Read(engine.string() + ".txt").find("server(mp_bath/tdm/ver=1.0/public=0/hname=Night/"),
+        std::string::npos)
+        << Read(engine.string() + ".txt");
+    EXPECT_EQ(Read(game / "bin" / "srv" / "user_srv.ltx"), "sv_max_ping_limit 1234\r\nother 1\r\n");
+    EXPECT_NE(Read(folder / "out.txt").find("\"Night\" ended with status"), std::string::npos);
+}
 #endif
 
 }  // namespace
