@@ -145,6 +145,7 @@ diff <(grep -av '^LanguageFile=' "$unpacked/velmora.ini") \
 
 [ "$count" -gt 10 ] || fail "the zip held only $count files"
 has "$folder/uninstall.exe" "no uninstaller"
+has "$folder/velmora-server.exe" "the server program was not installed"
 # The manifest lists every file installed but the user's two, each with what it holds.
 manifest_files() {
     tail -n +2 "$1/velmora-files.sha256" | tr -d '\r' | sed 's|\\|/|g'
