@@ -273,7 +273,7 @@ void TForm1::splitForTheList() {
 void TForm1::fitClientColumn() {
     const int row = fontMetrics().height() + 4;
     // The segments are few, and most players have none.
-    lst4->setMaximumHeight(2 * row + 2 * lst4->frameWidth());
+    lst4->setFixedHeight(2 * row + 2 * lst4->frameWidth());
     // The favourites take what the column has left below the rest, two rows at least.
     lst5->setMinimumHeight(2 * row + 2 * lst5->frameWidth());
     // The details show a player's name, score, deaths and ping side by side.
