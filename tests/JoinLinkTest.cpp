@@ -17,6 +17,7 @@ TEST(JoinLinkTest, AServerLinkGivesItsHostAndPort) {
         {"velmora://join/localhost:1", {"localhost", 1}},
         {"velmora://join/255.255.255.255:65535", {"255.255.255.255", 65535}},
         {"velmora://join/x-1.example:5445", {"x-1.example", 5445}},
+        {"velmora://join/my_host:5445", {"my_host", 5445}},
     };
     for (const auto& each : cases) {
         const JoinLinkReading read = ReadJoinLink(each.text);
@@ -44,7 +45,6 @@ TEST(JoinLinkTest, ALinkWithAnythingButItsServerIsRefused) {
         {"velmora://join/10.0.0.9:65536", JoinLinkRefusal::notALink},
         {"velmora://join/10.0.0.9:+5445", JoinLinkRefusal::notALink},
         {"velmora://join/10.0.0.256:5445", JoinLinkRefusal::notALink},
-        {"velmora://join/010.0.0.9:5445", JoinLinkRefusal::notALink},
         {"velmora://join/10.0.0:5445", JoinLinkRefusal::notALink},
         {"velmora://join/[::1]:5445", JoinLinkRefusal::notALink},
         {"velmora://join/-bad.example:5445", JoinLinkRefusal::notALink},

@@ -201,7 +201,8 @@ private:
     void btnProfileSaveClick();
     void btnProfileSaveAsClick();
     void btnProfileDeleteClick();
-    void applyServerFollowerTexts();
+    void applyServerTabTexts();
+    void markField(QLineEdit& edit, bool valid, const QString& whyNot);
     void edtRestartTimesChange();
     void setStatus(std::function<QString()> text);
     void setLaunchStatus(std::function<QString()> text);
@@ -277,6 +278,7 @@ private:
     void removeEntriesWithValue(std::string_view section, QListWidget& list);
     void connectTo(std::optional<int> onlyServer);
     void joinAddress(const std::string& host, std::uint16_t port);
+    std::optional<client::ClientLaunch> playerOfLaunch();
     void launchClient(const client::ClientLaunch& launch, bool forgetPassword, RecentServer joined);
     std::string favouriteAddressOfRow(int server) const;
 

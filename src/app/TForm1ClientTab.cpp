@@ -380,17 +380,11 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
         sayMissing(*edt5, i18n::MessageIsIPInput);
         return;
     }
-    if (edt6->text().isEmpty()) {
-        sayMissing(*edt6, i18n::MessageClientNickNameInput);
+    std::optional<client::ClientLaunch> player = playerOfLaunch();
+    if (!player) {
         return;
     }
-    if (edt2->text().isEmpty()) {
-        sayMissing(*edt2, i18n::MessageIsGameFolderInput);
-        return;
-    }
-    client::ClientLaunch launch;
-    launch.nickname = FromUi(edt6->text());
-    launch.password = FromUi(edt7->text());
+    client::ClientLaunch launch = std::move(*player);
     RecentServer joined;  // as the servers joined lately keep it
     // Joining a server that takes no password with the Connect button empties the stored one; a
     // one-click join of a row only leaves it out of that join.
@@ -488,20 +482,30 @@ void TForm1::connectTo(std::optional<int> onlyServer) {
 // A join at the host and game port that nothing in the window gives (a link's server that did
 // not answer), with the player's name and password as Connect has them.
 void TForm1::joinAddress(const std::string& host, std::uint16_t port) {
+    std::optional<client::ClientLaunch> launch = playerOfLaunch();
+    if (!launch) {
+        return;
+    }
+    launch->host = host;
+    launch->port = std::to_string(port);
+    launchClient(*launch, false, {.address = host, .name = host + ":" + std::to_string(port)});
+}
+
+// The player's part of every join: the name and the password, with the game folder there to
+// start it in; nothing, said at its field, where one is missing.
+std::optional<client::ClientLaunch> TForm1::playerOfLaunch() {
     if (edt6->text().isEmpty()) {
         sayMissing(*edt6, i18n::MessageClientNickNameInput);
-        return;
+        return std::nullopt;
     }
     if (edt2->text().isEmpty()) {
         sayMissing(*edt2, i18n::MessageIsGameFolderInput);
-        return;
+        return std::nullopt;
     }
     client::ClientLaunch launch;
     launch.nickname = FromUi(edt6->text());
     launch.password = FromUi(edt7->text());
-    launch.host = host;
-    launch.port = std::to_string(port);
-    launchClient(launch, false, {.address = host, .name = host + ":" + std::to_string(port)});
+    return launch;
 }
 
 // The client started with its script, and the server kept among those joined lately.

@@ -164,7 +164,7 @@ void TForm1::ApplyLanguage() {
     applyServerListTexts();
     applyWineTexts();
     applyListSourceTexts();
-    applyServerFollowerTexts();
+    applyServerTabTexts();
     showStopButtons();
     fitClientColumn();
     applyDisabledReasons();

@@ -258,7 +258,8 @@ void TForm1::btnStopServerClick() { stopStarted(true); }
 // ---------------------------------------------------------------------------------------------
 // The server Create started, as the follower follows it
 
-void TForm1::applyServerFollowerTexts() {
+// The server tab's own texts: the profiles' and the restarts'.
+void TForm1::applyServerTabTexts() {
     lblProfile->setText(said("ProfileLabel"));
     btnProfileSave->setText(said("ProfileSave"));
     btnProfileSave->setToolTip(said("ProfileSaveTip"));
@@ -273,8 +274,9 @@ void TForm1::applyServerFollowerTexts() {
     lblRestartTimes->setText(said("RestartTimesLabel"));
     edtRestartTimes->setPlaceholderText(said("RestartTimesHint"));
     edtRestartTimes->setAccessibleName(said("RestartTimesLabel"));
-    const bool valid = server::ReadRestartTimes(FromUi(edtRestartTimes->text())).has_value();
-    edtRestartTimes->setToolTip(valid ? said("RestartTimesHint") : said("RestartTimesWrong"));
+    markField(*edtRestartTimes,
+              server::ReadRestartTimes(FromUi(edtRestartTimes->text())).has_value(),
+              said("RestartTimesWrong"));
 }
 
 server::FollowerSettings TForm1::followerSettings() const {
@@ -290,14 +292,9 @@ void TForm1::chkRestartServerClick() {
 // Checked as typed: a text that is no list of times is marked, and restarts nobody.
 void TForm1::edtRestartTimesChange() {
     storeText(kGameSettings, "RestartTimes", *edtRestartTimes);
-    const bool valid = server::ReadRestartTimes(FromUi(edtRestartTimes->text())).has_value();
-    QPalette shown;
-    if (!valid) {
-        shown.setColor(QPalette::Base, QColor(255, 214, 214));
-        shown.setColor(QPalette::Text, Qt::black);
-    }
-    edtRestartTimes->setPalette(shown);
-    edtRestartTimes->setToolTip(valid ? said("RestartTimesHint") : said("RestartTimesWrong"));
+    markField(*edtRestartTimes,
+              server::ReadRestartTimes(FromUi(edtRestartTimes->text())).has_value(),
+              said("RestartTimesWrong"));
     serverFollower_->setSettings(followerSettings());
 }
 
@@ -470,16 +467,20 @@ void TForm1::markNumberField(QLineEdit& edit, NumberField kind) {
         return;
     }
     edit.setProperty("invalidNumber", !valid);
-    if (valid) {
-        edit.setPalette(QPalette());
-        edit.setToolTip(QString());
-        return;
+    markField(edit, valid,
+              kind == NumberField::Decimal ? said("NumberFieldTip") : said("PortFieldTip"));
+}
+
+// A field whose text is not what it takes turns red while it is typed, its tip saying why.
+void TForm1::markField(QLineEdit& edit, bool valid, const QString& whyNot) {
+    QPalette shown;
+    if (!valid) {
+        shown = edit.palette();
+        shown.setColor(QPalette::Base, QColor(255, 214, 214));
+        shown.setColor(QPalette::Text, Qt::black);
     }
-    QPalette marked = edit.palette();
-    marked.setColor(QPalette::Base, QColor(255, 214, 214));
-    marked.setColor(QPalette::Text, Qt::black);
-    edit.setPalette(marked);
-    edit.setToolTip(kind == NumberField::Decimal ? said("NumberFieldTip") : said("PortFieldTip"));
+    edit.setPalette(shown);
+    edit.setToolTip(valid ? QString() : whyNot);
 }
 
 }  // namespace velmora

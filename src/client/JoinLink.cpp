@@ -1,7 +1,9 @@
 #include "client/JoinLink.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "discovery/ServerQuery.h"
+#include "storage/Numbers.h"
 
 namespace velmora::client {
 
@@ -9,8 +11,6 @@ namespace {
 
 constexpr std::string_view kScheme = "velmora:";
 constexpr std::string_view kJoin = "//join/";
-constexpr std::size_t kLongestName = 253;
-constexpr std::size_t kLongestLabel = 63;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -24,57 +24,6 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
     return lower.find(part) != std::string::npos;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Four decimal numbers of 0 to 255, without leading zeros that some would read as octal.
-bool IsDottedIPv4(std::string_view host) {
-    int parts = 0;
-    std::size_t at = 0;
-    while (at <= host.size()) {
-        const std::size_t dot = std::min(host.find('.', at), host.size());
-        const std::string_view part = host.substr(at, dot - at);
-        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), IsDigit) ||
-            (part.size() > 1 && part[0] == '0')) {
-            return false;
-        }
-        int value = 0;
-        std::from_chars(part.data(), part.data() + part.size(), value);
-        if (value > 255) {
-            return false;
-        }
-        ++parts;
-        at = dot + 1;
-    }
-    return parts == 4;
-}
-
-// Letters, digits and hyphens in dot-separated labels, as host names are.
-bool IsHostName(std::string_view host) {
-    if (host.empty() || host.size() > kLongestName) {
-        return false;
-    }
-    bool anyLetter = false;
-    std::size_t at = 0;
-    while (at <= host.size()) {
-        const std::size_t dot = std::min(host.find('.', at), host.size());
-        const std::string_view label = host.substr(at, dot - at);
-        if (label.empty() || label.size() > kLongestLabel || label.front() == '-' ||
-            label.back() == '-') {
-            return false;
-        }
-        for (const char c : label) {
-            const bool letter = (Lower(c) >= 'a' && Lower(c) <= 'z');
-            if (!letter && !IsDigit(c) && c != '-') {
-                return false;
-            }
-            anyLetter = anyLetter || letter || c == '-';
-        }
-        at = dot + 1;
-    }
-    // Digits and dots alone are an address or nothing: "10.0.0" names no host.
-    return anyLetter;
 }
 
 }  // namespace
@@ -108,16 +57,13 @@ JoinLinkReading ReadJoinLink(std::string_view text) {
     }
     const std::string_view host = rest.substr(0, colon);
     const std::string_view port = rest.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), IsDigit) ||
-        port[0] == '0') {
+    // A port of its own digits: no "0", no leading zero that would make a second link of it.
+    if (!IsPortText(port) || port[0] == '0' ||
+        !(discovery::IsDottedIPv4(host) || discovery::IsHostName(host))) {
         return JoinLinkRefusal::notALink;
     }
-    unsigned value = 0;
-    std::from_chars(port.data(), port.data() + port.size(), value);
-    if (value > 65535 || !(IsDottedIPv4(host) || IsHostName(host))) {
-        return JoinLinkRefusal::notALink;
-    }
-    JoinLink link{std::string(host), static_cast<std::uint16_t>(value)};
+    const auto value = static_cast<std::uint16_t>(StrToInt(port));
+    JoinLink link{std::string(host), value};
     std::transform(link.host.begin(), link.host.end(), link.host.begin(), Lower);
     return link;
 }

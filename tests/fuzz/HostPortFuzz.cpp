@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const JoinLinkReading link = ReadJoinLink(typed);
     if (const auto* server = std::get_if<JoinLink>(&link)) {
         Check(server->port != 0 && !server->host.empty());
-        Check(server->host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") ==
+        Check(server->host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-_") ==
               std::string::npos);
         Check(ReadJoinLink(JoinLinkOf(server->host, server->port)) == link);
         Check(LooksLikeJoinLink(typed));

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "RunningProcesses.h"
 #include "TestFolder.h"
 
 namespace fs = std::filesystem;
@@ -137,32 +138,10 @@ TEST_F(ServerProgramTest, WhatCannotBeStartedIsRefusedWithWhy) {
 }
 
 #ifdef VELMORA_COMMAND_RECORDER
-// The processes whose environment holds the entry.
-std::vector<pid_t> ProcessesWith(const std::string& entry) {
-    std::vector<pid_t> found;
-    const std::string wanted = std::string(1, '\0') + entry + std::string(1, '\0');
-    for (const auto& process : fs::directory_iterator("/proc")) {
-        const std::string name = process.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const std::string stat = Read(process.path() / "stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') {
-            continue;
-        }
-        if ((std::string(1, '\0') + Read(process.path() / "environ")).find(wanted) !=
-            std::string::npos) {
-            found.push_back(static_cast<pid_t>(std::stol(name)));
-        }
-    }
-    return found;
-}
-
 std::vector<pid_t> Engines(const std::string& tag) {
     std::vector<pid_t> found;
     for (const pid_t pid : ProcessesWith(tag)) {
-        if (Read(fs::path("/proc") / std::to_string(pid) / "comm") == "xrEngine.exe\n") {
+        if (ReadProcessFile(fs::path("/proc") / std::to_string(pid) / "comm") == "xrEngine.exe\n") {
             found.push_back(pid);
         }
     }
@@ -215,9 +194,7 @@ TEST_F(ServerProgramTest, AKilledServerIsStartedAgainAndSigtermStopsIt) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(fs::file_size(beat), before) << "the server still beats";
     EXPECT_NE(Read(folder / "out.txt").find("\"Arena\" stopped"), std::string::npos);
-    for (const pid_t pid : ProcessesWith(tag)) {
-        ::kill(pid, SIGKILL);
-    }
+    KillAllWith(tag);
 }
 
 // A profile's values start the server, its console values in the server's user file; a server
