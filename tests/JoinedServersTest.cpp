@@ -22,9 +22,7 @@ class JoinedServersTest : public WindowFixture {
 protected:
     void SetUp() override {
         game = writeGameFolder();
-        writeSettings("GameDirectory=" + game.string() +
-                      "\r\nBatNameClient=client.bat\r\nUseFoundResults=1\r\n"
-                      "[GameSettings]\r\nClientName=Ivan\r\nGameServerPort=5447\r\n");
+        writeJoinSettings(game);
         platform.stateFolderPath = folder / "state";
     }
 

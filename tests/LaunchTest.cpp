@@ -24,12 +24,7 @@ class LaunchTest : public WindowFixture {
 protected:
     void SetUp() override {
         game = writeGameFolder();
-        writeSettings(
-            "GameDirectory=" + game.string() +
-            "\r\nServerFolder=srv\r\nNamefsgameltx=fsgame_srv.ltx\r\n"
-            "Nameuserltx=user_srv.ltx\r\nBatNameServer=server.bat\r\n"
-            "BatNameClient=client.bat\r\n[GameSettings]\r\nClientPort=5446\r\n"
-            "ServerPort=5445\r\nGameServerPort=5447\r\nAdminName=Admin\r\nETimeF=1.0\r\n");
+        writeLaunchSettings(game);
     }
 
     fs::path rotation() const { return game / "bin" / "srv" / "maprot_list.ltx"; }

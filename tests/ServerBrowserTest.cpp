@@ -41,9 +41,7 @@ class ServerBrowserTest : public WindowFixture {
 protected:
     void SetUp() override {
         game = writeGameFolder();
-        writeSettings("GameDirectory=" + game.string() +
-                      "\r\nBatNameClient=client.bat\r\nUseFoundResults=1\r\n"
-                      "[GameSettings]\r\nClientName=Ivan\r\nGameServerPort=5447\r\n");
+        writeJoinSettings(game);
     }
 
     // The window, with a search out: replies are listed only while one of ours waits for them.

@@ -92,6 +92,27 @@ protected:
         std::filesystem::copy_file(std::filesystem::path(VELMORA_DATA_DIR) / name, folder / name);
     }
 
+    // The settings of a game folder ready to start a server and join one: names of the server's
+    // files and scripts, ports and the admin's name; `gameSettings` go to section GameSettings.
+    void writeLaunchSettings(const std::filesystem::path& game,
+                             const std::string& gameSettings = "") {
+        writeSettings("GameDirectory=" + game.string() +
+                      "\r\nServerFolder=srv\r\nNamefsgameltx=fsgame_srv.ltx\r\n"
+                      "Nameuserltx=user_srv.ltx\r\nBatNameServer=server.bat\r\n"
+                      "BatNameClient=client.bat\r\n[GameSettings]\r\nClientPort=5446\r\n"
+                      "ServerPort=5445\r\nGameServerPort=5447\r\nAdminName=Admin\r\n"
+                      "ETimeF=1.0\r\n" +
+                      gameSettings);
+    }
+
+    // The settings of a player who joins from the list: the game folder, the client's script
+    // and name.
+    void writeJoinSettings(const std::filesystem::path& game) {
+        writeSettings("GameDirectory=" + game.string() +
+                      "\r\nBatNameClient=client.bat\r\nUseFoundResults=1\r\n"
+                      "[GameSettings]\r\nClientName=Ivan\r\nGameServerPort=5447\r\n");
+    }
+
     TForm1& start() {
         form = std::make_unique<TForm1>(platform, dialogs, network);
         return *form;

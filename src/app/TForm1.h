@@ -290,7 +290,7 @@ private:
     QString recentNote(int server) const;
 
     // A server's link, from the command line or a later start.
-    void linkSettled(int server, bool answered);
+    void linkSettled(int server);
     void askToJoinLink();
     void writeNamedEntry(std::string_view section, const std::string& key, std::string_view value,
                          std::optional<std::string> (*todaysKey)(std::string_view));

@@ -111,7 +111,7 @@ void TForm1::openJoinLink(const QString& link) {
 }
 
 // The link's server answered or did not: the question comes once the reply has been handled.
-void TForm1::linkSettled(int server, bool /*answered*/) {
+void TForm1::linkSettled(int server) {
     if (!pendingLink_) {
         return;
     }

@@ -403,9 +403,7 @@ void TForm1::connectBrowser() {
     browser_->slotFreed = [this](int server, const QString& host, ServerBrowser::WatchAim aim) {
         runGuarded([&] { slotFreed(server, host, aim); });
     };
-    browser_->linkedSettled = [this](int server, bool answered) {
-        runGuarded([&] { linkSettled(server, answered); });
-    };
+    browser_->linkedSettled = [this](int server) { runGuarded([&] { linkSettled(server); }); };
     serverList().recentNote = [this](int server) { return recentNote(server); };
     browser_->watchGaveUp = [this](const QString& host) {
         setStatus([this, host] { return said("WatchSilent").arg(host); });

@@ -354,7 +354,7 @@ void ServerBrowser::roundChanged(Round& round, const std::vector<std::size_t>& t
             } else {
                 favourites_.silent(favourite->second);
             }
-            linkedSettled(favourites_.rowOf(favourite->second), false);
+            linkedSettled(favourites_.rowOf(favourite->second));
             continue;
         }
         switch (state) {
@@ -485,7 +485,7 @@ void ServerBrowser::replyReceived(const QByteArray& datagram, const QHostAddress
     if (linked_ && linkedSettled &&
         std::any_of(claim.favourites.begin(), claim.favourites.end(),
                     [this](const Favourite& each) { return each.address == linked_->address; })) {
-        linkedSettled(row, row >= 0);
+        linkedSettled(row);
     }
     if (row >= 0) {
         pingServer(row, from);

@@ -159,9 +159,9 @@ public:
     // A friend has come onto a server the list held already (a refresh found them there), told
     // at most once a minute for each friend.
     std::function<void(const QString& friendName, const QString& host, int row)> friendCame;
-    // The linked server answered (its row), or stayed silent or unknown (its waiting row, or -1).
-    // Told from within the reply's handling, as `slotFreed` is.
-    std::function<void(int row, bool answered)> linkedSettled;
+    // The linked server answered, or stayed silent or unknown: its row (waiting still, where it did
+    // not answer), or -1. Told from within the reply's handling, as `slotFreed` is.
+    std::function<void(int row)> linkedSettled;
     // A timed round could not start (a GameSpy port that is no port).
     std::function<void(std::exception_ptr)> failed;
 

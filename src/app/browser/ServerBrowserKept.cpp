@@ -54,7 +54,7 @@ void ServerBrowser::queryLinked(const Favourite& linked) {
                      [this](const Favourite& each) { return each.address == linked_->address; });
     if (searchOff_) {
         if (linkedSettled) {
-            linkedSettled(favourites_.rowOf(*kept), false);
+            linkedSettled(favourites_.rowOf(*kept));
         }
         return;
     }
