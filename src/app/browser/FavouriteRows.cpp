@@ -1,5 +1,7 @@
 #include "app/browser/FavouriteRows.h"
 
+#include <algorithm>
+
 #include "app/UiText.h"
 
 namespace velmora {
@@ -10,6 +12,53 @@ using Standing = ServerListModel::Standing;
 // no zero byte.
 std::string FavouriteRows::WaitingKey(const Favourite& favourite) {
     return favourite.name + '\0' + favourite.address;
+}
+
+void FavouriteRows::setFavourites(std::vector<Favourite> favourites) {
+    favourites_ = std::move(favourites);
+    byAddress_.clear();
+    for (std::size_t index = 0; index < favourites_.size(); ++index) {
+        byAddress_[favourites_[index].address].push_back(index);
+    }
+}
+
+// A favourite's row is the one waiting under its key while there is one, else its server's:
+// so a row that waits is only its own favourites', and a server's row is the one of each
+// favourite it answered that has no waiting row elsewhere.
+std::vector<Favourite> FavouriteRows::keptAt(int row) const {
+    const ServerListModel::Server& server = list_.server(row);
+    std::vector<std::size_t> indexes;
+    if (const std::size_t cut = server.waitsAs.find('\0'); cut != std::string::npos) {
+        if (const auto found = byAddress_.find(server.waitsAs.substr(cut + 1));
+            found != byAddress_.end()) {
+            for (const std::size_t index : found->second) {
+                if (WaitingKey(favourites_[index]) == server.waitsAs) {
+                    indexes.push_back(index);
+                }
+            }
+        }
+    } else if (server.id) {
+        if (const auto found = addressesOf_.find(server.id->key()); found != addressesOf_.end()) {
+            for (const std::string& address : found->second) {
+                const auto ofAddress = byAddress_.find(address);
+                if (ofAddress == byAddress_.end()) {
+                    continue;
+                }
+                for (const std::size_t index : ofAddress->second) {
+                    if (list_.rowWaitingAs(WaitingKey(favourites_[index])) < 0) {
+                        indexes.push_back(index);
+                    }
+                }
+            }
+            std::sort(indexes.begin(), indexes.end());
+        }
+    }
+    std::vector<Favourite> kept;
+    kept.reserve(indexes.size());
+    for (const std::size_t index : indexes) {
+        kept.push_back(favourites_[index]);
+    }
+    return kept;
 }
 
 int FavouriteRows::rowOf(const Favourite& favourite) const {
@@ -56,9 +105,22 @@ void FavouriteRows::answered(const std::vector<Favourite>& favourites,
     for (const Favourite& favourite : favourites) {
         lastAnswered_[favourite.address] = now;
         if (listed) {
-            serverOf_[favourite.address] = id;
+            serverOf(favourite.address, id);
         }
     }
+}
+
+void FavouriteRows::serverOf(const std::string& address, const discovery::ServerId& id) {
+    const auto [known, added] = serverOf_.try_emplace(address, id);
+    if (!added) {
+        if (known->second == id) {
+            return;
+        }
+        auto& before = addressesOf_[known->second.key()];
+        before.erase(std::remove(before.begin(), before.end(), address), before.end());
+        known->second = id;
+    }
+    addressesOf_[id.key()].push_back(address);
 }
 
 void FavouriteRows::silent(const Favourite& favourite) {

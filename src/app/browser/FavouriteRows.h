@@ -31,7 +31,7 @@ class FavouriteRows {
 public:
     explicit FavouriteRows(ServerListModel& list) : list_(list) {}
 
-    void setFavourites(std::vector<Favourite> favourites) { favourites_ = std::move(favourites); }
+    void setFavourites(std::vector<Favourite> favourites);
     const std::vector<Favourite>& favourites() const { return favourites_; }
 
     // A row for each favourite whose server the list does not hold, waiting for its reply.
@@ -39,6 +39,10 @@ public:
 
     // The favourite's row: its server's, or the one that waits for it; -1 when it has none.
     int rowOf(const Favourite& favourite) const;
+
+    // The favourites whose row this is, in their order: what the row's star, menu and filter ask
+    // of every row they draw or test, so found without a walk over the favourites.
+    std::vector<Favourite> keptAt(int row) const;
 
     // The row that waited for a reply which answers these favourites: the one of the name the
     // reply gives, else the first; -1 when none waits.
@@ -54,12 +58,18 @@ public:
 
 private:
     static std::string WaitingKey(const Favourite& favourite);
+    // Remembers that the server `id` answered the favourites of this address.
+    void serverOf(const std::string& address, const discovery::ServerId& id);
 
     ServerListModel& list_;
     std::vector<Favourite> favourites_;
     // By the favourite's address: the server that answered it, and when it last did.
     std::unordered_map<std::string, discovery::ServerId> serverOf_;
     std::unordered_map<std::string, QDateTime> lastAnswered_;
+    // Into favourites_ by their address; and the addresses whose answering server is the one of a
+    // ServerId's key.
+    std::unordered_map<std::string, std::vector<std::size_t>> byAddress_;
+    std::unordered_map<std::uint64_t, std::vector<std::string>> addressesOf_;
 };
 
 }  // namespace velmora

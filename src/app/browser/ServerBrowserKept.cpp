@@ -81,12 +81,10 @@ void ServerBrowser::favouriteIsRow(const Favourite& favourite, int row) {
 }
 
 std::vector<Favourite> ServerBrowser::kept(int row, Favourite::Kind kind) const {
-    std::vector<Favourite> found;
-    for (const Favourite& favourite : favourites_.favourites()) {
-        if (favourite.kind == kind && favourites_.rowOf(favourite) == row) {
-            found.push_back(favourite);
-        }
-    }
+    std::vector<Favourite> found = favourites_.keptAt(row);
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [kind](const Favourite& each) { return each.kind != kind; }),
+                found.end());
     return found;
 }
 
