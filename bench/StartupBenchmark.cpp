@@ -149,6 +149,10 @@ BENCHMARK(StartUpWithLargeFiles)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The state folder of a first start, whoever runs it: no servers joined before, no logs.
+    const fs::path state = fs::temp_directory_path() / "velmora-startup-state";
+    fs::remove_all(state);
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(state.string()));
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "FakeDialogs.h"
 #include "FakeNetwork.h"
@@ -79,12 +84,38 @@ protected:
             fs::copy_file(CommandRecorder(), engine);
         }
         fs::current_path(folder / "program");
+        // The launch logs go to the test's folder, not to the state folder of whoever runs it.
+        if (const char* state = std::getenv("XDG_STATE_HOME")) {
+            previousState = state;
+        }
+        ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
     }
-    void TearDown() override { fs::current_path(previous); }
+    void TearDown() override {
+        fs::current_path(previous);
+        if (previousState) {
+            ::setenv("XDG_STATE_HOME", previousState->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_STATE_HOME");
+        }
+    }
+
+    // The names of the launch logs the state folder holds.
+    std::vector<std::string> launchLogs() const {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(folder / "state" / "velmora", ignored)) {
+            if (entry.path().extension() == ".log") {
+                names.push_back(entry.path().filename().string().substr(0, 7));
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     TestFolder folder{};
     fs::path game;
     fs::path previous;
+    std::optional<std::string> previousState;
 };
 
 TEST_F(LaunchEndToEndTest, TheGameReceivesExactlyTheComposedLinesInItsBinFolder) {
@@ -137,6 +168,7 @@ TEST_F(LaunchEndToEndTest, TheGameReceivesExactlyTheComposedLinesInItsBinFolder)
     EXPECT_EQ(client->wide, platform::Cp1251ToUtf8(clientLine));
     EXPECT_EQ(client->folder, bin);
     EXPECT_FALSE(fs::exists(game / "bin" / "wrong.txt")) << "another script ran";
+    EXPECT_EQ(launchLogs(), (std::vector<std::string>{"client-", "server-"}));
 
     // The passwords are stored protected for this user, and the next start shows them again.
     const std::string settings = ReadBytes(folder / "program" / "velmora.ini");
