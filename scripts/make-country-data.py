@@ -104,6 +104,12 @@ def write_resources(flags_dir, out_dir, path):
             files.append((f"flags/{stem}.png", os.path.join(flags_dir, name)))
         elif name == "europeanunion.png":
             files.append(("flags/eu.png", os.path.join(flags_dir, name)))
+    # The flags there are, a line each, so that the program need not look for each file.
+    flags_list = os.path.join(out_dir, "flags.txt")
+    with open(flags_list, "w", encoding="utf-8") as out:
+        out.writelines(alias[len("flags/"):-len(".png")] + "\n"
+                       for alias, _ in files if alias.startswith("flags/"))
+    files.append(("flags.txt", flags_list))
     with open(path, "w", encoding="utf-8") as out:
         out.write('<!DOCTYPE RCC>\n<RCC version="1.0">\n    <qresource prefix="/countries">\n')
         for alias, file in files:

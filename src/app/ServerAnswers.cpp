@@ -1,6 +1,7 @@
 #include "app/ServerAnswers.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 #include "discovery/ServerQuery.h"
@@ -24,6 +25,7 @@ void ServerAnswers::ask() {
     }
     if (!socket_) {
         socket_ = new QUdpSocket(this);
+        socket_->setProxy(QNetworkProxy::NoProxy);  // the server is asked directly
         // Any port: the browser's own stays the browser's.
         if (!socket_->bind(QHostAddress(QHostAddress::AnyIPv4), 0)) {
             delete socket_;

@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 #include "app/widgets/EmptyViewHint.h"
 #include "app/widgets/MissingInputMark.h"
+#include "app/widgets/Mnemonics.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -180,6 +181,15 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
     }
     startupSettings_.reset();
     followPlacement();
+    constructed_ = true;
+    assignMnemonics();
+}
+
+// Each caption that changes asks for them again; while the window is made, once at its end.
+void TForm1::assignMnemonics() {
+    if (constructed_) {
+        AssignMnemonics(*this);
+    }
 }
 
 TForm1::~TForm1() = default;

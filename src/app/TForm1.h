@@ -229,6 +229,7 @@ private:
     void fillLanguageList();
     void ApplyLanguage();
     void setCaption(std::string_view control, const QString& text);
+    void assignMnemonics();
     void applyAccessibleNames();
     void fillAvailableMaps();
     // A window text in the current language: the language file's line, or the text that stands
@@ -459,7 +460,12 @@ private:
     bool detailsCheckPending_ = false;
     // The query port and why it could not be had: the search is off for this run.
     std::optional<std::pair<int, std::string>> portTaken_;
-    bool russianWindow_ = true;                  // the window's own texts: Russian, or English
+    bool constructed_ = false;                 // the constructor has ended
+    bool russianWindow_ = true;                // the window's own texts: Russian, or English
+    QHash<QString, QWidget*> controlsByName_;  // the designed controls, for their captions
+    // What the country choice was last filled with: its countries' names, and the two before.
+    QHash<QString, QString> countryChoiceNames_;
+    QStringList countryChoiceFixed_;
     std::unique_ptr<QTranslator> qtTranslator_;  // Qt's own texts in Russian, while it speaks it
     QHash<QString, QString> mapNames_;           // the language's names of the maps, by their ids
     QHash<QString, QString> languageCountryNames_;  // the language file's own, by code

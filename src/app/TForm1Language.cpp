@@ -175,7 +175,7 @@ void TForm1::ApplyLanguage() {
         lblLaunchStatus->setText(launchStatusText_());
     }
     showListCounts();
-    AssignMnemonics(*this);
+    assignMnemonics();
 }
 
 void TForm1::setCaption(std::string_view control, const QString& text) {
@@ -185,7 +185,16 @@ void TForm1::setCaption(std::string_view control, const QString& text) {
         setWindowTitle(text);
         return;
     }
-    QWidget* widget = findChild<QWidget*>(name);
+    // A hundred captions, each looked for among the window's several hundred controls: the
+    // designed controls' names, each of one control, are read once.
+    if (controlsByName_.isEmpty()) {
+        for (QWidget* child : findChildren<QWidget*>()) {
+            if (!child->objectName().isEmpty() && !controlsByName_.contains(child->objectName())) {
+                controlsByName_.insert(child->objectName(), child);
+            }
+        }
+    }
+    QWidget* widget = controlsByName_.value(name);
     if (const int tab = pgc1->indexOf(widget); tab >= 0) {
         pgc1->setTabText(tab, text);
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {

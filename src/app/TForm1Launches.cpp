@@ -191,7 +191,7 @@ void TForm1::showStopButtons() {
         WithoutMnemonic(btnStopGame->text()) != said("StopGameButton")) {
         btnStopServer->setText(said("StopServerButton"));
         btnStopGame->setText(said("StopGameButton"));
-        AssignMnemonics(*this);
+        assignMnemonics();
     }
     btnStopServer->setVisible(stoppable(startedServer_) ||
                               (serverFollower_->following() && !startedServer_));

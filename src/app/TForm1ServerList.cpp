@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -261,6 +262,12 @@ QHash<QString, QString> TForm1::countryNames() const {
 // Every country by its name, after the choices of all and of the LAN; the choice stays what it
 // was.
 void TForm1::fillCountryChoice(const QHash<QString, QString>& names) {
+    const QStringList fixed = {said("FilterCountryAny"), said("CountryLan")};
+    if (names == countryChoiceNames_ && fixed == countryChoiceFixed_) {
+        return;  // as it is: the language was applied again in the same one
+    }
+    countryChoiceNames_ = names;
+    countryChoiceFixed_ = fixed;
     const QSignalBlocker blocker(cbCountry);
     const QString chosen = cbCountry->currentData().toString();
     const Countries& countries = Countries::Carried();
@@ -271,12 +278,22 @@ void TForm1::fillCountryChoice(const QHash<QString, QString>& names) {
     std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
         return QString::localeAwareCompare(a.first, b.first) < 0;
     });
-    cbCountry->clear();
-    cbCountry->addItem(said("FilterCountryAny"), QString());
-    cbCountry->addItem(said("CountryLan"), Countries::kLan);
+    const auto item = [](const QIcon& flag, const QString& name, const QString& code) {
+        auto* made = new QStandardItem(name);
+        if (!flag.isNull()) {
+            made->setIcon(flag);
+        }
+        made->setData(code, Qt::UserRole);
+        return made;
+    };
+    // Added at once: one by one, the choice measures itself again for each of some 250.
+    QList<QStandardItem*> items = {item({}, fixed[0], QString()),
+                                   item({}, fixed[1], Countries::kLan)};
     for (const auto& [name, code] : named) {
-        cbCountry->addItem(countries.flagOf(code), name, code);
+        items.append(item(countries.flagOf(code), name, code));
     }
+    cbCountry->clear();
+    static_cast<QStandardItemModel*>(cbCountry->model())->invisibleRootItem()->appendRows(items);
     cbCountry->setCurrentIndex(std::max(0, cbCountry->findData(chosen)));
 }
 
@@ -532,7 +549,7 @@ QString TForm1::listsStatus(const ServerBrowser::Progress& progress, const QLoca
 void TForm1::showSearchButton(bool running) {
     searchButtonStops_ = running;
     btn9->setText(running ? said("SearchStop") : searchCaption_);
-    AssignMnemonics(*this);
+    assignMnemonics();
     btn9->setToolTip(running ? said("SearchStopTip") : searchOffText());
 }
 

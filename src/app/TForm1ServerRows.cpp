@@ -123,7 +123,7 @@ void TForm1::showWatches() {
     const std::size_t count = browser_->watchCount();
     btnStopWatching->setVisible(count > 0);
     btnStopWatching->setText(said("WatchStopButton").arg(count));
-    AssignMnemonics(*this);
+    assignMnemonics();
     btnStopWatching->setToolTip(said("WatchStopButtonTip"));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUdpSocket>
@@ -24,6 +25,10 @@ void SystemNetwork::activate() {
         return;
     }
     auto* socket = new QUdpSocket(this);
+    // Queries go to the LAN and to servers directly, never through a proxy; and without this the
+    // bind asks the system's proxy settings first, which takes a thread and a few milliseconds
+    // of every start.
+    socket->setProxy(QNetworkProxy::NoProxy);
     if (!socket->bind(QHostAddress::AnyIPv4, kEndpointPort, QAbstractSocket::DontShareAddress)) {
         const QString reason = socket->errorString();
         const bool taken = socket->error() == QAbstractSocket::AddressInUseError;

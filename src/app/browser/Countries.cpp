@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "app/widgets/IconOnFirstUse.h"
 #include "discovery/ListAddressRule.h"
 #include "discovery/ServerQuery.h"
 
@@ -27,9 +28,12 @@ const Countries& Countries::Carried() {
 
 Countries::Countries() {
     InitCountryData();
-    const QByteArray table = Resource(QStringLiteral("countries.bin"));
-    table_ = discovery::CountryTable::Read(
-        std::string_view(table.constData(), static_cast<std::size_t>(table.size())));
+    // The list of the flags, rather than a look for each of some 250 as the choice is filled.
+    for (const QByteArray& code : Resource(QStringLiteral("flags.txt")).split('\n')) {
+        if (code.size() == 2) {
+            flagCodes_.insert(QString::fromLatin1(code));
+        }
+    }
     // A line a country: its code, its English name and its Russian name, by tabs.
     for (const QByteArray& line : Resource(QStringLiteral("country-names.txt")).split('\n')) {
         const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
@@ -37,6 +41,20 @@ Countries::Countries() {
             names_.insert(fields[0], {fields[1], fields[2]});
         }
     }
+}
+
+const discovery::CountryTable* Countries::table() const {
+    std::call_once(tableRead_, [this] {
+        const QByteArray table = Resource(QStringLiteral("countries.bin"));
+        table_ = discovery::CountryTable::Read(
+            std::string_view(table.constData(), static_cast<std::size_t>(table.size())));
+    });
+    return table_ ? &*table_ : nullptr;
+}
+
+qint64 Countries::madeAt() const {
+    const discovery::CountryTable* carried = table();
+    return carried ? carried->madeAt() : 0;
 }
 
 QString Countries::countryOf(const QString& address) const {
@@ -53,10 +71,11 @@ QString Countries::countryOf(const QString& address) const {
         case discovery::AddressKind::neverListed:
             return {};
     }
-    if (!table_) {
+    const discovery::CountryTable* carried = table();
+    if (!carried) {
         return {};
     }
-    const std::string_view code = table_->countryOf(*ip);
+    const std::string_view code = carried->countryOf(*ip);
     return QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size()));
 }
 
@@ -71,9 +90,11 @@ QIcon Countries::flagOf(const QString& code) const {
     }
     auto found = flags_.find(code);
     if (found == flags_.end()) {
-        const QString path =
-            QStringLiteral(":/countries/flags/") + code.toLower() + QStringLiteral(".png");
-        found = flags_.insert(code, QFile::exists(path) ? QIcon(path) : QIcon());
+        const QString lower = code.toLower();
+        found = flags_.insert(
+            code, flagCodes_.contains(lower)
+                      ? IconOnFirstUse(QStringLiteral(":/countries/flags/%1.png").arg(lower))
+                      : QIcon());
     }
     return *found;
 }

@@ -2,9 +2,11 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
 #include <optional>
 
 #include "discovery/CountryTable.h"
@@ -32,13 +34,17 @@ public:
     // The codes of every country with a name.
     QStringList codes() const { return names_.keys(); }
     // When the location data was made, in seconds since 1970; 0 when there is none.
-    qint64 madeAt() const { return table_ ? table_->madeAt() : 0; }
+    qint64 madeAt() const;
 
 private:
     Countries();
+    // The table of addresses, read when an address is first asked: start-up needs only names.
+    const discovery::CountryTable* table() const;
 
-    std::optional<discovery::CountryTable> table_;
+    mutable std::once_flag tableRead_;
+    mutable std::optional<discovery::CountryTable> table_;
     QHash<QString, QStringList> names_;  // the code's English and Russian names
+    QSet<QString> flagCodes_;  // the codes with a flag, in lower case
     mutable QHash<QString, QIcon> flags_;
 };
 
