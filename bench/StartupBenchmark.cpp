@@ -148,7 +148,9 @@ BENCHMARK(StartUpWithLargeFiles)->UseManualTime()->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On a common laptop's screen, 1366 x 768 less its task bar: offscreen's own 800 x 600 is
+    // smaller than the window is laid out for, and its pages would scroll there.
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" VELMORA_SCREENS_DIR "/1366x728.json");
     // The state folder of a first start, whoever runs it: no servers joined before, no logs.
     const fs::path state = fs::temp_directory_path() / "velmora-startup-state";
     fs::remove_all(state);

@@ -90,6 +90,11 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
       placementStore_(new QTimer(this)),
       listCounts_(new QTimer(this)) {
     InitPictures();
+    // The window's colour before its controls are made, which then take it as they come
+    // instead of each being told again.
+    QPalette window = palette();
+    window.setColor(QPalette::Window, QColor(215, 228, 242));
+    setPalette(window);
     setupUi(this);
     // Labels show their texts as they stand: a language file's line, a server's name or a
     // file's in them is no markup.
@@ -97,9 +102,6 @@ TForm1::TForm1(platform::Platform& platform, Dialogs& dialogs, discovery::Networ
         label->setTextFormat(Qt::PlainText);
     }
 
-    QPalette window = palette();
-    window.setColor(QPalette::Window, QColor(215, 228, 242));
-    setPalette(window);
     setUpServerList();
     new PaintPacer(*this);
     // The pictures in the screen's density: a screen of double density gets the larger ones.
