@@ -84,18 +84,19 @@ protected:
             fs::copy_file(CommandRecorder(), engine);
         }
         fs::current_path(folder / "program");
-        // The launch logs go to the test's folder, not to the state folder of whoever runs it.
-        if (const char* state = std::getenv("XDG_STATE_HOME")) {
+        // The launch logs go to the test's folder, not to the state folder of whoever runs it
+        // (on Windows they go to the test's own Wine prefix).
+        if (const QByteArray state = qgetenv("XDG_STATE_HOME"); !state.isNull()) {
             previousState = state;
         }
-        ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+        qputenv("XDG_STATE_HOME", PathToUi(folder / "state").toLocal8Bit());
     }
     void TearDown() override {
         fs::current_path(previous);
         if (previousState) {
-            ::setenv("XDG_STATE_HOME", previousState->c_str(), 1);
+            qputenv("XDG_STATE_HOME", *previousState);
         } else {
-            ::unsetenv("XDG_STATE_HOME");
+            qunsetenv("XDG_STATE_HOME");
         }
     }
 
@@ -115,7 +116,7 @@ protected:
     TestFolder folder{};
     fs::path game;
     fs::path previous;
-    std::optional<std::string> previousState;
+    std::optional<QByteArray> previousState;
 };
 
 TEST_F(LaunchEndToEndTest, TheGameReceivesExactlyTheComposedLinesInItsBinFolder) {
@@ -168,7 +169,9 @@ TEST_F(LaunchEndToEndTest, TheGameReceivesExactlyTheComposedLinesInItsBinFolder)
     EXPECT_EQ(client->wide, platform::Cp1251ToUtf8(clientLine));
     EXPECT_EQ(client->folder, bin);
     EXPECT_FALSE(fs::exists(game / "bin" / "wrong.txt")) << "another script ran";
+#ifndef _WIN32
     EXPECT_EQ(launchLogs(), (std::vector<std::string>{"client-", "server-"}));
+#endif
 
     // The passwords are stored protected for this user, and the next start shows them again.
     const std::string settings = ReadBytes(folder / "program" / "velmora.ini");
