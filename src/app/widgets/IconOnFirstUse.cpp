@@ -17,8 +17,10 @@ public:
                QIcon::State state) override {
         read().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
+    // A pixmap of exactly the size asked for, as the file's own engine gives it: the icon's
+    // overload without a ratio would take the screen's.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return read().pixmap(size, mode, state);
+        return read().pixmap(size, 1.0, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
