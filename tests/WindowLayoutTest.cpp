@@ -199,6 +199,16 @@ TEST_P(WindowLayoutTest, NoTextIsCutOnAnyTab) {
                 EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->placeholderText()), room)
                     << where << ": " << edit->placeholderText().toStdString();
             }
+            if (auto* box = qobject_cast<QPlainTextEdit*>(widget);
+                box && !box->placeholderText().isEmpty()) {
+                // Drawn word-wrapped across the box: all of it must fit inside.
+                const QRect room = box->viewport()->rect().adjusted(4, 4, -4, -4);
+                EXPECT_LE(box->fontMetrics()
+                              .boundingRect(room, Qt::TextWordWrap, box->placeholderText())
+                              .height(),
+                          room.height())
+                    << where << ": " << box->placeholderText().toStdString();
+            }
             const QRect inWindow(widget->mapTo(&w, QPoint(0, 0)), widget->size());
             EXPECT_TRUE(w.rect().contains(inWindow) ||
                         (widget->parentWidget() != nullptr && !widget->parentWidget()->isVisible()))

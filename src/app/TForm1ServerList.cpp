@@ -224,7 +224,7 @@ void TForm1::applyServerListTexts() {
     btnRestoreHidden->setText(said("HiddenServersRestore"));
     lstHidden->setAccessibleName(said("HiddenServersTitle"));
     grpFriends->setTitle(said("FriendsTitle"));
-    txtFriends->setPlaceholderText(said("FriendsLabel"));
+    lblFriends->setText(said("FriendsLabel"));
     txtFriends->setAccessibleName(said("FriendsTitle"));
     txtFriends->setToolTip(said("FriendsLabel"));
     btnJoin->setText(said("JoinButton"));
