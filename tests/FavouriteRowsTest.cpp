@@ -76,7 +76,8 @@ TEST_F(FavouriteRowsTest, ARowKeepsTheFavouritesWhoseRowItIsThroughWaitingAnswer
     answer("10.0.0.9", 5500, "Own port, renamed [3/32]", {own});
     answer("10.0.0.5", 5445, "Lately", {recent});
     expectEveryRowKeepsItsOwn();
-    EXPECT_TRUE(favourites.keptAt(favourites.rowOf(silent)).size() == 1);
+    EXPECT_EQ(Names(favourites.keptAt(favourites.rowOf(silent))),
+              std::vector<std::string>{"Silent"});
 
     // Beta's waiting row gives way to the server's row, which is now both favourites'.
     answer("10.0.0.1", 5445, "Beta", {alpha, beta});

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
 #include "RunningProcesses.h"
 #include "TestFolder.h"
 
@@ -23,23 +24,6 @@ namespace fs = std::filesystem;
 
 namespace velmora::test {
 namespace {
-
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-template <typename Condition>
-bool Eventually(Condition condition, std::chrono::seconds deadline = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
 
 // The program, started with the arguments and its output in files; its pid.
 pid_t Start(const std::vector<std::string>& arguments, const fs::path& out, const fs::path& err,
@@ -99,7 +83,7 @@ protected:
         const pid_t pid = Start(arguments, folder / "out.txt", folder / "err.txt");
         return EndOf(pid).value_or(-1);
     }
-    std::string said() const { return Read(folder / "err.txt"); }
+    std::string said() const { return ReadBytes(folder / "err.txt"); }
 
     TestFolder folder;
     fs::path game;
@@ -161,7 +145,7 @@ TEST_F(ServerProgramTest, AKilledServerIsStartedAgainAndSigtermStopsIt) {
               {"WINEPREFIX=" + std::string(VELMORA_TEST_WINEPREFIX),
                "XDG_STATE_HOME=" + (folder / "state").string()});
     const auto records = [&] {
-        const std::string bytes = Read(engine.string() + ".txt");
+        const std::string bytes = ReadBytes(engine.string() + ".txt");
         return std::count(bytes.begin(), bytes.end(), '\n') / 3;
     };
     const auto ended = [program] {
@@ -171,29 +155,29 @@ TEST_F(ServerProgramTest, AKilledServerIsStartedAgainAndSigtermStopsIt) {
     ASSERT_TRUE(Eventually([&] { return ended() || (records() >= 1 && !Engines(tag).empty()); },
                            std::chrono::minutes(3)) &&
                 records() >= 1)
-        << Read(folder / "out.txt") << Read(folder / "err.txt");
-    EXPECT_NE(
-        Read(engine.string() + ".txt").find("server(mp_agroprom/dm/ver=1.0/public=0/hname=Arena/"),
-        std::string::npos);
+        << ReadBytes(folder / "out.txt") << ReadBytes(folder / "err.txt");
+    EXPECT_NE(ReadBytes(engine.string() + ".txt")
+                  .find("server(mp_agroprom/dm/ver=1.0/public=0/hname=Arena/"),
+              std::string::npos);
 
     for (const pid_t pid : Engines(tag)) {
         ::kill(pid, SIGKILL);  // a crash
     }
     EXPECT_TRUE(Eventually([&] { return records() >= 2 && !Engines(tag).empty(); },
                            std::chrono::minutes(2)))
-        << Read(folder / "out.txt");
-    const std::string out = Read(folder / "out.txt");
+        << ReadBytes(folder / "out.txt");
+    const std::string out = ReadBytes(folder / "out.txt");
     EXPECT_NE(out.find("\"Arena\" starting it again in 5 s (start 2)"), std::string::npos) << out;
     EXPECT_NE(out.find("\"Arena\" started (start 2)"), std::string::npos) << out;
 
     ::kill(program, SIGTERM);
-    EXPECT_EQ(EndOf(program, std::chrono::seconds(60)), 0) << Read(folder / "out.txt");
+    EXPECT_EQ(EndOf(program, std::chrono::seconds(60)), 0) << ReadBytes(folder / "out.txt");
     EXPECT_TRUE(Eventually([&] { return Engines(tag).empty(); })) << "the server still runs";
     const fs::path beat = engine.string() + ".beat";
     const auto before = fs::file_size(beat);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(fs::file_size(beat), before) << "the server still beats";
-    EXPECT_NE(Read(folder / "out.txt").find("\"Arena\" stopped"), std::string::npos);
+    EXPECT_NE(ReadBytes(folder / "out.txt").find("\"Arena\" stopped"), std::string::npos);
     KillAllWith(tag);
 }
 
@@ -213,13 +197,14 @@ TEST_F(ServerProgramTest, AProfileStartsTheServerWithItsOwnValues) {
                                 {"WINEPREFIX=" + std::string(VELMORA_TEST_WINEPREFIX),
                                  "XDG_STATE_HOME=" + (folder / "state").string()});
     EXPECT_EQ(EndOf(program, std::chrono::seconds(180)), 3)
-        << Read(folder / "out.txt") << Read(folder / "err.txt");
-    EXPECT_NE(
-        Read(engine.string() + ".txt").find("server(mp_bath/tdm/ver=1.0/public=0/hname=Night/"),
-        std::string::npos)
-        << Read(engine.string() + ".txt");
-    EXPECT_EQ(Read(game / "bin" / "srv" / "user_srv.ltx"), "sv_max_ping_limit 1234\r\nother 1\r\n");
-    EXPECT_NE(Read(folder / "out.txt").find("\"Night\" ended with status"), std::string::npos);
+        << ReadBytes(folder / "out.txt") << ReadBytes(folder / "err.txt");
+    EXPECT_NE(ReadBytes(engine.string() + ".txt")
+                  .find("server(mp_bath/tdm/ver=1.0/public=0/hname=Night/"),
+              std::string::npos)
+        << ReadBytes(engine.string() + ".txt");
+    EXPECT_EQ(ReadBytes(game / "bin" / "srv" / "user_srv.ltx"),
+              "sv_max_ping_limit 1234\r\nother 1\r\n");
+    EXPECT_NE(ReadBytes(folder / "out.txt").find("\"Night\" ended with status"), std::string::npos);
 }
 #endif
 
