@@ -192,6 +192,7 @@ private:
     std::shared_ptr<platform::StartedProcess> startFollowedServer();
     void serverFollowerSaid(const server::FollowerEvent& event);
     server::FollowerSettings followerSettings() const;
+    void markRestartTimes();
     void chkRestartServerClick();
     // Server profiles (TForm1ServerTab.cpp).
     void loadProfileList();

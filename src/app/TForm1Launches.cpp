@@ -274,6 +274,11 @@ void TForm1::applyServerTabTexts() {
     lblRestartTimes->setText(said("RestartTimesLabel"));
     edtRestartTimes->setPlaceholderText(said("RestartTimesHint"));
     edtRestartTimes->setAccessibleName(said("RestartTimesLabel"));
+    markRestartTimes();
+}
+
+// A text that is no list of times is marked, with the rule under it, in the window's language.
+void TForm1::markRestartTimes() {
     markField(*edtRestartTimes,
               server::ReadRestartTimes(FromUi(edtRestartTimes->text())).has_value(),
               said("RestartTimesWrong"));
@@ -292,9 +297,7 @@ void TForm1::chkRestartServerClick() {
 // Checked as typed: a text that is no list of times is marked, and restarts nobody.
 void TForm1::edtRestartTimesChange() {
     storeText(kGameSettings, "RestartTimes", *edtRestartTimes);
-    markField(*edtRestartTimes,
-              server::ReadRestartTimes(FromUi(edtRestartTimes->text())).has_value(),
-              said("RestartTimesWrong"));
+    markRestartTimes();
     serverFollower_->setSettings(followerSettings());
 }
 
